@@ -1,0 +1,162 @@
+// stelmar-admin: database chores for administrators and scripts, without a window.
+
+#include "core/app/konfig.h"
+#include "db/app/cribgenerator.h"
+#include "db/app/stockrecalculation.h"
+#include "db/firebird/dberror.h"
+#include "db/firebird/embeddedruntime.h"
+#include "db/firebird/statement.h"
+#include "db/schema/schema.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+
+using namespace stelmar;
+using namespace stelmar::db;
+
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int fail(const QString& message)
+{
+    err() << "stelmar-admin: " << message << Qt::endl;
+    return 1;
+}
+
+const char* const kUsage = "Użycie: stelmar-admin POLECENIE BAZA [opcje]\n"
+                           "Polecenia:\n"
+                           "  create-db BAZA [--reset-guard N]   nowa baza w aktualnej wersji schematu\n"
+                           "  version BAZA                       wersja schematu bazy\n"
+                           "  recalc BAZA                        przeliczenie stanów magazynowych\n"
+                           "  generate BAZA --tools N --lines M --seed S   przykładowa narzędziownia\n"
+                           "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka.\n"
+                           "Hasło bazy: zmienna STELMAR_DB_PASSWORD albo --password-file PLIK.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString runtimeError;
+    if (ensureFirebirdEnvironment(&runtimeError).isEmpty())
+        return fail(runtimeError);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("stelmar-admin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kUsage));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("polecenie"), QStringLiteral("create-db, version, recalc, generate"));
+    parser.addPositionalArgument(QStringLiteral("baza"), QStringLiteral("ścieżka albo serwer:ścieżka"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Użytkownik bazy (SYSDBA)."),
+                                  QStringLiteral("nazwa"), QStringLiteral("SYSDBA"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QStringLiteral("Plik z hasłem bazy."),
+                                          QStringLiteral("plik"));
+    const QCommandLineOption resetGuard(QStringLiteral("reset-guard"),
+                                        QStringLiteral("Liczba, której wymaga procedura czyszczenia danych."),
+                                        QStringLiteral("N"));
+    const QCommandLineOption tools(QStringLiteral("tools"), QStringLiteral("Liczba kartotek narzędzi."),
+                                   QStringLiteral("N"), QStringLiteral("1000"));
+    const QCommandLineOption lines(QStringLiteral("lines"), QStringLiteral("Liczba pozycji dokumentów."),
+                                   QStringLiteral("M"), QStringLiteral("20000"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Ziarno generatora."), QStringLiteral("S"),
+                                  QStringLiteral("1"));
+    parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed});
+    parser.process(app);
+
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 2) {
+        err() << QString::fromUtf8(kUsage);
+        return 2;
+    }
+    const QString command = args[0];
+
+    Konfig konfig;
+    konfig.user = parser.value(user);
+    konfig.passwordFile = parser.value(passwordFile);
+    QString passwordError;
+    ConnectionParams params = parseConnectionString(args[1]);
+    params.user = konfig.user;
+    params.password = databasePassword(konfig, &passwordError);
+    if (!passwordError.isEmpty())
+        return fail(passwordError);
+
+    auto number = [&](const QCommandLineOption& opt, qint64 min) -> std::optional<qint64> {
+        bool ok = false;
+        const qint64 v = parser.value(opt).toLongLong(&ok);
+        if (!ok || v < min)
+            return std::nullopt;
+        return v;
+    };
+
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        if (command == QLatin1String("create-db")) {
+            if (params.isEmbedded() && QFileInfo::exists(params.path))
+                return fail(QStringLiteral("Plik %1 już istnieje.").arg(params.path));
+            SchemaOptions options;
+            if (parser.isSet(resetGuard)) {
+                const auto guard = number(resetGuard, 1);
+                if (!guard)
+                    return fail(QStringLiteral("--reset-guard wymaga liczby dodatniej."));
+                options.resetGuard = *guard;
+            }
+            Attachment att = createDatabase(params, options);
+            out() << "Utworzono bazę " << params.databaseString() << " w wersji " << kSchemaVersion << " ("
+                  << timer.elapsed() << " ms)" << Qt::endl;
+        } else if (command == QLatin1String("version")) {
+            Attachment att = Attachment::connect(params);
+            Transaction tr(att, TransactionOptions{.readOnly = true});
+            out() << schemaVersion(tr) << Qt::endl;
+        } else if (command == QLatin1String("recalc")) {
+            Attachment att = Attachment::connect(params);
+            Transaction tr(att);
+            recalculateStock(tr, QDate::currentDate());
+            tr.commit();
+            out() << "Przeliczono stany magazynowe (" << timer.elapsed() << " ms)" << Qt::endl;
+        } else if (command == QLatin1String("generate")) {
+            const auto t = number(tools, 1);
+            const auto l = number(lines, 1);
+            const auto s = number(seed, 0);
+            if (!t || !l || !s || *t > 10'000'000 || *l < *t)
+                return fail(QStringLiteral("--tools i --lines wymagają liczb dodatnich, pozycji co najmniej tyle co "
+                                           "narzędzi."));
+            Attachment att = Attachment::connect(params);
+            int lastPercent = -1;
+            const CribSummary sum = generateCrib(att, CribSize{int(*t), *l, quint64(*s)}, [&](qint64 done, qint64 all) {
+                const int percent = int(done * 100 / std::max<qint64>(1, all));
+                if (percent != lastPercent)
+                    err() << "\r" << percent << "%" << Qt::flush;
+                lastPercent = percent;
+            });
+            err() << "\r";
+            out() << "Magazyny: " << sum.warehouses << ", narzędzia: " << sum.tools << ", pracownicy: " << sum.employees
+                  << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines << " (" << timer.elapsed()
+                  << " ms)" << Qt::endl;
+        } else {
+            err() << QString::fromUtf8(kUsage);
+            return 2;
+        }
+    } catch (const DbError& e) {
+        return fail(e.message());
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    return 0;
+}

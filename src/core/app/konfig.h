@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/app/inifile.h"
+
+#include <QString>
+
+namespace stelmar {
+
+// Which program reads konfig.ini: the defaults of missing keys differ between them.
+enum class KonfigReader { MainProgram, AutomaticBackup, BackupProgram };
+
+// Section [IBSERWER] of konfig.ini, with the defaults of a workstation that has no file.
+struct Konfig
+{
+    QString path;      // PATH: database file as the server sees it
+    QString server;    // SERVER: empty = local (embedded) connection
+    QString pathFk;    // PATH_FK: optional second (accounting) database; empty = none
+    QString serverFk;  // SERVER_FK
+    QString archPath;  // ARCH_PATH: backup directory, ends with '/'
+    QString archiwizer; // ARCHIWIZER: the gbak tool
+    QString user;      // USER: database user (SYSDBA)
+    QString passwordFile; // HASLO_PLIK: file holding the database password (never the password itself)
+
+    static Konfig fromIni(const IniFile& ini, KonfigReader reader);
+    // Reads konfig.ini from `directory` (the working directory by default).
+    static Konfig load(KonfigReader reader, const QString& directory = QStringLiteral("."), bool* existed = nullptr);
+};
+
+inline constexpr auto kKonfigFileName = "konfig.ini";
+inline constexpr auto kKonfigSection = "IBSERWER";
+
+// $XDG_DATA_HOME/stelmar (~/.local/share/stelmar): home of the default embedded database.
+QString defaultDataDirectory();
+
+// The database password: $STELMAR_DB_PASSWORD when set, else the first line of the password
+// file, else empty (the embedded engine checks none). `error` is set when the file named in
+// konfig.ini cannot be read.
+QString databasePassword(const Konfig& konfig, QString* error = nullptr);
+
+// How the main database is reached, decided from konfig.ini and the program directory.
+struct ConnectionTarget
+{
+    QString server; // empty = local
+    QString path;
+    bool tcp = false;
+};
+
+// The two facts of the workstation that decide the protocol: whether the engine's message file
+// "firebird.msg" lies in the working directory (the engine runs from the program directory), and
+// whether the marker "ndfetw.dll" lies in the system directory (then the engine is reached over
+// TCP on 127.0.0.1).
+struct ProtocolEnvironment
+{
+    bool firebirdMsgInWorkingDirectory = false;
+    bool ndfetwInSystemDirectory = false;
+
+    static ProtocolEnvironment probe(const QString& workingDirectory = QStringLiteral("."));
+};
+
+// $STELMAR_SYSTEM_DIR, else /etc/stelmar: where the protocol marker "ndfetw.dll" is looked up.
+QString systemMarkerDirectory();
+
+ConnectionTarget chooseMainTarget(const Konfig& konfig, const ProtocolEnvironment& env);
+ConnectionTarget chooseFkTarget(const Konfig& konfig);
+
+// The per-workstation file: /etc/stelmar/stanowisko.ini, or $STELMAR_STANOWISKO_INI.
+QString workstationFilePath();
+
+// The reader port: FIRMY.COM12, replaced by [CZYTNIK] COM of the workstation file when that file
+// exists (a missing key then gives an empty port).
+QString readerPort(const QString& firmyCom12, const QString& workstationFile = workstationFilePath());
+
+} // namespace stelmar

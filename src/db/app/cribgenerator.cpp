@@ -1,0 +1,477 @@
+#include "db/app/cribgenerator.h"
+
+#include "core/decimal.h"
+#include "db/firebird/statement.h"
+#include "db/firebird/transaction.h"
+
+#include <QDate>
+#include <QHash>
+#include <array>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace stelmar::db {
+
+namespace {
+
+constexpr int kWarehouses = 3;
+constexpr int kPlaces = 12;
+constexpr qint64 kCommitEvery = 20000;
+
+const std::array<const char*, 16> kNames = {"WIERTŁO KRĘTE", "FREZ PALCOWY", "GWINTOWNIK MASZYNOWY", "ROZWIERTAK",
+                                            "NÓŻ TOKARSKI", "PŁYTKA SKRAWAJĄCA", "SUWMIARKA", "MIKROMETR",
+                                            "SPRAWDZIAN TŁOCZKOWY", "KLUCZ DYNAMOMETRYCZNY", "PIŁA TAŚMOWA",
+                                            "ŚCIERNICA", "POGŁĘBIACZ", "OPRAWKA ZACISKOWA", "CZUJNIK ZEGAROWY",
+                                            "RĘKAWICE ROBOCZE"};
+const std::array<const char*, 12> kSurnames = {"NOWAK", "KOWALSKI", "WIŚNIEWSKI", "WÓJCIK", "KOWALCZYK", "KAMIŃSKI",
+                                               "LEWANDOWSKI", "ZIELIŃSKI", "SZYMAŃSKI", "WOŹNIAK", "DĄBROWSKI",
+                                               "KOZŁOWSKI"};
+const std::array<const char*, 10> kFirstNames = {"JAN", "ANNA", "PIOTR", "MARIA", "KRZYSZTOF", "KATARZYNA",
+                                                 "TOMASZ", "AGNIESZKA", "PAWEŁ", "MAŁGORZATA"};
+
+struct Lot
+{
+    int pk;
+    int remaining;
+    qint64 price; // in 1/10000 zł
+};
+
+struct Tool
+{
+    int pk;
+    int mag;
+    int stock = 0;
+    std::vector<Lot> lots;
+};
+
+struct Loan
+{
+    int tool;
+    int lot;
+    int qty;
+    qint64 price;
+};
+
+struct Holder
+{
+    int kont;
+    int place;
+    std::vector<Loan> loans;
+};
+
+class Generator
+{
+public:
+    Generator(Attachment& att, const CribSize& size, const std::function<void(qint64, qint64)>& progress)
+        : m_tr(att), m_size(size), m_progress(progress), m_rng(size.seed)
+    {}
+
+    CribSummary run();
+
+private:
+    int rnd(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+    qint64 scalar(const QString& sql)
+    {
+        Statement st(m_tr, sql);
+        st.execute();
+        return st.next() ? st.value(0).toLongLong() : 0;
+    }
+    void tick()
+    {
+        ++m_written;
+        if (m_written % kCommitEvery == 0) {
+            m_tr.commitRetaining();
+            if (m_progress)
+                m_progress(m_written, m_total);
+        }
+    }
+    int kindPk(const QString& kind)
+    {
+        if (!m_kindPk.contains(kind)) {
+            Statement st(m_tr, QStringLiteral("select min(rodzaj_dok_pk) from rodzaj_dok where rodzaj = :r"));
+            st.bind(QStringLiteral("r"), kind);
+            st.execute();
+            m_kindPk.insert(kind, st.next() && !st.value(0).isNull() ? st.value(0).toInt() : 0);
+        }
+        return m_kindPk.value(kind);
+    }
+
+    void makeWarehouses();
+    void makePlacesAndEmployees();
+    void makeTools();
+    int header(const QString& kind, int mag, int kont, int place, int linkedTo = 0, int targetMag = 0);
+    int line(int wyd, const Tool& t, int in, int out, const Lot& lot, int link = 0, bool ownLot = false);
+    QDate currentDate() const;
+
+    void receipt(int mag, int count);
+    void issue(const QString& kind);
+    void giveBack();
+    void writeOff(const QString& kind, int kont);
+    void transfer();
+    Tool* pickInStock(int mag);
+
+    Transaction m_tr;
+    CribSize m_size;
+    std::function<void(qint64, qint64)> m_progress;
+    std::mt19937_64 m_rng;
+
+    std::vector<int> m_magPk;
+    std::vector<int> m_places;
+    std::vector<Holder> m_holders;
+    std::vector<std::vector<int>> m_toolsByMag;
+    std::vector<Tool> m_tools;
+    QHash<QString, int> m_kindPk;
+    QHash<QString, int> m_numbers; // kind|mag|year -> last number
+    int m_kontZakupy = 0;
+    int m_kontLikwidacja = 0;
+    int m_nextWyd = 0;
+    int m_nextWydp = 0;
+    qint64 m_lines = 0;
+    qint64 m_documents = 0;
+    qint64 m_written = 0;
+    qint64 m_total = 0;
+    std::unique_ptr<Statement> m_insWyd;
+    std::unique_ptr<Statement> m_insWydp;
+};
+
+QDate Generator::currentDate() const
+{
+    // Documents are spread evenly over three years ending yesterday, in the order they are made.
+    const QDate end = QDate::currentDate().addDays(-1);
+    const QDate start = end.addYears(-3);
+    const qint64 span = start.daysTo(end);
+    return start.addDays(span * m_lines / std::max<qint64>(1, m_size.lines));
+}
+
+void Generator::makeWarehouses()
+{
+    m_magPk.push_back(1);
+    Statement ins(m_tr, QStringLiteral("insert into mag (mag_pk, nazwa, aktywny, nr) values (:pk, :nazwa, 'T', :nr)"));
+    for (int nr = 2; nr <= kWarehouses; ++nr) {
+        const int pk = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_MAG_PK")));
+        ins.bind(QStringLiteral("pk"), pk)
+            .bind(QStringLiteral("nazwa"), QStringLiteral("MAGAZYN WYDZIAŁOWY %1").arg(nr))
+            .bind(QStringLiteral("nr"), nr);
+        ins.execute();
+        m_magPk.push_back(pk);
+    }
+    Statement link(m_tr, QStringLiteral("update mag set mag_przeniesienie_pk = :to where mag_pk = :pk"));
+    for (size_t i = 0; i < m_magPk.size(); ++i) {
+        link.bind(QStringLiteral("to"), m_magPk[(i + 1) % m_magPk.size()]).bind(QStringLiteral("pk"), m_magPk[i]);
+        link.execute();
+    }
+    m_toolsByMag.resize(m_magPk.size());
+}
+
+void Generator::makePlacesAndEmployees()
+{
+    Statement place(m_tr, QStringLiteral("insert into miejsce (miejsce_pk, nazwa, aktywne) values (:pk, :nazwa, 'T')"));
+    for (int i = 1; i <= kPlaces; ++i) {
+        const int pk = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_MIEJSCE_PK")));
+        place.bind(QStringLiteral("pk"), pk).bind(QStringLiteral("nazwa"), QStringLiteral("HALA %1 GNIAZDO %2").arg(1 + i / 4).arg(i));
+        place.execute();
+        m_places.push_back(pk);
+    }
+    const int employees = std::max(20, m_size.tools / 200);
+    const int firstNr = int(scalar(QStringLiteral("select coalesce(max(kont), 0) from kont")));
+    Statement ins(m_tr, QStringLiteral(
+                            "insert into kont (kont_pk, kont, id, nazwa, aktywny, firmy_id, karta_magn, barcode) "
+                            "values (:pk, :nr, :id, :nazwa, 'T', 1, :karta, :barcode)"));
+    for (int i = 1; i <= employees; ++i) {
+        const int pk = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_KONT_PK")));
+        const QString name = QStringLiteral("%1 %2").arg(QString::fromUtf8(kSurnames[rnd(0, kSurnames.size() - 1)]),
+                                                       QString::fromUtf8(kFirstNames[rnd(0, kFirstNames.size() - 1)]));
+        ins.bind(QStringLiteral("pk"), pk)
+            .bind(QStringLiteral("nr"), firstNr + i)
+            .bind(QStringLiteral("id"), QStringLiteral("P%1").arg(firstNr + i, 5, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("nazwa"), name)
+            .bind(QStringLiteral("karta"), QStringLiteral("01%1").arg(quint64(m_rng()) & 0xFFFFFFFFFFFFull, 12, 16,
+                                                                     QLatin1Char('0')).toUpper() + QStringLiteral("00"))
+            .bind(QStringLiteral("barcode"), QStringLiteral("9%1").arg(pk, 11, 10, QLatin1Char('0')));
+        ins.execute();
+        m_holders.push_back(Holder{pk, m_places[size_t(rnd(0, kPlaces - 1))], {}});
+    }
+}
+
+void Generator::makeTools()
+{
+    Statement ins(m_tr, QStringLiteral(
+                            "insert into narz (narz_pk, indeks, nazwa, opis, jm, stan_akt, stan_minim, cena, barcode, "
+                            "mag_pk, narzprz_pk, skladane, unikatowe, zlikwidowane) "
+                            "values (:pk, :indeks, :nazwa, :opis, 'SZT', 0, :minim, :cena, :barcode, :mag, :pk, "
+                            "'N', :unik, 'N')"));
+    const int first = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_NARZ_PK"), m_size.tools)) - m_size.tools + 1;
+    m_tools.reserve(size_t(m_size.tools));
+    for (int i = 0; i < m_size.tools; ++i) {
+        // Seven cards in ten live in the main warehouse.
+        const int r = rnd(0, 9);
+        const size_t mag = r < 7 ? 0 : (r < 9 ? 1 : 2);
+        const int pk = first + i;
+        const char* name = kNames[size_t(rnd(0, kNames.size() - 1))];
+        const bool unique = QByteArray(name).startsWith("SUWMIARKA") || QByteArray(name).startsWith("MIKROMETR");
+        ins.bind(QStringLiteral("pk"), pk)
+            .bind(QStringLiteral("indeks"), QStringLiteral("N-%1").arg(pk, 7, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("nazwa"), QString::fromUtf8(name))
+            .bind(QStringLiteral("opis"), QStringLiteral("FI %1 MM").arg(rnd(1, 60)))
+            .bind(QStringLiteral("minim"), QVariant::fromValue(Decimal::fromInt(rnd(0, 5))))
+            .bind(QStringLiteral("cena"), QVariant::fromValue(Decimal(rnd(500, 250000) * 100LL, 4)))
+            .bind(QStringLiteral("barcode"), QStringLiteral("2%1").arg(pk, 11, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("mag"), m_magPk[mag])
+            .bind(QStringLiteral("unik"), unique ? QStringLiteral("T") : QStringLiteral("N"));
+        ins.execute();
+        m_tools.push_back(Tool{pk, int(mag), 0, {}});
+        m_toolsByMag[mag].push_back(i);
+        tick();
+    }
+}
+
+int Generator::header(const QString& kind, int mag, int kont, int place, int linkedTo, int targetMag)
+{
+    const QDate date = currentDate();
+    const QString key = kind + QLatin1Char('|') + QString::number(mag) + QLatin1Char('|') + QString::number(date.year());
+    const int number = ++m_numbers[key];
+    const bool out = kind != QLatin1String("P") && kind != QLatin1String("Z") && kind != QLatin1String("MM+");
+    const int pk = ++m_nextWyd;
+    Statement& st = *m_insWyd;
+    st.bind(QStringLiteral("pk"), pk)
+        .bind(QStringLiteral("rozchod"), out ? QStringLiteral("T") : QStringLiteral("N"))
+        .bind(QStringLiteral("rodzaj"), kind)
+        .bind(QStringLiteral("dokument"), number)
+        .bind(QStringLiteral("kont"), kont)
+        .bind(QStringLiteral("data"), date)
+        .bind(QStringLiteral("termin"), kind == QLatin1String("W") || kind == QLatin1String("Y") ? QVariant(date.addDays(14)) : QVariant())
+        .bind(QStringLiteral("miejsce"), place ? QVariant(place) : QVariant())
+        .bind(QStringLiteral("rodzaj_dok"), kindPk(kind) ? QVariant(kindPk(kind)) : QVariant())
+        .bind(QStringLiteral("mag"), m_magPk[size_t(mag)])
+        .bind(QStringLiteral("domag"), targetMag ? QVariant(targetMag) : QVariant())
+        .bind(QStringLiteral("link"), linkedTo ? QVariant(linkedTo) : QVariant())
+        .bind(QStringLiteral("rok"), date.year());
+    st.execute();
+    ++m_documents;
+    tick();
+    return pk;
+}
+
+int Generator::line(int wyd, const Tool& t, int in, int out, const Lot& lot, int link, bool ownLot)
+{
+    const int pk = ++m_nextWydp;
+    Statement& st = *m_insWydp;
+    st.bind(QStringLiteral("pk"), pk)
+        .bind(QStringLiteral("wyd"), wyd)
+        .bind(QStringLiteral("narz"), t.pk)
+        .bind(QStringLiteral("przychod"), QVariant::fromValue(Decimal::fromInt(in)))
+        .bind(QStringLiteral("rozchod"), QVariant::fromValue(Decimal::fromInt(out)))
+        .bind(QStringLiteral("cena"), QVariant::fromValue(Decimal(lot.price, 4)))
+        .bind(QStringLiteral("zakup"), ownLot ? pk : lot.pk)
+        .bind(QStringLiteral("link"), link ? QVariant(link) : QVariant());
+    st.execute();
+    ++m_lines;
+    tick();
+    return pk;
+}
+
+void Generator::receipt(int mag, int count)
+{
+    const int wyd = header(QStringLiteral("P"), mag, m_kontZakupy, 0);
+    const auto& pool = m_toolsByMag[size_t(mag)];
+    for (int i = 0; i < count && m_lines < m_size.lines; ++i) {
+        Tool& t = m_tools[size_t(pool[size_t(rnd(0, int(pool.size()) - 1))])];
+        const int qty = rnd(5, 40);
+        Lot lot{0, qty, rnd(500, 250000) * 100LL};
+        lot.pk = line(wyd, t, qty, 0, lot, 0, true);
+        t.lots.push_back(lot);
+        t.stock += qty;
+    }
+}
+
+Tool* Generator::pickInStock(int mag)
+{
+    const auto& pool = m_toolsByMag[size_t(mag)];
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Tool& t = m_tools[size_t(pool[size_t(rnd(0, int(pool.size()) - 1))])];
+        if (t.stock > 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+// Takes `qty` from the tool's lots, oldest first, writing one line per lot touched.
+static std::vector<std::pair<size_t, int>> allocate(Tool& t, int qty)
+{
+    std::vector<std::pair<size_t, int>> parts;
+    for (size_t i = 0; i < t.lots.size() && qty > 0; ++i) {
+        const int take = std::min(qty, t.lots[i].remaining);
+        if (take <= 0)
+            continue;
+        t.lots[i].remaining -= take;
+        t.stock -= take;
+        qty -= take;
+        parts.emplace_back(i, take);
+    }
+    return parts;
+}
+
+void Generator::issue(const QString& kind)
+{
+    Holder& h = m_holders[size_t(rnd(0, int(m_holders.size()) - 1))];
+    const int mag = rnd(0, 9) < 7 ? 0 : rnd(1, kWarehouses - 1);
+    const int wyd = header(kind, mag, h.kont, h.place);
+    const int count = rnd(1, 6);
+    for (int i = 0; i < count && m_lines < m_size.lines; ++i) {
+        Tool* t = pickInStock(mag);
+        if (!t)
+            continue;
+        for (auto [lotIndex, take] : allocate(*t, rnd(1, std::min(3, t->stock)))) {
+            const Lot& lot = t->lots[lotIndex];
+            line(wyd, *t, 0, take, lot);
+            h.loans.push_back(Loan{int(t - m_tools.data()), lot.pk, take, lot.price});
+        }
+    }
+}
+
+void Generator::giveBack()
+{
+    Holder& h = m_holders[size_t(rnd(0, int(m_holders.size()) - 1))];
+    if (h.loans.empty())
+        return;
+    // A return holds the tools of one warehouse: that of the oldest loan.
+    const int mag = m_tools[size_t(h.loans.front().tool)].mag;
+    const int wyd = header(QStringLiteral("Z"), mag, h.kont, h.place);
+    std::vector<Loan> kept;
+    for (const Loan& loan : h.loans) {
+        Tool& t = m_tools[size_t(loan.tool)];
+        if (t.mag != mag || m_lines >= m_size.lines || rnd(0, 3) == 0) {
+            kept.push_back(loan);
+            continue;
+        }
+        for (Lot& lot : t.lots)
+            if (lot.pk == loan.lot)
+                lot.remaining += loan.qty;
+        t.stock += loan.qty;
+        line(wyd, t, loan.qty, 0, Lot{loan.lot, 0, loan.price});
+    }
+    h.loans.swap(kept);
+}
+
+void Generator::writeOff(const QString& kind, int kont)
+{
+    const int mag = rnd(0, kWarehouses - 1);
+    const int wyd = header(kind, mag, kont, 0);
+    const int count = rnd(1, 3);
+    for (int i = 0; i < count && m_lines < m_size.lines; ++i)
+        if (Tool* t = pickInStock(mag))
+            for (auto [lotIndex, take] : allocate(*t, 1))
+                line(wyd, *t, 0, take, t->lots[lotIndex]);
+}
+
+void Generator::transfer()
+{
+    const int from = rnd(0, kWarehouses - 1);
+    const int to = (from + 1) % kWarehouses;
+    if (m_toolsByMag[size_t(to)].empty())
+        return;
+    Tool* t = pickInStock(from);
+    if (!t)
+        return;
+    // The receiving card is a card of the target warehouse; the pair of documents and lines are
+    // linked both ways as the document editor links them.
+    Tool& target = m_tools[size_t(m_toolsByMag[size_t(to)][size_t(rnd(0, int(m_toolsByMag[size_t(to)].size()) - 1))])];
+    const int out = header(QStringLiteral("MM-"), from, -1, 0, 0, m_magPk[size_t(to)]);
+    const int in = header(QStringLiteral("MM+"), to, -1, 0, out, m_magPk[size_t(from)]);
+    for (auto [lotIndex, take] : allocate(*t, std::min(t->stock, rnd(1, 5)))) {
+        const Lot lot = t->lots[lotIndex];
+        const int outLine = line(out, *t, 0, take, lot);
+        line(in, target, take, 0, lot, outLine);
+        target.lots.push_back(Lot{lot.pk, take, lot.price});
+        target.stock += take;
+    }
+}
+
+CribSummary Generator::run()
+{
+    if (m_size.tools < 1 || m_size.lines < m_size.tools)
+        throw std::invalid_argument("the crib needs at least one tool and one line per tool");
+    m_total = m_size.tools + m_size.lines + m_size.lines / 3;
+    m_tr.start();
+    // The built-in counterparts of receipts and liquidations.
+    m_kontZakupy = int(scalar(QStringLiteral("select min(kont_pk) from kont where id = 'ZAKUPY'")));
+    m_kontLikwidacja = int(scalar(QStringLiteral("select min(kont_pk) from kont where id = 'LIKWIDACJA'")));
+    makeWarehouses();
+    makePlacesAndEmployees();
+    makeTools();
+
+    m_nextWyd = int(scalar(QStringLiteral("select coalesce(max(wyd_pk), 0) from wyd")));
+    m_nextWydp = int(scalar(QStringLiteral("select coalesce(max(wydp_pk), 0) from wydp")));
+    m_insWyd = std::make_unique<Statement>(
+        m_tr, QStringLiteral("insert into wyd (wyd_pk, rozchod, rodzaj, dokument, kont_pk, data, termin, miejsce_pk, "
+                             "rodzaj_dok_pk, mag_pk, domag_pk, wyd_link_pk, rok) values (:pk, :rozchod, :rodzaj, "
+                             ":dokument, :kont, :data, :termin, :miejsce, :rodzaj_dok, :mag, :domag, :link, :rok)"));
+    m_insWydp = std::make_unique<Statement>(
+        m_tr, QStringLiteral("insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod, cena_zakupu, "
+                             "wydp_pk_zakup, wydp_link_pk) values (:pk, :wyd, :narz, :przychod, :rozchod, :cena, "
+                             ":zakup, :link)"));
+
+    // Every card gets its first lot from a receipt; then the daily traffic of the crib.
+    for (size_t mag = 0; mag < m_toolsByMag.size(); ++mag) {
+        const auto pool = m_toolsByMag[mag];
+        for (size_t i = 0; i < pool.size(); i += 20) {
+            const int wyd = header(QStringLiteral("P"), int(mag), m_kontZakupy, 0);
+            for (size_t j = i; j < std::min(pool.size(), i + 20); ++j) {
+                Tool& t = m_tools[size_t(pool[j])];
+                const int qty = rnd(5, 40);
+                Lot lot{0, qty, rnd(500, 250000) * 100LL};
+                lot.pk = line(wyd, t, qty, 0, lot, 0, true);
+                t.lots.push_back(lot);
+                t.stock += qty;
+            }
+        }
+    }
+    while (m_lines < m_size.lines) {
+        const int r = rnd(0, 99);
+        if (r < 40)
+            issue(QStringLiteral("W"));
+        else if (r < 72)
+            giveBack();
+        else if (r < 80)
+            issue(QStringLiteral("Y"));
+        else if (r < 87)
+            writeOff(QStringLiteral("V"), -2);
+        else if (r < 90)
+            writeOff(QStringLiteral("L"), m_kontLikwidacja);
+        else if (r < 95)
+            transfer();
+        else
+            receipt(rnd(0, kWarehouses - 1), rnd(1, 10));
+    }
+
+    Statement stock(m_tr, QStringLiteral("update narz set stan_akt = :stan where narz_pk = :pk"));
+    for (const Tool& t : m_tools) {
+        stock.bind(QStringLiteral("stan"), QVariant::fromValue(Decimal::fromInt(t.stock)))
+            .bind(QStringLiteral("pk"), t.pk);
+        stock.execute();
+    }
+    // Keys were taken in memory: move the generators past them.
+    for (auto [gen, value] : {std::pair{QStringLiteral("GEN_WYD_PK"), m_nextWyd},
+                              std::pair{QStringLiteral("GEN_WYDP_PK"), m_nextWydp}}) {
+        const qint64 current = nextGeneratorValue(m_tr, gen, 0);
+        if (current < value)
+            nextGeneratorValue(m_tr, gen, value - current);
+    }
+    m_insWyd.reset();
+    m_insWydp.reset();
+    m_tr.commit();
+    if (m_progress)
+        m_progress(m_total, m_total);
+    return CribSummary{int(m_magPk.size()), int(m_tools.size()), int(m_holders.size()), m_documents, m_lines};
+}
+
+} // namespace
+
+CribSummary generateCrib(Attachment& att, const CribSize& size, const std::function<void(qint64, qint64)>& progress)
+{
+    Generator g(att, size, progress);
+    return g.run();
+}
+
+} // namespace stelmar::db

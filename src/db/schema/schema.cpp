@@ -1,0 +1,101 @@
+#include "db/schema/schema.h"
+
+#include "db/firebird/dberror.h"
+#include "db/firebird/statement.h"
+#include "db/schema/scriptrunner.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <algorithm>
+
+namespace stelmar::db {
+
+QStringList schemaScripts()
+{
+    QStringList names;
+    QDirIterator it(QStringLiteral(":/sql/schema"), {QStringLiteral("*.sql")}, QDir::Files);
+    while (it.hasNext())
+        names << it.next();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+QString readResource(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("missing resource " + name).toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+Attachment createDatabase(const ConnectionParams& params, const SchemaOptions& options)
+{
+    Attachment att = Attachment::createDatabase(params);
+    try {
+        QList<QString> scripts;
+        int total = 0;
+        for (const QString& name : schemaScripts()) {
+            scripts << readResource(name);
+            total += int(ScriptRunner::split(scripts.back()).size());
+        }
+        Transaction tr(att);
+        int done = 0;
+        for (const QString& script : scripts) {
+            ScriptRunner runner(att, tr);
+            runner.stopOnError = true;
+            std::optional<DbError> failure;
+            runner.onError = [&](const ScriptStatement& st, const DbError& e) {
+                failure = e;
+                qWarning("schema statement at line %d failed: %s", st.line, qPrintable(e.message()));
+            };
+            if (options.progress)
+                runner.onStatement = [&](const ScriptStatement&) { options.progress(++done, total); };
+            runner.run(script);
+            if (failure)
+                throw *failure;
+        }
+        if (options.resetGuard) {
+            Statement st(tr, QStringLiteral("update konfig set zeruj_dane_kod = :kod"));
+            st.bind(QStringLiteral("kod"), QVariant::fromValue(*options.resetGuard));
+            st.execute();
+        }
+        tr.commit();
+    } catch (...) {
+        try {
+            att.dropDatabase();
+        } catch (...) {
+            // The original failure is the one worth reporting.
+        }
+        throw;
+    }
+    return att;
+}
+
+int schemaVersion(Transaction& tr)
+{
+    Statement st(tr, QStringLiteral("select nr_wersji from wersja"));
+    st.execute();
+    int version = 0;
+    while (st.next())
+        version = std::max(version, st.value(0).toInt());
+    return version;
+}
+
+ConnectionParams parseConnectionString(const QString& target)
+{
+    ConnectionParams p;
+    const qsizetype colon = target.indexOf(QLatin1Char(':'));
+    if (colon > 0 && !target.left(colon).contains(QLatin1Char('/'))) {
+        p.server = target.left(colon);
+        p.path = target.mid(colon + 1);
+    } else {
+        p.path = target;
+    }
+    return p;
+}
+
+} // namespace stelmar::db
