@@ -1,0 +1,66 @@
+#include "testdatabase.h"
+
+#include "db/schema/schema.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace stelmar::test {
+
+namespace {
+
+QString templatePath()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        if (!dir.isValid())
+            throw std::runtime_error("no temporary folder for the template database");
+        const QString p = dir.filePath(QStringLiteral("template.fdb"));
+        db::ConnectionParams params;
+        params.path = p;
+        db::createDatabase(params).disconnect();
+        path = p;
+    }
+    return path;
+}
+
+} // namespace
+
+TestDatabase::TestDatabase()
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary folder for a test database");
+    m_path = m_dir.filePath(QStringLiteral("stelmar.fdb"));
+    if (!QFile::copy(templatePath(), m_path))
+        throw std::runtime_error("cannot copy the template database");
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    m_att = db::Attachment::connect(params());
+    m_tr = std::make_unique<db::Transaction>(m_att);
+}
+
+TestDatabase::~TestDatabase()
+{
+    close();
+}
+
+db::ConnectionParams TestDatabase::params() const
+{
+    db::ConnectionParams p;
+    p.path = m_path;
+    return p;
+}
+
+db::Attachment TestDatabase::connectAgain() const
+{
+    return db::Attachment::connect(params());
+}
+
+void TestDatabase::close()
+{
+    m_tr.reset();
+    if (m_att.isConnected())
+        m_att.disconnect();
+}
+
+} // namespace stelmar::test

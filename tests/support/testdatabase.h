@@ -1,0 +1,37 @@
+#pragma once
+
+#include "db/firebird/attachment.h"
+#include "db/firebird/transaction.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace stelmar::test {
+
+// A fresh embedded database at the current schema version in a temporary folder, removed with the
+// object. The schema is built once per test process and copied for every further database.
+class TestDatabase
+{
+public:
+    TestDatabase();
+    ~TestDatabase();
+
+    db::Attachment& attachment() { return m_att; }
+    db::Transaction& transaction() { return *m_tr; }
+    QString path() const { return m_path; }
+    QString directory() const { return m_dir.path(); }
+    db::ConnectionParams params() const;
+
+    // A second, independent attachment to the same file (another workstation).
+    db::Attachment connectAgain() const;
+    // Closes the transaction and the attachment (e.g. before gbak restores over the file).
+    void close();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    db::Attachment m_att;
+    std::unique_ptr<db::Transaction> m_tr;
+};
+
+} // namespace stelmar::test
