@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Stelmar needs to build, run and test. Run as root.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build ccache g++ pkg-config clang-format
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+    firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils libboost-dev
+    libsodium-dev libzint-dev libxlsxwriter-dev
+    xvfb xauth fonts-dejavu-core poppler-utils socat python3-aiosmtpd
+)
+# The Firebird server is needed only for the multi-workstation tests (and by a crib with several
+# workstations). Its SYSDBA password for a fresh install comes from STELMAR_SERVER_SYSDBA_PASSWORD.
+if [ "${WITH_SERVER:-1}" = 1 ]; then
+    packages+=(firebird3.0-server)
+    echo "firebird3.0-server shared/firebird/sysdba_password/first_install password ${STELMAR_SERVER_SYSDBA_PASSWORD:-masterkey}" |
+        debconf-set-selections
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
