@@ -72,7 +72,8 @@ int main(int argc, char** argv)
     int version = 0;
     try {
         version = dm.runVersion4Step();
-        if (!db::hasActiveAdministrator(dm.trMain())) {
+        // An older database is brought up to date by the upgrade runner before anyone logs in.
+        if (version >= db::kSchemaVersion && !db::hasActiveAdministrator(dm.trMain())) {
             ui::FirstAdminDialog dialog;
             if (dialog.exec() != QDialog::Accepted)
                 return 0;
