@@ -1,0 +1,94 @@
+#include "core/decimal.h"
+#include "db/app/cribgenerator.h"
+#include "db/firebird/statement.h"
+#include "support/testdatabase.h"
+
+#include <QCryptographicHash>
+#include <QTest>
+
+using namespace stelmar;
+using namespace stelmar::db;
+
+namespace {
+
+qint64 count(Transaction& tr, const QString& sql)
+{
+    Statement st(tr, sql);
+    st.execute();
+    return st.next() ? st.value(0).toLongLong() : -1;
+}
+
+// A fingerprint of every line and header, to compare two generated cribs.
+QByteArray fingerprint(Transaction& tr)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Statement st(tr, "select w.rodzaj, w.dokument, w.data, w.kont_pk, p.narz_pk, p.przychod, p.rozchod, "
+                     "p.cena_zakupu, p.wydp_pk_zakup from wydp p join wyd w on w.wyd_pk = p.wyd_pk "
+                     "order by p.wydp_pk");
+    st.execute();
+    while (st.next())
+        for (int i = 0; i < st.columnCount(); ++i)
+            hash.addData(st.value(i).toString().toUtf8() + '|');
+    return hash.result();
+}
+
+} // namespace
+
+class TestCribGenerator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cribIsConsistent()
+    {
+        test::TestDatabase db;
+        const CribSummary sum = generateCrib(db.attachment(), CribSize{60, 1500, 7});
+        Transaction& tr = db.transaction();
+        QCOMPARE(sum.tools, 60);
+        QCOMPARE(sum.lines, 1500);
+        QCOMPARE(count(tr, "select count(*) from wydp"), qint64(1500));
+        QCOMPARE(count(tr, "select count(*) from wyd"), sum.documents);
+        QCOMPARE(count(tr, "select count(*) from narz"), qint64(60));
+        QCOMPARE(count(tr, "select count(*) from mag"), qint64(sum.warehouses));
+        // The stored stock agrees with the lines, and no card or lot went below zero.
+        QCOMPARE(count(tr, "select count(*) from kontrola_stanow"), qint64(0));
+        QCOMPARE(count(tr, "select count(*) from narz where stan_akt < 0"), qint64(0));
+        QCOMPARE(count(tr, "select count(*) from (select wydp_pk_zakup, narz_pk from wydp group by 1, 2 "
+                           "having sum(przychod - rozchod) < 0)"),
+                 qint64(0));
+        // Every kind of movement is there, and numbers are unique per kind, warehouse and year.
+        for (const char* kind : {"P", "W", "Z", "V", "L", "Y", "MM-", "MM+"})
+            QVERIFY2(count(tr, QString("select count(*) from wyd where rodzaj = '%1'").arg(kind)) > 0, kind);
+        QCOMPARE(count(tr, "select count(*) from (select rodzaj, mag_pk, rok, dokument from wyd "
+                           "group by 1, 2, 3, 4 having count(*) > 1)"),
+                 qint64(0));
+        // Receipts open their own lots; returns give back lots that were issued to the same person.
+        QCOMPARE(count(tr, "select count(*) from wydp p join wyd w on w.wyd_pk = p.wyd_pk "
+                           "where w.rodzaj = 'P' and p.wydp_pk_zakup <> p.wydp_pk"),
+                 qint64(0));
+        QCOMPARE(count(tr, "select count(*) from wyd where extract(year from data) <> rok"), qint64(0));
+        // The generators are past the keys written, so the program's next document does not collide.
+        QVERIFY(nextGeneratorValue(tr, "GEN_WYDP_PK") > count(tr, "select max(wydp_pk) from wydp"));
+        QVERIFY(nextGeneratorValue(tr, "GEN_WYD_PK") > count(tr, "select max(wyd_pk) from wyd"));
+    }
+
+    void sameSeedSameCrib()
+    {
+        test::TestDatabase a, b, c;
+        generateCrib(a.attachment(), CribSize{30, 400, 42});
+        generateCrib(b.attachment(), CribSize{30, 400, 42});
+        generateCrib(c.attachment(), CribSize{30, 400, 43});
+        QCOMPARE(fingerprint(a.transaction()), fingerprint(b.transaction()));
+        QVERIFY(fingerprint(a.transaction()) != fingerprint(c.transaction()));
+    }
+
+    void refusesTooFewLines()
+    {
+        test::TestDatabase db;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, generateCrib(db.attachment(), CribSize{100, 50, 1}));
+        QCOMPARE(count(db.transaction(), "select count(*) from narz"), qint64(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCribGenerator)
+#include "tst_cribgenerator.moc"

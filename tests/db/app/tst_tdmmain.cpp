@@ -1,0 +1,221 @@
+#include "db/app/operators.h"
+#include "db/app/tdmmain.h"
+#include "db/firebird/dberror.h"
+#include "db/firebird/statement.h"
+#include "db/schema/schema.h"
+#include "core/app/passworddigest.h"
+#include "support/testdatabase.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace stelmar;
+using namespace stelmar::db;
+
+namespace {
+
+TdmMain::Settings localSettings(const QString& path, const QString& pathFk = {})
+{
+    TdmMain::Settings s;
+    s.konfig.path = path;
+    s.konfig.pathFk = pathFk;
+    s.konfig.user = QStringLiteral("SYSDBA");
+    return s;
+}
+
+QVariant scalar(Transaction& tr, const QString& sql)
+{
+    Statement st(tr, sql);
+    st.execute();
+    return st.next() ? st.value(0) : QVariant();
+}
+
+} // namespace
+
+class TestTdmMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connectsToTheMainDatabaseOnly()
+    {
+        test::TestDatabase db;
+        db.close();
+        TdmMain dm(localSettings(db.path()));
+        QCOMPARE(dm.connect(), TdmMain::ConnectResult::Connected);
+        QVERIFY(dm.isConnected());
+        QVERIFY(!dm.hasFk());
+        QCOMPARE(schemaVersion(dm.trMain()), kSchemaVersion);
+    }
+
+    void connectionFailures_data()
+    {
+        QTest::addColumn<QString>("mainPath"); // "%1" = an existing database
+        QTest::addColumn<QString>("fkPath");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing main file") << "/nonexistent/STELMAR.IB" << "" << "" << int(TdmMain::ConnectResult::MainFailed)
+                                           << "Nie mogę połączyć się z serwerem baz danych.";
+        QTest::newRow("unreachable server") << "/srv/STELMAR.IB" << "" << "127.0.0.1/3999"
+                                            << int(TdmMain::ConnectResult::MainFailed)
+                                            << "Nie mogę połączyć się z serwerem baz danych.";
+        QTest::newRow("missing FK file") << "%1" << "/nonexistent/fk.ib" << "" << int(TdmMain::ConnectResult::FkFailed)
+                                         << "Nie mogę połączyć się z serwerem baz danych FK.";
+    }
+
+    void connectionFailures()
+    {
+        QFETCH(QString, mainPath);
+        QFETCH(QString, fkPath);
+        QFETCH(QString, server);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        test::TestDatabase db;
+        db.close();
+        auto settings = localSettings(mainPath.contains("%1") ? mainPath.arg(db.path()) : mainPath, fkPath);
+        settings.konfig.server = server;
+        TdmMain dm(settings);
+        QString detail;
+        const auto r = dm.connect(&detail);
+        QCOMPARE(int(r), result);
+        QCOMPARE(TdmMain::messageFor(r), message);
+        QVERIFY(!detail.isEmpty());
+        QVERIFY(!dm.isConnected());
+    }
+
+    void fkDatabaseJoinsTheMainTransaction()
+    {
+        test::TestDatabase main;
+        test::TestDatabase fk;
+        main.close();
+        fk.close();
+        TdmMain dm(localSettings(main.path(), fk.path()));
+        QCOMPARE(dm.connect(), TdmMain::ConnectResult::Connected);
+        QVERIFY(dm.hasFk());
+        Statement(dm.trMain(), "update firmy set nazwa = 'FIRMA TESTOWA'").execute();
+        dm.trMain().commit();
+        QCOMPARE(scalar(dm.trMain(), "select nazwa from firmy").toString(), QString("FIRMA TESTOWA"));
+    }
+
+    // A version-3 database gets the column and version 4 from the data module; older ones are left
+    // untouched for the upgrade runner, which must first create the tables the step alters.
+    void version4Step_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<bool>("columnAdded");
+        QTest::newRow("version 3") << 3 << 4 << true;
+        QTest::newRow("version 2 is left to the upgrade") << 2 << 2 << false;
+    }
+
+    void version4Step()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(bool, columnAdded);
+        test::TestDatabase db;
+        {
+            Transaction& tr = db.transaction();
+            Statement(tr, "alter table firmy drop wydaj_ponizej_stanow").execute();
+            tr.commit();
+            Statement(tr, QString("update wersja set nr_wersji = %1").arg(before)).execute();
+            Statement(tr, "insert into firmy (firmy_id, nazwa, miasto, grp_kont_fk) values (2, 'DRUGA', '', 1)")
+                .execute();
+            tr.commit();
+        }
+        db.close();
+        TdmMain dm(localSettings(db.path()));
+        QCOMPARE(dm.connect(), TdmMain::ConnectResult::Connected);
+        QCOMPARE(dm.runVersion4Step(), after);
+        const int columns = scalar(dm.trMain(), "select count(*) from rdb$relation_fields where rdb$relation_name = "
+                                                "'FIRMY' and rdb$field_name = 'WYDAJ_PONIZEJ_STANOW'")
+                                .toInt();
+        QCOMPARE(columns, columnAdded ? 1 : 0);
+        if (columnAdded) {
+            QCOMPARE(scalar(dm.trMain(), "select count(*) from firmy where wydaj_ponizej_stanow = 'N'").toInt(),
+                     scalar(dm.trMain(), "select count(*) from firmy").toInt());
+            // Running it again at version 4 changes nothing.
+            QCOMPARE(dm.runVersion4Step(), 4);
+        }
+    }
+
+    void currentVersionIsLeftAlone()
+    {
+        test::TestDatabase db;
+        db.close();
+        TdmMain dm(localSettings(db.path()));
+        QCOMPARE(dm.connect(), TdmMain::ConnectResult::Connected);
+        QCOMPARE(dm.runVersion4Step(), kSchemaVersion);
+    }
+
+    void defaultDatabaseIsCreatedOnce()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        const Konfig k = Konfig::fromIni(IniFile(), KonfigReader::MainProgram);
+        QCOMPARE(k.path, home.path() + "/stelmar/STELMAR.IB");
+        // With a konfig.ini nothing is created even when its file is missing.
+        QVERIFY(!ensureDefaultDatabase(true, k, ProtocolEnvironment{}));
+        QVERIFY(!QFileInfo::exists(k.path));
+        int last = 0, total = 0;
+        QVERIFY(ensureDefaultDatabase(false, k, ProtocolEnvironment{}, [&](int done, int all) {
+            QVERIFY(done > last);
+            last = done;
+            total = all;
+        }));
+        QVERIFY(QFileInfo::exists(k.path));
+        QCOMPARE(last, total);
+        QVERIFY(!ensureDefaultDatabase(false, k, ProtocolEnvironment{}));
+
+        TdmMain dm(localSettings(k.path));
+        QCOMPARE(dm.connect(), TdmMain::ConnectResult::Connected);
+        QCOMPARE(dm.runVersion4Step(), kSchemaVersion);
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void firstAdministrator()
+    {
+        test::TestDatabase db;
+        Transaction& tr = db.transaction();
+        QVERIFY(!hasActiveAdministrator(tr));
+        const int pk = createAdministrator(tr, NewOperator{"admin", "Tajne-Hasło1", "Kowalski", "Jan"});
+        tr.commit();
+        QVERIFY(hasActiveAdministrator(tr));
+        Statement st(tr, "select login, haslo, poziom, aktywny from oper where oper_pk = :pk");
+        st.bind("pk", pk);
+        st.execute();
+        QVERIFY(st.next());
+        QCOMPARE(st.value("LOGIN").toString(), QString("ADMIN"));
+        QVERIFY(isPasswordDigest(st.value("HASLO").toString()));
+        QVERIFY(passwordMatches(st.value("HASLO").toString(), "Tajne-Hasło1"));
+        QCOMPARE(st.value("POZIOM").toInt(), 0);
+        QCOMPARE(scalar(tr, QString("select count(*) from operdostep where oper_pk = %1").arg(pk)).toInt(), 24);
+        QCOMPARE(scalar(tr, QString("select mag_pk from opermagazyny where oper_pk = %1 and domyslny = 'T'").arg(pk))
+                     .toInt(),
+                 1);
+    }
+
+    void administratorRefusals_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("empty login") << "  " << "haslo123";
+        QTest::newRow("login too long") << "ABCDEFGHIJK" << "haslo123";
+        QTest::newRow("empty password") << "ADMIN" << "";
+    }
+
+    void administratorRefusals()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        test::TestDatabase db;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 createAdministrator(db.transaction(), NewOperator{login, password, "X", "Y"}));
+        QVERIFY(!hasActiveAdministrator(db.transaction()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTdmMain)
+#include "tst_tdmmain.moc"
