@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Times the stock recalculation against the plain aggregate over the same lines.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools=${1:-100000}
+lines=${2:-2000000}
+bin=build/bin
+work=$(mktemp -d /tmp/stelmar-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+db="$work/crib.fdb"
+export FIREBIRD=${STELMAR_FIREBIRD_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/stelmar/firebird3}
+
+now() { date +%s.%N; }
+elapsed() { echo "$2 - $1" | bc -l; }
+
+t0=$(now); "$bin/stelmar-admin" create-db "$db" >/dev/null; t1=$(now)
+echo "create-db:            $(printf '%.2f' "$(elapsed "$t0" "$t1")") s"
+t0=$(now); "$bin/stelmar-admin" generate "$db" --tools "$tools" --lines "$lines" --seed 1 2>/dev/null; t1=$(now)
+echo "generate:             $(printf '%.2f' "$(elapsed "$t0" "$t1")") s"
+
+# Warm the page cache the same way for both measurements.
+aggregate="select count(*), sum(s) from (select narz_pk, sum(przychod - rozchod) s from wydp group by narz_pk);"
+echo "$aggregate" | isql-fb -q -user SYSDBA "$db" >/dev/null
+
+best_recalc=999999; best_agg=999999
+for _ in 1 2 3; do
+    t0=$(now); "$bin/stelmar-admin" recalc "$db" >/dev/null; t1=$(now)
+    r=$(elapsed "$t0" "$t1")
+    t0=$(now); echo "$aggregate" | isql-fb -q -user SYSDBA "$db" >/dev/null; t1=$(now)
+    a=$(elapsed "$t0" "$t1")
+    best_recalc=$(echo "if ($r < $best_recalc) $r else $best_recalc" | bc -l)
+    best_agg=$(echo "if ($a < $best_agg) $a else $best_agg" | bc -l)
+done
+echo "PRZELICZ_STANY:       $(printf '%.2f' "$best_recalc") s (best of 3, includes process start)"
+echo "plain aggregate:      $(printf '%.2f' "$best_agg") s (best of 3, includes process start)"
+echo "ratio:                $(printf '%.2f' "$(echo "$best_recalc / $best_agg" | bc -l)")"
