@@ -174,6 +174,7 @@ struct Statement::Impl
     Firebird::IMessageMetadata* outMeta = nullptr;
     Firebird::IResultSet* cursor = nullptr;
     unsigned flags = 0;
+    unsigned type = 0;
     std::vector<Column> inputs;
     std::vector<Column> columns;
     QList<QVariant> values;
@@ -228,6 +229,7 @@ void Statement::Impl::prepare()
                              Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     st.check(sqlContext(sql));
     flags = statement->getFlags(&st);
+    type = statement->getType(&st);
     Firebird::IMessageMetadata* inMeta = statement->getInputMetadata(&st);
     st.check(sqlContext(sql));
     inputs = describe(inMeta);
@@ -777,6 +779,11 @@ void Statement::close()
 bool Statement::hasCursor() const
 {
     return d->flags & Firebird::IStatement::FLAG_HAS_CURSOR;
+}
+
+bool Statement::isDdl() const
+{
+    return d->type == isc_info_sql_stmt_ddl;
 }
 
 QString Statement::sql() const

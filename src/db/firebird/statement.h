@@ -58,6 +58,8 @@ public:
     qint64 rowsAffected() const;
     void close(); // closes an open cursor
     bool hasCursor() const;
+    // CREATE, ALTER, DROP, ...: takes effect for other statements only after a commit.
+    bool isDdl() const;
     QString sql() const;
 
     // The SQL as sent to Firebird and, for each '?' in it, the parameter name (empty for a
