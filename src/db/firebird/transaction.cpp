@@ -101,8 +101,9 @@ void Transaction::start()
 
 void Transaction::commit()
 {
+    // Nothing started means nothing to store: a screen's OK without changes commits nothing.
     if (!m_handle)
-        throw DbError(QStringLiteral("Brak aktywnej transakcji do zatwierdzenia"));
+        return;
     fb::Status status;
     m_handle->commit(&status);
     status.check(QStringLiteral("Zatwierdzenie transakcji"));
@@ -112,7 +113,7 @@ void Transaction::commit()
 void Transaction::commitRetaining()
 {
     if (!m_handle)
-        throw DbError(QStringLiteral("Brak aktywnej transakcji do zatwierdzenia"));
+        return;
     fb::Status status;
     m_handle->commitRetaining(&status);
     status.check(QStringLiteral("Zatwierdzenie transakcji"));
