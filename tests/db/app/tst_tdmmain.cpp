@@ -115,18 +115,22 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         QFETCH(bool, columnAdded);
-        test::TestDatabase db;
+        // An old database as the oldest customers have it: the company table without the flag.
+        QTemporaryDir dir;
+        ConnectionParams p;
+        p.path = dir.filePath("stara.fdb");
         {
-            Transaction& tr = db.transaction();
-            Statement(tr, "alter table firmy drop wydaj_ponizej_stanow").execute();
+            Attachment att = Attachment::createDatabase(p);
+            Transaction tr(att);
+            Statement(tr, "create table wersja (nr_wersji integer)").execute();
+            Statement(tr, "create table firmy (firmy_id integer, nazwa varchar(50))").execute();
             tr.commit();
-            Statement(tr, QString("update wersja set nr_wersji = %1").arg(before)).execute();
-            Statement(tr, "insert into firmy (firmy_id, nazwa, miasto, grp_kont_fk) values (2, 'DRUGA', '', 1)")
-                .execute();
+            Statement(tr, QString("insert into wersja values (%1)").arg(before)).execute();
+            Statement(tr, "insert into firmy values (1, 'PIERWSZA')").execute();
+            Statement(tr, "insert into firmy values (2, 'DRUGA')").execute();
             tr.commit();
         }
-        db.close();
-        TdmMain dm(localSettings(db.path()));
+        TdmMain dm(localSettings(p.path));
         QCOMPARE(dm.connect(), TdmMain::ConnectResult::Connected);
         QCOMPARE(dm.runVersion4Step(), after);
         const int columns = scalar(dm.trMain(), "select count(*) from rdb$relation_fields where rdb$relation_name = "
@@ -134,8 +138,7 @@ private slots:
                                 .toInt();
         QCOMPARE(columns, columnAdded ? 1 : 0);
         if (columnAdded) {
-            QCOMPARE(scalar(dm.trMain(), "select count(*) from firmy where wydaj_ponizej_stanow = 'N'").toInt(),
-                     scalar(dm.trMain(), "select count(*) from firmy").toInt());
+            QCOMPARE(scalar(dm.trMain(), "select count(*) from firmy where wydaj_ponizej_stanow = 'N'").toInt(), 2);
             // Running it again at version 4 changes nothing.
             QCOMPARE(dm.runVersion4Step(), 4);
         }
