@@ -16,6 +16,7 @@ start)
     fi
     # The server runs as user firebird: its lock folder and the test databases must be its own.
     install -d -o firebird -g firebird -m 0770 /tmp/firebird
+    chmod 0755 "$dir"
     install -d -o firebird -g firebird -m 0777 "$dir/db"
     if ! (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then
         setpriv --reuid=firebird --regid=firebird --init-groups /usr/sbin/firebird >"$dir/server.log" 2>&1 &
