@@ -512,10 +512,8 @@ CREATE TABLE RODZAJ_DOK (
   CONSTRAINT PK_RODZAJ_DOK PRIMARY KEY (RODZAJ_DOK_PK)
 );
 
-/*
-  DOKUMENT is empty until the document is saved; the saved number is unique within its
-  series (warehouse, kind code, year). The same unique index serves max(DOKUMENT) of a series.
-*/
+/* DOKUMENT is empty until the document is saved; the saved number is unique within its series
+   (warehouse, kind code, year): see WYD_IDX_NR_UNQ in 040. */
 CREATE TABLE WYD (
   WYD_PK INTEGER NOT NULL,
   ROZCHOD TAKNIE NOT NULL,
@@ -542,8 +540,7 @@ CREATE TABLE WYD (
   RODZAJ_ZNISZCZENIA CHAR(1) DEFAULT ' ',
   MPK_PK INTEGER,
   OPER_WPR_PK SMALLINT,             /* no default: there may be no operator 1 */
-  CONSTRAINT PK_WYD PRIMARY KEY (WYD_PK),
-  CONSTRAINT UNQ1_WYD UNIQUE (MAG_PK, RODZAJ, ROK, DOKUMENT)
+  CONSTRAINT PK_WYD PRIMARY KEY (WYD_PK)
 );
 
 /* A line moves PRZYCHOD into or ROZCHOD out of the stock of its tool card. */

@@ -61,7 +61,15 @@ CREATE INDEX WYD_IDX3 ON WYD (RODZAJ);
 CREATE INDEX WYD_IDX4 ON WYD (KONT_PK, MAG_PK);
 /* registers and reports by date */
 CREATE INDEX WYD_IDX5 ON WYD (DATA);
-/* numbering: max(DOKUMENT) per (MAG_PK, RODZAJ, ROK) is served by UNQ1_WYD */
+/* numbering: max(DOKUMENT) of a series (MAG_PK, RODZAJ, ROK) */
+CREATE INDEX WYD_IDX_NR ON WYD (MAG_PK, RODZAJ, ROK, DOKUMENT);
+/* Two saved documents of one series never share a number, also when two workstations number
+   at the same moment. A multi-column unique key would also refuse two unnumbered documents of
+   a series (Firebird compares NULL parts as equal), so the key is one expression that is NULL
+   until the document has its number. */
+CREATE UNIQUE INDEX WYD_IDX_NR_UNQ ON WYD COMPUTED BY (
+  CASE WHEN DOKUMENT IS NULL THEN NULL
+       ELSE RODZAJ || '/' || MAG_PK || '/' || ROK || '/' || DOKUMENT END);
 
 /* Lines belong to their header: deleting a header deletes its lines (and WYDP_AD0 then
    corrects the stock of their cards). A card that has lines cannot be deleted. */
