@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cstring>
 #include <ibase.h>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct Attachment::Impl
     ConnectionParams params;
     Firebird::IAttachment* handle = nullptr;
     std::vector<Transaction*> transactions;
+    QString defaultCharset;
 };
 
 namespace {
@@ -35,6 +37,45 @@ void fillDpb(fb::Xpb& dpb, const ConnectionParams& params)
     if (!params.role.isEmpty())
         dpb.string(isc_dpb_sql_role_name, params.role.toUtf8());
     dpb.string(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+}
+
+QString readDefaultCharset(Firebird::IAttachment* handle)
+{
+    fb::Status status;
+    Firebird::ITransaction* tra = handle->startTransaction(&status, 0, nullptr);
+    status.check();
+    Firebird::IResultSet* rs =
+        handle->openCursor(&status, tra, 0, "SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE", 3,
+                           nullptr, nullptr, nullptr, nullptr, 0);
+    QString name;
+    if (!status.failed()) {
+        Firebird::IMessageMetadata* meta = rs->getMetadata(&status);
+        if (!status.failed()) {
+            std::vector<quint64> buffer((meta->getMessageLength(&status) + 7) / 8 + 1);
+            auto* data = reinterpret_cast<unsigned char*>(buffer.data());
+            const unsigned offset = meta->getOffset(&status, 0);
+            const unsigned nullOffset = meta->getNullOffset(&status, 0);
+            if (!status.failed() && rs->fetchNext(&status, data) == Firebird::IStatus::RESULT_OK) {
+                ISC_SHORT isNull = 0;
+                std::memcpy(&isNull, data + nullOffset, sizeof isNull);
+                ISC_USHORT length = 0;
+                std::memcpy(&length, data + offset, sizeof length);
+                if (!isNull)
+                    name = QString::fromUtf8(reinterpret_cast<const char*>(data + offset + sizeof length),
+                                             length);
+            }
+            meta->release();
+        }
+        status.clear();
+        rs->close(&status);
+        if (status.failed())
+            rs->release();
+    }
+    status.clear();
+    tra->rollback(&status);
+    if (status.failed())
+        tra->release();
+    return name.isEmpty() ? QStringLiteral("NONE") : name;
 }
 
 [[noreturn]] void rethrowWith(const QString& what, const DbError& e)
@@ -105,6 +146,7 @@ Attachment Attachment::connect(const ConnectionParams& params)
         Attachment a;
         a.d->params = params;
         a.d->handle = handle;
+        a.d->defaultCharset = readDefaultCharset(handle);
         return a;
     } catch (const DbError& e) {
         rethrowWith(QStringLiteral("Nie można połączyć się z bazą danych %1").arg(params.databaseString()),
@@ -152,6 +194,7 @@ Attachment Attachment::createDatabase(const ConnectionParams& params, int pageSi
         }
         tra->commit(&status);
         status.check();
+        a.d->defaultCharset = defaultCharset.toUpper();
     } catch (const DbError& e) {
         if (a.isConnected()) {
             try {
@@ -178,6 +221,11 @@ void Attachment::disconnect()
     d->handle->detach(&status);
     status.check(QStringLiteral("Rozłączenie z bazą danych %1").arg(d->params.databaseString()));
     d->handle = nullptr;
+}
+
+QString Attachment::defaultCharacterSet() const
+{
+    return d->defaultCharset;
 }
 
 const ConnectionParams& Attachment::params() const

@@ -49,6 +49,8 @@ public:
     // Rolls back the transactions still active on it, then detaches. Throws DbError.
     void disconnect();
     const ConnectionParams& params() const;
+    // The database's default character set (e.g. "WIN1250"), read when connecting.
+    QString defaultCharacterSet() const;
     // Drops the database file (the attachment ends). Throws DbError.
     void dropDatabase();
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr unsigned kCharsetOctets = 1;
 constexpr unsigned kCharsetUtf8 = 4;
-constexpr unsigned kCharsetWin1250 = 51;
 constexpr int kBlobSubtypeText = 1;
 constexpr unsigned kSegment = 32 * 1024;
 
@@ -372,13 +371,14 @@ QVariant Statement::Impl::decode(const Column& c) const
 
 void Statement::Impl::refuseUnencodable(const DbError* serverError) const
 {
-    // Before sending: only parameters Firebird describes as WIN1250. After a transliteration error:
+    // Parameters are described in the connection character set (UTF8), not the column's: before
+    // sending, every text bound for a WIN1250 database is checked. After a transliteration error,
     // every bound text, since the server does not say which value failed.
+    if (!serverError && attachment().defaultCharacterSet() != QLatin1String("WIN1250"))
+        return;
     QString characters;
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (values[i].typeId() != QMetaType::QString)
-            continue;
-        if (!serverError && inputs[size_t(i)].charset != kCharsetWin1250)
             continue;
         for (const QChar c : charactersOutsideWin1250(values[i].toString()))
             if (!characters.contains(c))

@@ -100,12 +100,14 @@ void TestFirebird::createConnectDrop()
     QVERIFY(params.isEmbedded());
     QCOMPARE(params.databaseString(), params.path);
     QVERIFY(m_db->attachment().isConnected());
+    QCOMPARE(m_db->attachment().defaultCharacterSet(), QStringLiteral("WIN1250"));
     QVERIFY(QFileInfo::exists(params.path));
     m_db->attachment().disconnect();
     QVERIFY(!m_db->attachment().isConnected());
 
     Attachment att = Attachment::connect(params);
     QVERIFY(att.isConnected());
+    QCOMPARE(att.defaultCharacterSet(), QStringLiteral("WIN1250"));
     QCOMPARE(att.params().path, params.path);
     {
         Transaction tr(att);
@@ -401,6 +403,12 @@ void TestFirebird::win1250Table()
     Statement(tr, QStringLiteral("INSERT INTO T (S) VALUES (:s)")).bind(QStringLiteral("s"), all).execute();
     QCOMPARE(scalar(tr, QStringLiteral("SELECT S FROM T")).toString(), all);
     QCOMPARE(charactersOutsideWin1250(u"aøbøc½"), QStringLiteral("ø½"));
+    // Refused before it reaches the server, even where the server would take it.
+    Statement utf8(tr, QStringLiteral("SELECT CAST(:s AS VARCHAR(5) CHARACTER SET UTF8) FROM RDB$DATABASE"));
+    QVERIFY_THROWS_EXCEPTION(DbError, utf8.bind(QStringLiteral("s"), QStringLiteral("ø")).execute());
+    utf8.bind(QStringLiteral("s"), QStringLiteral("ż")).execute();
+    QVERIFY(utf8.next());
+    QCOMPARE(utf8.value(0).toString(), QStringLiteral("ż"));
     QVERIFY(!isWin1250Encodable(0x0081));
     QVERIFY(isWin1250Encodable(0x20AC));
 }
