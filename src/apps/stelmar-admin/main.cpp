@@ -137,7 +137,10 @@ int main(int argc, char** argv)
             if (!t || !l || !s || *t > 10'000'000 || *l < *t)
                 return fail(QStringLiteral("--tools i --lines wymagają liczb dodatnich, pozycji co najmniej tyle co "
                                            "narzędzi."));
-            Attachment att = Attachment::connect(params);
+            // Bulk loading without waiting for the disk at every commit; switched back on below.
+            ConnectionParams bulk = params;
+            bulk.forcedWrites = false;
+            Attachment att = Attachment::connect(bulk);
             int lastPercent = -1;
             const CribSummary sum = generateCrib(att, CribSize{int(*t), *l, quint64(*s)}, [&](qint64 done, qint64 all) {
                 const int percent = int(done * 100 / std::max<qint64>(1, all));
@@ -146,6 +149,10 @@ int main(int argc, char** argv)
                 lastPercent = percent;
             });
             err() << "\r";
+            att.disconnect();
+            ConnectionParams safe = params;
+            safe.forcedWrites = true;
+            Attachment::connect(safe).disconnect();
             out() << "Magazyny: " << sum.warehouses << ", narzędzia: " << sum.tools << ", pracownicy: " << sum.employees
                   << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines << " (" << timer.elapsed()
                   << " ms)" << Qt::endl;

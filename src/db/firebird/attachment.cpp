@@ -37,6 +37,8 @@ void fillDpb(fb::Xpb& dpb, const ConnectionParams& params)
     if (!params.role.isEmpty())
         dpb.string(isc_dpb_sql_role_name, params.role.toUtf8());
     dpb.string(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    if (params.forcedWrites)
+        dpb.integer(isc_dpb_force_write, *params.forcedWrites ? 1 : 0);
 }
 
 QString readDefaultCharset(Firebird::IAttachment* handle)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace Firebird {
 class IAttachment;
@@ -18,6 +19,9 @@ struct ConnectionParams
     QString user = QStringLiteral("SYSDBA");
     QString password;
     QString role;
+    // Changes the database's forced-writes setting on connecting (owner or SYSDBA only): off
+    // speeds up bulk work such as building the schema, which then turns it back on.
+    std::optional<bool> forcedWrites;
 
     // "path" for embedded, "server:path" for a server.
     QString databaseString() const;

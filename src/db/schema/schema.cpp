@@ -34,7 +34,12 @@ QString readResource(const QString& name)
 
 Attachment createDatabase(const ConnectionParams& params, const SchemaOptions& options)
 {
-    Attachment att = Attachment::createDatabase(params);
+    // Every DDL statement commits on its own; with forced writes each commit waits for the disk,
+    // which made building the schema take half a minute. The file is new, so nothing is at risk
+    // until it is handed out, and forced writes are switched back on before that.
+    ConnectionParams bulk = params;
+    bulk.forcedWrites = false;
+    Attachment att = Attachment::createDatabase(bulk);
     try {
         QList<QString> scripts;
         int total = 0;
@@ -64,6 +69,10 @@ Attachment createDatabase(const ConnectionParams& params, const SchemaOptions& o
             st.execute();
         }
         tr.commit();
+        att.disconnect();
+        ConnectionParams safe = params;
+        safe.forcedWrites = true;
+        att = Attachment::connect(safe);
     } catch (...) {
         try {
             att.dropDatabase();

@@ -175,6 +175,8 @@ private slots:
         TdmMain dm(localSettings(k.path));
         QCOMPARE(dm.connect(), TdmMain::ConnectResult::Connected);
         QCOMPARE(dm.runVersion4Step(), kSchemaVersion);
+        // The schema is built without forced writes for speed; the file handed out has them on.
+        QCOMPARE(scalar(dm.trMain(), "select mon$forced_writes from mon$database").toInt(), 1);
         qunsetenv("XDG_DATA_HOME");
     }
 
