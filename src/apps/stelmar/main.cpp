@@ -77,7 +77,7 @@ int main(int argc, char** argv)
             ui::FirstAdminDialog dialog;
             if (dialog.exec() != QDialog::Accepted)
                 return 0;
-            db::createAdministrator(dm.trMain(), dialog.result());
+            db::createAdministrator(dm.trMain(), dialog.newOperator());
             dm.trMain().commit();
         }
     } catch (const db::DbError& e) {

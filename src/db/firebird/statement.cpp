@@ -531,7 +531,6 @@ Firebird::IMessageMetadata* Statement::Impl::buildInput(MessageBuffer& buffer)
             const unsigned idx = unsigned(i);
             const QVariant& v = values[qsizetype(i)];
             const unsigned type = meta->getType(&st, idx) & ~1u;
-            const int scale = meta->getScale(&st, idx);
             unsigned char* p = buffer.data() + meta->getOffset(&st, idx);
             unsigned char* nullFlag = buffer.data() + meta->getNullOffset(&st, idx);
             st.check(sqlContext(sql));
@@ -548,7 +547,9 @@ Firebird::IMessageMetadata* Statement::Impl::buildInput(MessageBuffer& buffer)
                 writeAt<ISC_LONG>(p, v.toBool() ? 1 : 0);
                 break;
             case SQL_INT64:
-                writeAt<ISC_INT64>(p, scale < 0 ? v.value<Decimal>().units() : v.toLongLong());
+                // The input was described from the value: a Decimal carries its own scale, 0 included.
+                writeAt<ISC_INT64>(p, v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().units()
+                                                                                     : v.toLongLong());
                 break;
             case SQL_DOUBLE:
                 writeAt<double>(p, v.toDouble());

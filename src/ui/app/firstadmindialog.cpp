@@ -51,7 +51,7 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
 }
 
-db::NewOperator FirstAdminDialog::result() const
+db::NewOperator FirstAdminDialog::newOperator() const
 {
     return db::NewOperator{m_login->text().trimmed().toUpper(), m_haslo1->text(), m_nazwisko->text().trimmed(),
                            m_imie->text().trimmed()};

@@ -18,7 +18,7 @@ class FirstAdminDialog : public QDialog
 public:
     explicit FirstAdminDialog(QWidget* parent = nullptr);
 
-    db::NewOperator result() const;
+    db::NewOperator newOperator() const;
     // Empty when the entries can be accepted, else the Polish reason shown to the user.
     QString validationError() const;
 

@@ -50,6 +50,13 @@ private slots:
         QCOMPARE(count(tr, "select count(*) from wyd"), sum.documents);
         QCOMPARE(count(tr, "select count(*) from narz"), qint64(60));
         QCOMPARE(count(tr, "select count(*) from mag"), qint64(sum.warehouses));
+        // Real quantities were written: every card received something and most still hold some.
+        QCOMPARE(count(tr, "select count(*) from wydp where przychod = 0 and rozchod = 0"), qint64(0));
+        QCOMPARE(count(tr, "select count(*) from narz n where not exists (select 1 from wydp p "
+                           "where p.narz_pk = n.narz_pk and p.przychod > 0)"),
+                 qint64(0));
+        QVERIFY(count(tr, "select count(*) from narz where stan_akt > 0") > 30);
+        QVERIFY(count(tr, "select count(*) from wydp where rozchod > 0") > 300);
         // The stored stock agrees with the lines, and no card or lot went below zero.
         QCOMPARE(count(tr, "select count(*) from kontrola_stanow"), qint64(0));
         QCOMPARE(count(tr, "select count(*) from narz where stan_akt < 0"), qint64(0));

@@ -195,6 +195,12 @@ void TestFirebird::decimalRoundTrip_data()
     QTest::newRow("12,3 from fewer decimals") << "NUMERIC(12,3)"
                                               << "2.5"
                                               << "2.500";
+    QTest::newRow("12,3 from a whole number") << "NUMERIC(12,3)"
+                                              << "2"
+                                              << "2.000";
+    QTest::newRow("18,4 from a negative whole number") << "NUMERIC(18,4)"
+                                                       << "-7"
+                                                       << "-7.0000";
     QTest::newRow("12,3 rounds") << "NUMERIC(12,3)"
                                  << "1.0005"
                                  << "1.001";
