@@ -6,5 +6,9 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh
 serverdir=$(mktemp -d /tmp/stelmar-fbserver.XXXXXX)
 trap './scripts/firebird-test-server.sh stop "$serverdir"' EXIT
-eval "$(./scripts/firebird-test-server.sh start "$serverdir")"
+# An assignment fails under set -e when the server does not start; eval of empty output would not.
+server_env=$(./scripts/firebird-test-server.sh start "$serverdir")
+eval "$server_env"
+# With the server started here, the server tests must run: a skip would hide a failure.
+export STELMAR_REQUIRE_SERVER=1
 ctest --test-dir build --output-on-failure -j2 "$@"

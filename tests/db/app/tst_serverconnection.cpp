@@ -25,8 +25,11 @@ private slots:
         m_server = qEnvironmentVariable("STELMAR_TEST_SERVER");
         m_password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
         m_dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
-        if (m_server.isEmpty() || m_dir.isEmpty())
+        if (m_server.isEmpty() || m_dir.isEmpty()) {
+            if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))
+                QFAIL("the test script started a Firebird server but did not say where");
             QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");
+        }
         m_path = m_dir + "/crib-" + QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
     }
 

@@ -776,9 +776,12 @@ void TestFirebird::serverRoundTrip()
 {
     const QString server = qEnvironmentVariable("STELMAR_TEST_SERVER");
     const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
-    if (server.isEmpty() || dir.isEmpty())
+    if (server.isEmpty() || dir.isEmpty()) {
+        if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))
+            QFAIL("the test script started a Firebird server but did not say where");
         QSKIP("No Firebird server for tests: set STELMAR_TEST_SERVER (e.g. 127.0.0.1), "
               "STELMAR_TEST_SERVER_PASSWORD and STELMAR_TEST_SERVER_DIR (writable by the server)");
+    }
     ConnectionParams params;
     params.server = server;
     params.path = dir + QStringLiteral("/tst_firebird_%1.fdb").arg(QCoreApplication::applicationPid());
