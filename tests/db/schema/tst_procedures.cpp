@@ -218,6 +218,7 @@ private slots:
 
     void dataReset_data();
     void dataReset();
+    void dataResetFailureKeepsStockTrigger();
 
     void receiptHeaderUpdateDropsEmptyLines_data();
     void receiptHeaderUpdateDropsEmptyLines();
@@ -766,6 +767,45 @@ void TestProcedures::dataReset()
     QCOMPARE(count(tr, "rodzaj_dok"), 13);
     QCOMPARE(count(tr, "mag"), 2);
     QCOMPARE(count(tr, "grp_kont"), 8);
+}
+
+// A reset stopped by a row another workstation holds must not leave the line trigger switched off
+// for the rest of the caller's transaction.
+void TestProcedures::dataResetFailureKeepsStockTrigger()
+{
+    test::TestDatabase db;
+    int person = 0;
+    int tool = 0;
+    {
+        Transaction& tr = db.transaction();
+        Crib crib(tr);
+        run(tr, "update konfig set zeruj_dane_kod = 4711");
+        tool = crib.card("FREZ");
+        person = crib.person("NOWAK ANNA");
+        const int lot = crib.receive(tool, "5");
+        crib.line(crib.document("W", person, day("2026-01-10")), tool, "0", "2", lot);
+        run(tr, "execute procedure przelicz_stany");
+        tr.commit();
+    }
+    Attachment other = db.connectAgain();
+    Transaction holder(other);
+    run(holder, "update kont set nazwa = 'NOWAK ANNA MARIA' where kont_pk = :k", {{"k", person}});
+
+    TransactionOptions noWait;
+    noWait.lockTimeoutSeconds = 0;
+    Transaction tr(db.attachment(), noWait);
+    bool failed = false;
+    try {
+        run(tr, "execute procedure zeruj_dane(4711)");
+    } catch (const DbError& e) {
+        failed = e.isLockConflict();
+    }
+    QVERIFY(failed);
+    QVERIFY(scalar(tr, "select rdb$get_context('USER_TRANSACTION', 'STELMAR_ZERUJ_DANE') from rdb$database")
+                .isNull());
+    run(tr, "delete from wydp where narz_pk = :t and rozchod > 0", {{"t", tool}});
+    QCOMPARE(scalar(tr, "select stan_akt from narz where narz_pk = :t", {{"t", tool}}).value<Decimal>(),
+             Decimal::fromInt(5));
 }
 
 // ------------------------------------------------------------------ triggers
