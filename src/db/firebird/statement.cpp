@@ -766,6 +766,52 @@ QString Statement::columnName(int column) const
     return d->columns[size_t(column)].alias;
 }
 
+QMetaType Statement::columnType(int column) const
+{
+    if (column < 0 || size_t(column) >= d->columns.size())
+        throw std::out_of_range("Statement::columnType: no column " + std::to_string(column));
+    const Column& c = d->columns[size_t(column)];
+    switch (c.type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return c.charset == kCharsetOctets ? QMetaType::fromType<QByteArray>()
+                                           : QMetaType::fromType<QString>();
+    case SQL_SHORT:
+    case SQL_LONG:
+        return c.scale < 0 ? QMetaType::fromType<Decimal>() : QMetaType::fromType<int>();
+    case SQL_INT64:
+        return c.scale < 0 ? QMetaType::fromType<Decimal>() : QMetaType::fromType<qint64>();
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return QMetaType::fromType<double>();
+    case SQL_BOOLEAN:
+        return QMetaType::fromType<bool>();
+    case SQL_TYPE_DATE:
+        return QMetaType::fromType<QDate>();
+    case SQL_TYPE_TIME:
+        return QMetaType::fromType<QTime>();
+    case SQL_TIMESTAMP:
+        return QMetaType::fromType<QDateTime>();
+    case SQL_BLOB:
+        return c.subType == kBlobSubtypeText && c.charset != kCharsetOctets
+                   ? QMetaType::fromType<QString>()
+                   : QMetaType::fromType<QByteArray>();
+    default:
+        return {};
+    }
+}
+
+int Statement::columnLength(int column) const
+{
+    if (column < 0 || size_t(column) >= d->columns.size())
+        throw std::out_of_range("Statement::columnLength: no column " + std::to_string(column));
+    const Column& c = d->columns[size_t(column)];
+    if ((c.type != SQL_TEXT && c.type != SQL_VARYING) || c.charset == kCharsetOctets)
+        return 0;
+    return int(c.length / 4); // UTF8 connection: four bytes per character
+}
+
 qint64 Statement::rowsAffected() const
 {
     return d->affected;

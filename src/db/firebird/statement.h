@@ -52,6 +52,10 @@ public:
     bool isNull(const QString& columnAlias) const;
     int columnCount() const;
     QString columnName(int column) const;              // the alias (or the field name)
+    // The type value() gives for the column when it is not NULL (QMetaType::QString for text, ...).
+    QMetaType columnType(int column) const;
+    // Characters of a CHAR/VARCHAR column, 0 for other types.
+    int columnLength(int column) const;
     int columnIndex(const QString& columnAlias) const; // -1 when absent
 
     // Rows inserted, updated or deleted by the last execute().

@@ -1,0 +1,284 @@
+#pragma once
+
+#include "db/firebird/dberror.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace stelmar::db {
+
+class Attachment;
+class Transaction;
+struct TransactionOptions;
+class Dataset;
+
+// Read access to one row of a dataset, handed to calculated columns.
+class DatasetRow
+{
+public:
+    DatasetRow(const Dataset& dataset, int row) : m_dataset(dataset), m_row(row) {}
+    QVariant value(const QString& column) const;
+    int row() const { return m_row; }
+
+private:
+    const Dataset& m_dataset;
+    int m_row;
+};
+
+// A query the screens browse and edit: the select statement with named parameters, its key and
+// generator, the states browse / edit / insert / search, the current row, ordering, a filter, locate,
+// master-detail links and key seeking for pickers. No widgets: ui/data binds it to grids and edits.
+//
+// Rows are fetched on demand in pages from an open cursor (fetchMore); a locate on the column the
+// dataset is ordered by re-opens the cursor at the row found instead of reading every row before it,
+// and rows before the window are read back (in pages) only when the program moves there.
+// rowCount() is the number of rows held so far; recordCount() asks the database for the total.
+//
+// Column names are the select's result names (aliases), compared case-insensitively. Columns are the
+// select's own, then the calculated and looked-up ones (read-only).
+//
+// Text typed by a person (search criteria, filter text, locate text) always reaches the database as a
+// parameter; the SQL around it is built only from expressions the program wrote.
+class Dataset : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert, Search };
+    Q_ENUM(State)
+
+    // How a filter compares the expression with the typed text (always ignoring case).
+    enum class FilterMatch { Contains, StartsWith, Equals };
+
+    // How locate compares: Prefix ignores case and accepts the nearest row when none begins with the
+    // text; Exact wants the whole value, case-sensitive (barcodes).
+    enum class LocateMode { Prefix, Exact };
+
+    // Shares `transaction` (the program's trMain): nothing is committed by the dataset.
+    explicit Dataset(Transaction& transaction, QObject* parent = nullptr);
+    // Owns a read-committed transaction on `attachment` and commits every posted change and every
+    // delete at once.
+    explicit Dataset(Attachment& attachment, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    Transaction& transaction() const;
+    bool ownsTransaction() const;
+
+    // ---- Declaration (while inactive) -------------------------------------------------------------
+
+    // The select; may end with "order by ..." (the default order) and "for update" (editable; the
+    // clause itself is not sent). Named parameters are set with setParam().
+    void setSelectSql(const QString& sql);
+    QString selectSql() const;
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+
+    // The key column (a result name) and the generator that fills it on insert.
+    void setKeyColumn(const QString& column);
+    QString keyColumn() const;
+    void setGenerator(const QString& generator);
+    QString generator() const;
+
+    // The table written by the derived insert/update/delete; by default the first table of FROM.
+    void setTableName(const QString& table);
+    QString tableName() const;
+    // Statements written by the program. Parameters: `:COLUMN` is the column's value in the edited
+    // row, `:OLD_COLUMN` its value before the edit. Empty: derived from the table, the key and the
+    // columns that belong to the table (plain column items of the select list; the update writes
+    // only the changed ones).
+    void setInsertSql(const QString& sql);
+    void setUpdateSql(const QString& sql);
+    void setDeleteSql(const QString& sql);
+
+    void setPreventInsert(bool prevent);
+    void setPreventEdit(bool prevent);
+    void setPreventDelete(bool prevent);
+    bool preventInsert() const;
+    bool preventEdit() const;
+    bool preventDelete() const;
+    // Columns edited in the dataset as a whole read-only (no insert, edit or delete).
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+
+    // Text written into these columns is turned to upper case.
+    void setUpperCaseColumns(const QStringList& columns);
+    bool isUpperCase(const QString& column) const;
+    // Columns that may not be changed once the row is stored (e.g. OPER.LOGIN).
+    void setReadOnlyColumns(const QStringList& columns);
+    void setInsertOnlyColumns(const QStringList& columns);
+    bool isColumnEditable(const QString& column) const;
+
+    // Values of a new row. Every column named FIRMY_ID gets 1 unless told otherwise.
+    void setDefault(const QString& column, const QVariant& value);
+    // Called after the defaults of a new row are set (a proposed number, the current warehouse, ...).
+    void setNewRowHandler(std::function<void(Dataset&)> handler);
+
+    // A read-only column computed from the row.
+    void addCalculatedColumn(const QString& name, std::function<QVariant(const DatasetRow&)> calc);
+    // A read-only column showing `resultColumn` of the row of `lookup` whose `lookupKeyColumn`
+    // equals this row's `keyColumn` (a dictionary name for a key). `lookup` is read whole once.
+    void addLookupColumn(const QString& name, const QString& keyColumn, Dataset* lookup,
+                         const QString& lookupKeyColumn, const QString& resultColumn);
+
+    // Ordering items, one per line, "NAME=ascending expression;descending expression" (the part
+    // after ';' may be left out: the ascending one with DESC after each term is used). Ordering
+    // links, one per line, "COLUMN=ITEM=n" (1-based item). Ordering item number: 0 is the select's
+    // own order, n the item's ascending order, -n its descending order.
+    void setOrderingItems(const QStringList& items);
+    QStringList orderingItems() const;
+    void setOrderingLinks(const QStringList& links);
+    QStringList orderingLinks() const;
+    void addOrdering(const QString& column, const QString& ascending = {}, const QString& descending = {});
+    void setOrderingItemNo(int itemNo); // re-opens an open dataset on the same key
+    int orderingItemNo() const;
+    // The item linked to `column` (0 when none).
+    int orderingItemForColumn(const QString& column) const;
+    // A title click: the column's item ascending, or descending when it is already ascending.
+    // False when the column has no ordering link.
+    bool toggleOrderingByColumn(const QString& column);
+
+    // The message the update bar asks before a delete.
+    void setDeleteConfirmation(const QString& text);
+    QString deleteConfirmation() const; // default "Czy na pewno chcesz usunąć te dane ???"
+
+    // ---- Opening and rows ----------------------------------------------------------------------------
+
+    void open(); // throws DbError
+    void close();
+    void refresh(); // re-opens and keeps the current key when the row is still there
+    bool isOpen() const;
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    int columnIndex(const QString& name) const; // -1 when absent
+    bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
+    // The SQL expression of a select column (what produces it before the alias); the name itself
+    // when the select list does not say.
+    QString columnExpression(const QString& name) const;
+    bool isCalculated(int column) const;
+
+    int rowCount() const;      // rows held so far (fetched)
+    bool canFetchMore() const; // more rows after the last one held
+    int fetchMore(int count = 200);
+    void fetchAll();
+    bool hasRowsBefore() const;       // rows before the first one held (after a locate)
+    int fetchBefore(int count = 200); // prepends; rows shift down by the number returned
+    // The number of rows of the query as it stands (filter and search included), from the database.
+    int recordCount();
+
+    int currentRow() const; // -1 when empty
+    bool isEmpty() const;
+    bool bof() const;
+    bool eof() const;
+    bool first();
+    bool last(); // fetches every row
+    bool next();
+    bool prior();
+    bool moveTo(int row);
+
+    // Values of the current row (in edit, insert and search: the edit buffer / criteria).
+    QVariant value(const QString& column) const;
+    QVariant value(int column) const;
+    // Values of any row held (the row being edited shows its buffer).
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString& column) const;
+    QVariant keyValue() const;
+
+    // In edit or insert: changes the buffer (upper-casing when declared); in search: the criterion.
+    // False (nothing changed) in browse or for a read-only column.
+    bool setValue(const QString& column, const QVariant& value);
+    bool setValue(int column, const QVariant& value);
+    bool isModified() const; // the edit buffer differs from the row
+
+    // ---- States ----------------------------------------------------------------------------------------
+
+    State state() const;
+    bool canInsert() const;
+    bool canEdit() const;
+    bool canDelete() const;
+
+    bool edit();   // false when prevented, empty or not browsing
+    bool insert(); // a new row at the current position: key from the generator, defaults
+    // Writes the edited or inserted row (and commits when the dataset owns its transaction). A
+    // database error keeps the row in edit/insert with the error in lastError(); returns false.
+    // In search state the criteria are applied (as applySearch()).
+    bool post();
+    void cancel(); // drops the edit or insert; leaves search with the previous criteria
+    bool remove(); // deletes the current row (no question asked: see deleteConfirmation())
+
+    // Search: criteria typed into the columns; text columns match as a case-insensitive prefix,
+    // numbers and dates as equal values.
+    void enterSearch();
+    bool applySearch();  // re-opens with the criteria; false and lastError() on a bad criterion
+    void clearSearch();  // empties the criteria (stays in search state when in it)
+    void recallSearch(); // the criteria last applied, back into the buffer
+    QVariantMap searchCriteria() const;
+
+    std::optional<DbError> lastError() const;
+    QString lastErrorText() const;
+
+    // ---- Filter and locate -----------------------------------------------------------------------------
+
+    // Only rows whose `expression` (written by the program, e.g. a column or a subquery) matches
+    // `text` are listed; the text is bound as a parameter. Empty text removes the filter.
+    void setFilter(const QString& expression, const QString& text, FilterMatch match = FilterMatch::Contains);
+    void clearFilter();
+    bool isFiltered() const;
+    QString filterText() const;
+
+    // Moves to the first row whose column matches. Prefix: begins with the text ignoring case, else
+    // the nearest row after it when the dataset is ordered by the column (false then, but the
+    // current row moved). Exact: equal, case-sensitive; the current row stays when none is found.
+    bool locate(const QString& column, const QString& text, LocateMode mode = LocateMode::Prefix);
+    // The row whose key equals `key`; fetches as far as needed.
+    bool locateKey(const QVariant& key);
+
+    // ---- Links between datasets -----------------------------------------------------------------------
+
+    // Master-detail: lines "MASTER_COLUMN=PARAM"; whenever the master's current row changes (or it
+    // re-opens) this dataset takes the master's values into the parameters and re-opens.
+    void setMaster(Dataset* master, const QStringList& links);
+    Dataset* master() const;
+
+    // Key seeking for pickers. KeyLinks: "THIS.COLUMN=SOURCE.COLUMN" (table prefixes optional);
+    // KeyDescLinks: "THIS.COLUMN=SOURCE_COLUMN" described columns copied on a pick.
+    void setKeySource(Dataset* source, const QStringList& keyLinks, const QStringList& keyDescLinks = {});
+    Dataset* keySource() const;
+    // Moves to the row whose key the source's current row holds; false when there is none.
+    bool seekKey();
+    // Writes the current row's key and described columns into the source's row (which is put into
+    // edit when it browses). False when prevented.
+    bool pick();
+
+signals:
+    void stateChanged(stelmar::db::Dataset::State state);
+    void currentRowChanged(int row);
+    // The rows were replaced (opened, closed, re-ordered, filtered, searched).
+    void rowsReset();
+    void rowsAppended(int first, int last);
+    void rowsPrepended(int count);
+    void rowInserted(int row); // insert() placed a new row
+    void rowRemoved(int row);  // a delete, or cancel of an insert
+    void rowChanged(int row);  // values of a held row changed (posted, refreshed)
+    // A value of the current row's buffer or criteria changed (column index).
+    void valueChanged(int column);
+    void errorOccurred(const QString& message);
+    void posted();
+    void deleted();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    friend class DatasetRow;
+};
+
+// The system's status-bar text for a count of rows: " Znaleziono pozycji:  " followed by the count.
+QString foundRowsText(int count);
+
+} // namespace stelmar::db
