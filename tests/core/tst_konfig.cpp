@@ -71,6 +71,21 @@ private slots:
         QVERIFY(ini.toText().indexOf("SERVER=db1") < ini.toText().indexOf("[INNA]"));
     }
 
+    void windowsCodePageFile()
+    {
+        // konfig.ini carried over from a Windows workstation: Polish letters in Windows-1250.
+        QTemporaryDir dir;
+        QFile f(dir.filePath("konfig.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[IBSERWER]\r\nARCH_PATH=/srv/kopie/\xb3\xf3" "d\x9f/\r\n"); // "łódź" in CP1250
+        f.close();
+        QCOMPARE(Konfig::load(KonfigReader::BackupProgram, dir.path()).archPath, QString("/srv/kopie/łódź/"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString("[IBSERWER]\nARCH_PATH=/srv/kopie/łódź/\n").toUtf8());
+        f.close();
+        QCOMPARE(Konfig::load(KonfigReader::BackupProgram, dir.path()).archPath, QString("/srv/kopie/łódź/"));
+    }
+
     void defaultsPerReader_data()
     {
         QTest::addColumn<int>("reader");

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
+#include <limits>
 
 using namespace stelmar;
 using namespace stelmar::db;
@@ -113,7 +114,7 @@ int main(int argc, char** argv)
             SchemaOptions options;
             if (parser.isSet(resetGuard)) {
                 const auto guard = number(resetGuard, 1);
-                if (!guard)
+                if (!guard || *guard > std::numeric_limits<qint32>::max()) // KONFIG.ZERUJ_DANE_KOD is INTEGER
                     return fail(QStringLiteral("--reset-guard wymaga liczby dodatniej."));
                 options.resetGuard = *guard;
             }
@@ -137,10 +138,28 @@ int main(int argc, char** argv)
             if (!t || !l || !s || *t > 10'000'000 || *l < *t)
                 return fail(QStringLiteral("--tools i --lines wymagają liczb dodatnich, pozycji co najmniej tyle co "
                                            "narzędzi."));
-            // Bulk loading without waiting for the disk at every commit; switched back on below.
+            // Bulk loading without waiting for the disk at every commit. Whatever happens, the file
+            // gets its forced writes back (`restore` outlives `att`).
+            struct RestoreForcedWrites
+            {
+                ConnectionParams params;
+                bool armed = false;
+                ~RestoreForcedWrites()
+                {
+                    if (!armed)
+                        return;
+                    params.forcedWrites = true;
+                    try {
+                        Attachment::connect(params).disconnect();
+                    } catch (const std::exception& e) {
+                        err() << "stelmar-admin: " << QString::fromUtf8(e.what()) << Qt::endl;
+                    }
+                }
+            } restore{params};
             ConnectionParams bulk = params;
             bulk.forcedWrites = false;
             Attachment att = Attachment::connect(bulk);
+            restore.armed = true;
             int lastPercent = -1;
             const CribSummary sum = generateCrib(att, CribSize{int(*t), *l, quint64(*s)}, [&](qint64 done, qint64 all) {
                 const int percent = int(done * 100 / std::max<qint64>(1, all));
@@ -150,9 +169,6 @@ int main(int argc, char** argv)
             });
             err() << "\r";
             att.disconnect();
-            ConnectionParams safe = params;
-            safe.forcedWrites = true;
-            Attachment::connect(safe).disconnect();
             out() << "Magazyny: " << sum.warehouses << ", narzędzia: " << sum.tools << ", pracownicy: " << sum.employees
                   << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines << " (" << timer.elapsed()
                   << " ms)" << Qt::endl;

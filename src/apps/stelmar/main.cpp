@@ -75,10 +75,19 @@ int main(int argc, char** argv)
         // An older database is brought up to date by the upgrade runner before anyone logs in.
         if (version >= db::kSchemaVersion && !db::hasActiveAdministrator(dm.trMain())) {
             ui::FirstAdminDialog dialog;
-            if (dialog.exec() != QDialog::Accepted)
-                return 0;
-            db::createAdministrator(dm.trMain(), dialog.newOperator());
-            dm.trMain().commit();
+            // What the database refuses is shown in the dialog, which stays open with what was typed.
+            for (;;) {
+                if (dialog.exec() != QDialog::Accepted)
+                    return 0;
+                try {
+                    db::createAdministrator(dm.trMain(), dialog.newOperator());
+                    dm.trMain().commit();
+                    break;
+                } catch (const db::DbError& e) {
+                    dm.trMain().rollback();
+                    dialog.showError(e.message());
+                }
+            }
         }
     } catch (const db::DbError& e) {
         return stop(e.message());

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace stelmar {
 
@@ -36,17 +37,19 @@ IniFile IniFile::fromText(const QString& text)
 IniFile IniFile::load(const QString& path, bool* existed)
 {
     QFile file(path);
-    const bool ok = file.open(QIODevice::ReadOnly);
     if (existed)
-        *existed = ok;
-    if (!ok)
+        *existed = file.exists();
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    // Files written by hand on a Windows workstation are often in the Windows code page; take
-    // them as UTF-8 when they are valid UTF-8, else as Latin-1 so that no byte is lost.
+    // Files carried over from Windows workstations are in the Polish Windows code page; take them
+    // as UTF-8 when they are valid UTF-8, else as Windows-1250.
     const QByteArray bytes = file.readAll();
-    QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar::ReplacementCharacter))
-        text = QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder cp1250("windows-1250");
+        text = cp1250.isValid() ? cp1250.decode(bytes) : QString::fromLatin1(bytes);
+    }
     return fromText(text);
 }
 

@@ -16,6 +16,7 @@ public:
     IniFile() = default;
     static IniFile fromText(const QString& text);
     // Reads the file; a missing or unreadable file yields an empty model (every key missing).
+    // `existed` tells whether the file is there, readable or not.
     static IniFile load(const QString& path, bool* existed = nullptr);
 
     bool contains(const QString& section, const QString& key) const;

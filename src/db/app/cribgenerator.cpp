@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <algorithm>
 #include <array>
 #include <random>
 #include <stdexcept>
@@ -43,6 +44,7 @@ struct Tool
     int mag;
     int stock = 0;
     std::vector<Lot> lots;
+    int twin = -1; // the card of the same tool in another warehouse, made by a transfer
 };
 
 struct Loan
@@ -100,11 +102,29 @@ private:
     void makeWarehouses();
     void makePlacesAndEmployees();
     void makeTools();
+    // Keys come from the generators in blocks, so a run that fails halfway, or a workstation
+    // writing at the same time, never meets a key twice.
+    struct KeyBlock
+    {
+        QString generator;
+        qint64 next = 0;
+        qint64 end = 0;
+    };
+    int nextKey(KeyBlock& block)
+    {
+        if (block.next >= block.end) {
+            constexpr qint64 kBlock = 1000;
+            block.end = nextGeneratorValue(m_tr, block.generator, kBlock) + 1;
+            block.next = block.end - kBlock;
+        }
+        return int(block.next++);
+    }
     int header(const QString& kind, int mag, int kont, int place, int linkedTo = 0, int targetMag = 0);
     int line(int wyd, const Tool& t, int in, int out, const Lot& lot, int link = 0, bool ownLot = false);
     QDate currentDate() const;
 
-    void receipt(int mag, int count);
+    void receipt(int mag, const std::vector<int>& toolIndexes);
+    std::vector<int> randomTools(int mag, int count);
     void issue(const QString& kind);
     void giveBack();
     void writeOff(const QString& kind, int kont);
@@ -121,12 +141,13 @@ private:
     std::vector<Holder> m_holders;
     std::vector<std::vector<int>> m_toolsByMag;
     std::vector<Tool> m_tools;
+    std::vector<int> m_twins; // main-warehouse cards that have a copy in another warehouse
     QHash<QString, int> m_kindPk;
     QHash<QString, int> m_numbers; // kind|mag|year -> last number
     int m_kontZakupy = 0;
     int m_kontLikwidacja = 0;
-    int m_nextWyd = 0;
-    int m_nextWydp = 0;
+    KeyBlock m_wydKeys{QStringLiteral("GEN_WYD_PK")};
+    KeyBlock m_wydpKeys{QStringLiteral("GEN_WYDP_PK")};
     qint64 m_lines = 0;
     qint64 m_documents = 0;
     qint64 m_written = 0;
@@ -199,19 +220,29 @@ void Generator::makeTools()
     Statement ins(m_tr, QStringLiteral(
                             "insert into narz (narz_pk, indeks, nazwa, opis, jm, stan_akt, stan_minim, cena, barcode, "
                             "mag_pk, narzprz_pk, skladane, unikatowe, zlikwidowane) "
-                            "values (:pk, :indeks, :nazwa, :opis, 'SZT', 0, :minim, :cena, :barcode, :mag, :pk, "
+                            "values (:pk, :indeks, :nazwa, :opis, 'SZT', 0, :minim, :cena, :barcode, :mag, :first, "
                             "'N', :unik, 'N')"));
     const int first = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_NARZ_PK"), m_size.tools)) - m_size.tools + 1;
     m_tools.reserve(size_t(m_size.tools));
+    std::vector<int> names(size_t(m_size.tools));
+    std::vector<int> loners; // main-warehouse cards without a copy elsewhere yet
     for (int i = 0; i < m_size.tools; ++i) {
-        // Seven cards in ten live in the main warehouse.
+        // Seven cards in ten live in the main warehouse; half of the others are copies of a main
+        // warehouse card made when the tool was first transferred (same index, NARZPRZ_PK to it).
         const int r = rnd(0, 9);
         const size_t mag = r < 7 ? 0 : (r < 9 ? 1 : 2);
         const int pk = first + i;
-        const char* name = kNames[size_t(rnd(0, kNames.size() - 1))];
+        int original = i;
+        if (mag != 0 && !loners.empty() && rnd(0, 1) == 0) {
+            original = loners.back();
+            loners.pop_back();
+        }
+        names[size_t(i)] = original == i ? rnd(0, kNames.size() - 1) : names[size_t(original)];
+        const char* name = kNames[size_t(names[size_t(i)])];
         const bool unique = QByteArray(name).startsWith("SUWMIARKA") || QByteArray(name).startsWith("MIKROMETR");
         ins.bind(QStringLiteral("pk"), pk)
-            .bind(QStringLiteral("indeks"), QStringLiteral("N-%1").arg(pk, 7, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("first"), first + original)
+            .bind(QStringLiteral("indeks"), QStringLiteral("N-%1").arg(first + original, 7, 10, QLatin1Char('0')))
             .bind(QStringLiteral("nazwa"), QString::fromUtf8(name))
             .bind(QStringLiteral("opis"), QStringLiteral("FI %1 MM").arg(rnd(1, 60)))
             .bind(QStringLiteral("minim"), QVariant::fromValue(Decimal::fromInt(rnd(0, 5))))
@@ -222,6 +253,13 @@ void Generator::makeTools()
         ins.execute();
         m_tools.push_back(Tool{pk, int(mag), 0, {}});
         m_toolsByMag[mag].push_back(i);
+        if (original != i) {
+            m_tools[size_t(i)].twin = original;
+            m_tools[size_t(original)].twin = i;
+            m_twins.push_back(original);
+        } else if (mag == 0) {
+            loners.push_back(i);
+        }
         tick();
     }
 }
@@ -232,7 +270,7 @@ int Generator::header(const QString& kind, int mag, int kont, int place, int lin
     const QString key = kind + QLatin1Char('|') + QString::number(mag) + QLatin1Char('|') + QString::number(date.year());
     const int number = ++m_numbers[key];
     const bool out = kind != QLatin1String("P") && kind != QLatin1String("Z") && kind != QLatin1String("MM+");
-    const int pk = ++m_nextWyd;
+    const int pk = nextKey(m_wydKeys);
     Statement& st = *m_insWyd;
     st.bind(QStringLiteral("pk"), pk)
         .bind(QStringLiteral("rozchod"), out ? QStringLiteral("T") : QStringLiteral("N"))
@@ -255,7 +293,7 @@ int Generator::header(const QString& kind, int mag, int kont, int place, int lin
 
 int Generator::line(int wyd, const Tool& t, int in, int out, const Lot& lot, int link, bool ownLot)
 {
-    const int pk = ++m_nextWydp;
+    const int pk = nextKey(m_wydpKeys);
     Statement& st = *m_insWydp;
     st.bind(QStringLiteral("pk"), pk)
         .bind(QStringLiteral("wyd"), wyd)
@@ -271,18 +309,26 @@ int Generator::line(int wyd, const Tool& t, int in, int out, const Lot& lot, int
     return pk;
 }
 
-void Generator::receipt(int mag, int count)
+void Generator::receipt(int mag, const std::vector<int>& toolIndexes)
 {
     const int wyd = header(QStringLiteral("P"), mag, m_kontZakupy, 0);
-    const auto& pool = m_toolsByMag[size_t(mag)];
-    for (int i = 0; i < count && m_lines < m_size.lines; ++i) {
-        Tool& t = m_tools[size_t(pool[size_t(rnd(0, int(pool.size()) - 1))])];
+    for (const int index : toolIndexes) {
+        Tool& t = m_tools[size_t(index)];
         const int qty = rnd(5, 40);
         Lot lot{0, qty, rnd(500, 250000) * 100LL};
         lot.pk = line(wyd, t, qty, 0, lot, 0, true);
         t.lots.push_back(lot);
         t.stock += qty;
     }
+}
+
+std::vector<int> Generator::randomTools(int mag, int count)
+{
+    const auto& pool = m_toolsByMag[size_t(mag)];
+    std::vector<int> picked;
+    for (int i = 0; i < count && m_lines + qint64(picked.size()) < m_size.lines; ++i)
+        picked.push_back(pool[size_t(rnd(0, int(pool.size()) - 1))]);
+    return picked;
 }
 
 Tool* Generator::pickInStock(int mag)
@@ -367,24 +413,28 @@ void Generator::writeOff(const QString& kind, int kont)
 
 void Generator::transfer()
 {
-    const int from = rnd(0, kWarehouses - 1);
-    const int to = (from + 1) % kWarehouses;
-    if (m_toolsByMag[size_t(to)].empty())
+    if (m_twins.empty())
         return;
-    Tool* t = pickInStock(from);
-    if (!t)
+    // A transfer moves a tool between its card in one warehouse and its card in another; the
+    // quantities keep the lot they were received in.
+    Tool* source = &m_tools[size_t(m_twins[size_t(rnd(0, int(m_twins.size()) - 1))])];
+    Tool* target = &m_tools[size_t(source->twin)];
+    if (rnd(0, 2) == 0 || source->stock == 0)
+        std::swap(source, target);
+    if (source->stock == 0)
         return;
-    // The receiving card is a card of the target warehouse; the pair of documents and lines are
-    // linked both ways as the document editor links them.
-    Tool& target = m_tools[size_t(m_toolsByMag[size_t(to)][size_t(rnd(0, int(m_toolsByMag[size_t(to)].size()) - 1))])];
-    const int out = header(QStringLiteral("MM-"), from, -1, 0, 0, m_magPk[size_t(to)]);
-    const int in = header(QStringLiteral("MM+"), to, -1, 0, out, m_magPk[size_t(from)]);
-    for (auto [lotIndex, take] : allocate(*t, std::min(t->stock, rnd(1, 5)))) {
-        const Lot lot = t->lots[lotIndex];
-        const int outLine = line(out, *t, 0, take, lot);
-        line(in, target, take, 0, lot, outLine);
-        target.lots.push_back(Lot{lot.pk, take, lot.price});
-        target.stock += take;
+    const int out = header(QStringLiteral("MM-"), source->mag, -1, 0, 0, m_magPk[size_t(target->mag)]);
+    const int in = header(QStringLiteral("MM+"), target->mag, -1, 0, out, m_magPk[size_t(source->mag)]);
+    for (auto [lotIndex, take] : allocate(*source, std::min(source->stock, rnd(1, 5)))) {
+        const Lot lot = source->lots[lotIndex];
+        const int outLine = line(out, *source, 0, take, lot);
+        line(in, *target, take, 0, lot, outLine);
+        auto same = std::find_if(target->lots.begin(), target->lots.end(), [&](const Lot& l) { return l.pk == lot.pk; });
+        if (same != target->lots.end())
+            same->remaining += take;
+        else
+            target->lots.push_back(Lot{lot.pk, take, lot.price});
+        target->stock += take;
     }
 }
 
@@ -401,8 +451,17 @@ CribSummary Generator::run()
     makePlacesAndEmployees();
     makeTools();
 
-    m_nextWyd = int(scalar(QStringLiteral("select coalesce(max(wyd_pk), 0) from wyd")));
-    m_nextWydp = int(scalar(QStringLiteral("select coalesce(max(wydp_pk), 0) from wydp")));
+    // Numbers go on from the documents the database already holds.
+    {
+        Statement last(m_tr, QStringLiteral("select rodzaj, mag_pk, rok, max(dokument) from wyd group by 1, 2, 3"));
+        last.execute();
+        while (last.next()) {
+            const int magIndex = int(std::find(m_magPk.begin(), m_magPk.end(), last.value(1).toInt()) - m_magPk.begin());
+            m_numbers.insert(last.value(0).toString() + QLatin1Char('|') + QString::number(magIndex) +
+                                 QLatin1Char('|') + last.value(2).toString(),
+                             last.value(3).toInt());
+        }
+    }
     m_insWyd = std::make_unique<Statement>(
         m_tr, QStringLiteral("insert into wyd (wyd_pk, rozchod, rodzaj, dokument, kont_pk, data, termin, miejsce_pk, "
                              "rodzaj_dok_pk, mag_pk, domag_pk, wyd_link_pk, rok) values (:pk, :rozchod, :rodzaj, "
@@ -414,18 +473,9 @@ CribSummary Generator::run()
 
     // Every card gets its first lot from a receipt; then the daily traffic of the crib.
     for (size_t mag = 0; mag < m_toolsByMag.size(); ++mag) {
-        const auto pool = m_toolsByMag[mag];
-        for (size_t i = 0; i < pool.size(); i += 20) {
-            const int wyd = header(QStringLiteral("P"), int(mag), m_kontZakupy, 0);
-            for (size_t j = i; j < std::min(pool.size(), i + 20); ++j) {
-                Tool& t = m_tools[size_t(pool[j])];
-                const int qty = rnd(5, 40);
-                Lot lot{0, qty, rnd(500, 250000) * 100LL};
-                lot.pk = line(wyd, t, qty, 0, lot, 0, true);
-                t.lots.push_back(lot);
-                t.stock += qty;
-            }
-        }
+        const auto& pool = m_toolsByMag[mag];
+        for (size_t i = 0; i < pool.size(); i += 20)
+            receipt(int(mag), std::vector<int>(pool.begin() + qsizetype(i), pool.begin() + qsizetype(std::min(pool.size(), i + 20))));
     }
     while (m_lines < m_size.lines) {
         const int r = rnd(0, 99);
@@ -442,7 +492,10 @@ CribSummary Generator::run()
         else if (r < 95)
             transfer();
         else
-            receipt(rnd(0, kWarehouses - 1), rnd(1, 10));
+        {
+            const int mag = rnd(0, kWarehouses - 1);
+            receipt(mag, randomTools(mag, rnd(1, 10)));
+        }
     }
 
     Statement stock(m_tr, QStringLiteral("update narz set stan_akt = :stan where narz_pk = :pk"));
@@ -450,13 +503,6 @@ CribSummary Generator::run()
         stock.bind(QStringLiteral("stan"), QVariant::fromValue(Decimal::fromInt(t.stock)))
             .bind(QStringLiteral("pk"), t.pk);
         stock.execute();
-    }
-    // Keys were taken in memory: move the generators past them.
-    for (auto [gen, value] : {std::pair{QStringLiteral("GEN_WYD_PK"), m_nextWyd},
-                              std::pair{QStringLiteral("GEN_WYDP_PK"), m_nextWydp}}) {
-        const qint64 current = nextGeneratorValue(m_tr, gen, 0);
-        if (current < value)
-            nextGeneratorValue(m_tr, gen, value - current);
     }
     m_insWyd.reset();
     m_insWydp.reset();

@@ -34,14 +34,21 @@ TdmMain::~TdmMain()
     disconnect();
 }
 
-void TdmMain::disconnect()
+void TdmMain::disconnect() noexcept
 {
     m_trMain.reset(); // an open transaction is rolled back, never committed
-    if (m_cnFK)
-        m_cnFK->disconnect();
+    // A connection lost with the server cannot be detached cleanly; dropping it is all that is
+    // left to do, and it must not end the program on its way out.
+    for (Attachment* att : {m_cnFK ? &*m_cnFK : nullptr, &m_cnMain}) {
+        try {
+            if (att && att->isConnected())
+                att->disconnect();
+        } catch (const std::exception& e) {
+            qWarning("closing a database connection: %s", e.what());
+            *att = Attachment();
+        }
+    }
     m_cnFK.reset();
-    if (m_cnMain.isConnected())
-        m_cnMain.disconnect();
 }
 
 bool TdmMain::isConnected() const
@@ -88,11 +95,6 @@ TdmMain::ConnectResult TdmMain::connect(QString* detail)
         m_trMain = std::make_unique<Transaction>(m_cnMain);
     }
     return ConnectResult::Connected;
-}
-
-TdmMain::ConnectResult TdmMain::reconnect(QString* detail)
-{
-    return connect(detail);
 }
 
 int TdmMain::runVersion4Step()

@@ -34,7 +34,8 @@ public:
     ~TdmMain();
 
     // Connection set-up: chooses the protocols, connects cnMain and (when PATH_FK is set) cnFK and
-    // starts trMain over them. `detail` receives the server's text of a failure.
+    // starts trMain over them. `detail` receives the server's text of a failure. Calling it again
+    // drops the connections first (the reconnect after an upgrade).
     ConnectResult connect(QString* detail = nullptr);
     static QString messageFor(ConnectResult result);
 
@@ -42,18 +43,16 @@ public:
     // must first create the tables this step alters. Returns the schema version afterwards.
     int runVersion4Step();
 
-    // Drops and re-opens the connections with the same settings (after an upgrade).
-    ConnectResult reconnect(QString* detail = nullptr);
-
     bool isConnected() const;
     bool hasFk() const { return m_cnFK.has_value(); }
     Attachment& cnMain() { return m_cnMain; }
+    Attachment* cnFK() { return m_cnFK ? &*m_cnFK : nullptr; }
     Transaction& trMain() { return *m_trMain; }
     const ConnectionParams& mainParams() const { return m_mainParams; }
     const Settings& settings() const { return m_settings; }
 
 private:
-    void disconnect();
+    void disconnect() noexcept;
 
     Settings m_settings;
     ConnectionParams m_mainParams;

@@ -110,6 +110,9 @@ Attachment& Attachment::operator=(Attachment&& other) noexcept
             if (status.failed())
                 d->handle->release();
         }
+        // Transactions of the connection being replaced must not reach the new one.
+        for (Transaction* t : d->transactions)
+            t->attachmentMoved(this, nullptr);
         d = std::exchange(other.d, std::make_unique<Impl>());
         for (Transaction* t : d->transactions)
             t->attachmentMoved(&other, this);
@@ -221,6 +224,11 @@ void Attachment::disconnect()
     endTransactions();
     fb::Status status;
     d->handle->detach(&status);
+    if (status.failed()) {
+        // A lost connection cannot be detached; the handle is dropped either way.
+        d->handle->release();
+        d->handle = nullptr;
+    }
     status.check(QStringLiteral("Rozłączenie z bazą danych %1").arg(d->params.databaseString()));
     d->handle = nullptr;
 }

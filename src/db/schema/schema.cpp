@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace stelmar::db {
@@ -97,8 +98,11 @@ int schemaVersion(Transaction& tr)
 ConnectionParams parseConnectionString(const QString& target)
 {
     ConnectionParams p;
+    // "host:path" or "host/port:path": a host name (or address) and an optional numeric port before
+    // the first ':'; anything else is a file path of the embedded engine.
+    static const QRegularExpression hostPart(QStringLiteral("^[A-Za-z0-9_.\\-]+(/[0-9]+)?$"));
     const qsizetype colon = target.indexOf(QLatin1Char(':'));
-    if (colon > 0 && !target.left(colon).contains(QLatin1Char('/'))) {
+    if (colon > 0 && hostPart.match(target.left(colon)).hasMatch()) {
         p.server = target.left(colon);
         p.path = target.mid(colon + 1);
     } else {

@@ -32,7 +32,7 @@ Attachment createDatabase(const ConnectionParams& params, const SchemaOptions& o
 int schemaVersion(Transaction& tr);
 
 // A connection target written as on the command line or in konfig.ini: "path" (embedded) or
-// "host:path" (server). A path never holds ':' on Linux, so the first ':' splits.
+// "host:path" / "host/port:path" (server). The first ':' splits unless what precedes it is a path.
 ConnectionParams parseConnectionString(const QString& target);
 
 } // namespace stelmar::db

@@ -1,5 +1,7 @@
 #include "ui/app/firstadmindialog.h"
 
+#include "db/firebird/win1250.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -20,8 +22,10 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent)
     m_login->setMaxLength(10);
     m_nazwisko = new QLineEdit(this);
     m_nazwisko->setObjectName(QStringLiteral("ebNazwisko"));
+    m_nazwisko->setMaxLength(30); // OPER.NAZWISKO
     m_imie = new QLineEdit(this);
     m_imie->setObjectName(QStringLiteral("ebImie"));
+    m_imie->setMaxLength(20); // OPER.IMIE
     m_haslo1 = new QLineEdit(this);
     m_haslo1->setObjectName(QStringLiteral("ebNowe1"));
     m_haslo1->setEchoMode(QLineEdit::Password);
@@ -63,11 +67,19 @@ QString FirstAdminDialog::validationError() const
         return QStringLiteral("Podaj login administratora.");
     if (m_nazwisko->text().trimmed().isEmpty())
         return QStringLiteral("Podaj nazwisko administratora.");
+    const QString outside = db::charactersOutsideWin1250(m_login->text() + m_nazwisko->text() + m_imie->text());
+    if (!outside.isEmpty())
+        return db::win1250RefusalMessage(outside);
     if (m_haslo1->text().size() < 6)
         return QStringLiteral("Hasło musi mieć co najmniej 6 znaków.");
     if (m_haslo1->text() != m_haslo2->text())
         return QStringLiteral("Podane nowe hasła nie są identyczne");
     return {};
+}
+
+void FirstAdminDialog::showError(const QString& error)
+{
+    m_error->setText(error);
 }
 
 void FirstAdminDialog::accept()

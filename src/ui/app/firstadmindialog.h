@@ -22,6 +22,9 @@ public:
     // Empty when the entries can be accepted, else the Polish reason shown to the user.
     QString validationError() const;
 
+    // Shows a refusal that came from storing the entries; the dialog stays open for a correction.
+    void showError(const QString& error);
+
     void accept() override;
 
 private:

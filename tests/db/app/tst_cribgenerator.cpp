@@ -79,6 +79,26 @@ private slots:
         QVERIFY(nextGeneratorValue(tr, "GEN_WYD_PK") > count(tr, "select max(wyd_pk) from wyd"));
     }
 
+    // A second crib on the same database goes on with its numbers and keys, and transfers move
+    // a tool between its cards in two warehouses.
+    void secondRunAndTransfers()
+    {
+        test::TestDatabase db;
+        generateCrib(db.attachment(), CribSize{80, 1200, 5});
+        generateCrib(db.attachment(), CribSize{80, 1200, 6});
+        Transaction& tr = db.transaction();
+        QCOMPARE(count(tr, "select count(*) from wydp"), qint64(2400));
+        QCOMPARE(count(tr, "select count(*) from kontrola_stanow"), qint64(0));
+        QVERIFY(count(tr, "select count(*) from narz where narzprz_pk <> narz_pk") > 0);
+        // Each MM+ line lands on a card of the same tool (same first card) as its MM- line.
+        QCOMPARE(count(tr, "select count(*) from wydp i join wydp o on o.wydp_pk = i.wydp_link_pk "
+                           "join narz ci on ci.narz_pk = i.narz_pk join narz co on co.narz_pk = o.narz_pk "
+                           "where ci.narzprz_pk <> co.narzprz_pk or ci.mag_pk = co.mag_pk "
+                           "or i.wydp_pk_zakup <> o.wydp_pk_zakup"),
+                 qint64(0));
+        QVERIFY(count(tr, "select count(*) from wyd where rodzaj = 'MM+'") > 0);
+    }
+
     void sameSeedSameCrib()
     {
         test::TestDatabase a, b, c;

@@ -38,6 +38,30 @@ class TestTdmMain : public QObject
     Q_OBJECT
 
 private slots:
+    void connectionStrings_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("embedded absolute") << "/srv/crib/STELMAR.IB" << "" << "/srv/crib/STELMAR.IB";
+        QTest::newRow("embedded relative") << "./dane/STELMAR.IB" << "" << "./dane/STELMAR.IB";
+        QTest::newRow("relative with a folder") << "dane/x:y/STELMAR.IB" << "" << "dane/x:y/STELMAR.IB";
+        QTest::newRow("server") << "magazyn:/srv/crib/STELMAR.IB" << "magazyn" << "/srv/crib/STELMAR.IB";
+        QTest::newRow("server with port") << "127.0.0.1/3051:/srv/a.fdb" << "127.0.0.1/3051" << "/srv/a.fdb";
+        QTest::newRow("server with alias") << "magazyn:stelmar" << "magazyn" << "stelmar";
+    }
+
+    void connectionStrings()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, server);
+        QFETCH(QString, path);
+        const ConnectionParams p = parseConnectionString(target);
+        QCOMPARE(p.server, server);
+        QCOMPARE(p.path, path);
+        QCOMPARE(p.databaseString(), target);
+    }
+
     void connectsToTheMainDatabaseOnly()
     {
         test::TestDatabase db;
@@ -94,9 +118,26 @@ private slots:
         TdmMain dm(localSettings(main.path(), fk.path()));
         QCOMPARE(dm.connect(), TdmMain::ConnectResult::Connected);
         QVERIFY(dm.hasFk());
-        Statement(dm.trMain(), "update firmy set nazwa = 'FIRMA TESTOWA'").execute();
+        // One transaction: a rollback undoes the work in both databases, a commit stores it in both.
+        auto writeBoth = [&](const QString& name) {
+            Statement(dm.trMain(), QString("update firmy set nazwa = '%1'").arg(name)).execute();
+            Statement(dm.trMain(), *dm.cnFK(), QString("update firmy set nazwa = '%1'").arg(name)).execute();
+        };
+        auto nameIn = [](const QString& path) {
+            ConnectionParams p;
+            p.path = path;
+            Attachment att = Attachment::connect(p);
+            Transaction tr(att);
+            return scalar(tr, "select nazwa from firmy").toString();
+        };
+        writeBoth("WYCOFANA");
+        dm.trMain().rollback();
+        QVERIFY(nameIn(main.path()) != "WYCOFANA");
+        QVERIFY(nameIn(fk.path()) != "WYCOFANA");
+        writeBoth("FIRMA TESTOWA");
         dm.trMain().commit();
-        QCOMPARE(scalar(dm.trMain(), "select nazwa from firmy").toString(), QString("FIRMA TESTOWA"));
+        QCOMPARE(nameIn(main.path()), QString("FIRMA TESTOWA"));
+        QCOMPARE(nameIn(fk.path()), QString("FIRMA TESTOWA"));
     }
 
     // A version-3 database gets the column and version 4 from the data module; older ones are left
@@ -106,8 +147,10 @@ private slots:
         QTest::addColumn<int>("before");
         QTest::addColumn<int>("after");
         QTest::addColumn<bool>("columnAdded");
-        QTest::newRow("version 3") << 3 << 4 << true;
-        QTest::newRow("version 2 is left to the upgrade") << 2 << 2 << false;
+        QTest::addColumn<bool>("columnThere"); // left by a start interrupted after the column was added
+        QTest::newRow("version 3") << 3 << 4 << true << false;
+        QTest::newRow("version 3, column already there") << 3 << 4 << true << true;
+        QTest::newRow("version 2 is left to the upgrade") << 2 << 2 << false << false;
     }
 
     void version4Step()
@@ -115,6 +158,7 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         QFETCH(bool, columnAdded);
+        QFETCH(bool, columnThere);
         // An old database as the oldest customers have it: the company table without the flag.
         QTemporaryDir dir;
         ConnectionParams p;
@@ -125,9 +169,13 @@ private slots:
             Statement(tr, "create table wersja (nr_wersji integer)").execute();
             Statement(tr, "create table firmy (firmy_id integer, nazwa varchar(50))").execute();
             tr.commit();
+            if (columnThere) {
+                Statement(tr, "alter table firmy add wydaj_ponizej_stanow char(1)").execute();
+                tr.commit();
+            }
             Statement(tr, QString("insert into wersja values (%1)").arg(before)).execute();
-            Statement(tr, "insert into firmy values (1, 'PIERWSZA')").execute();
-            Statement(tr, "insert into firmy values (2, 'DRUGA')").execute();
+            Statement(tr, "insert into firmy (firmy_id, nazwa) values (1, 'PIERWSZA')").execute();
+            Statement(tr, "insert into firmy (firmy_id, nazwa) values (2, 'DRUGA')").execute();
             tr.commit();
         }
         TdmMain dm(localSettings(p.path));

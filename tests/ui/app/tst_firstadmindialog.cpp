@@ -23,8 +23,18 @@ private slots:
         QTest::newRow("no surname") << "admin" << "" << "sekret1" << "sekret1" << "Podaj nazwisko administratora.";
         QTest::newRow("short password") << "admin" << "Kowalski" << "abc" << "abc"
                                         << "Hasło musi mieć co najmniej 6 znaków.";
+        QTest::newRow("surname outside the database's letters") << "admin" << "Søren" << "sekret1" << "sekret1"
+                                                                 << "Tekst zawiera znaki, których baza danych nie może zapisać: ø";
         QTest::newRow("passwords differ") << "admin" << "Kowalski" << "sekret1" << "Sekret1"
                                           << "Podane nowe hasła nie są identyczne";
+    }
+
+    void fieldsFitTheirColumns()
+    {
+        ui::FirstAdminDialog dialog;
+        QCOMPARE(dialog.findChild<QLineEdit*>("ebLogin")->maxLength(), 10);
+        QCOMPARE(dialog.findChild<QLineEdit*>("ebNazwisko")->maxLength(), 30);
+        QCOMPARE(dialog.findChild<QLineEdit*>("ebImie")->maxLength(), 20);
     }
 
     void validation()
