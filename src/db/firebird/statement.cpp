@@ -699,7 +699,9 @@ bool Statement::next()
         return false;
     fb::Status st;
     const int rc = d->cursor->fetchNext(&st, d->out.data());
-    if (rc == Firebird::IStatus::RESULT_OK) {
+    // A failed call returns 0, which is also RESULT_OK: look at the status first (a cursor whose
+    // transaction was committed fails so and must not hand out the previous row again).
+    if (!st.failed() && rc == Firebird::IStatus::RESULT_OK) {
         d->rowValid = true;
         return true;
     }
