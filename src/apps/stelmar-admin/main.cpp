@@ -7,6 +7,7 @@
 #include "db/firebird/embeddedruntime.h"
 #include "db/firebird/statement.h"
 #include "db/schema/schema.h"
+#include "db/schema/upgrade.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,6 +46,7 @@ const char* const kUsage = "Użycie: stelmar-admin POLECENIE BAZA [opcje]\n"
                            "  create-db BAZA [--reset-guard N]   nowa baza w aktualnej wersji schematu\n"
                            "  version BAZA                       wersja schematu bazy\n"
                            "  recalc BAZA                        przeliczenie stanów magazynowych\n"
+                           "  upgrade BAZA                       aktualizacja schematu do bieżącej wersji\n"
                            "  generate BAZA --tools N --lines M --seed S   przykładowa narzędziownia\n"
                            "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka.\n"
                            "Hasło bazy: zmienna STELMAR_DB_PASSWORD albo --password-file PLIK.\n";
@@ -62,7 +64,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kUsage));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("polecenie"), QStringLiteral("create-db, version, recalc, generate"));
+    parser.addPositionalArgument(QStringLiteral("polecenie"), QStringLiteral("create-db, version, recalc, upgrade, generate"));
     parser.addPositionalArgument(QStringLiteral("baza"), QStringLiteral("ścieżka albo serwer:ścieżka"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Użytkownik bazy (SYSDBA)."),
                                   QStringLiteral("nazwa"), QStringLiteral("SYSDBA"));
@@ -131,6 +133,27 @@ int main(int argc, char** argv)
             recalculateStock(tr, QDate::currentDate());
             tr.commit();
             out() << "Przeliczono stany magazynowe (" << timer.elapsed() << " ms)" << Qt::endl;
+        } else if (command == QLatin1String("upgrade")) {
+            // The same runner as at the program's start, without the window: the log goes to
+            // stdout, the count of failed statements ends it and decides the exit code.
+            Attachment att = Attachment::connect(params);
+            Transaction tr(att);
+            int errors = 0;
+            UpgradeEntry entry;
+            entry.showMessage = [](const QString& message) { out() << message << Qt::endl; };
+            entry.showWindow = [&](SchemaUpgrade& upgrade) {
+                upgrade.onLog = [](const QString& text, bool) { out() << text << Qt::endl; };
+                upgrade.run();
+                errors = upgrade.errorCount();
+                out() << SchemaUpgrade::kFinishedText << Qt::endl;
+            };
+            const UpgradeEntry::Outcome outcome = entry.run(att, tr);
+            if (outcome == UpgradeEntry::Outcome::UpToDate)
+                out() << "Baza jest w aktualnej wersji " << schemaVersion(tr) << "." << Qt::endl;
+            if (outcome != UpgradeEntry::Outcome::WindowClosed && outcome != UpgradeEntry::Outcome::UpToDate)
+                return 1;
+            out() << "Liczba błędów: " << errors << Qt::endl;
+            return errors == 0 ? 0 : 1;
         } else if (command == QLatin1String("generate")) {
             const auto t = number(tools, 1);
             const auto l = number(lines, 1);

@@ -150,9 +150,14 @@ ScriptRunner::ScriptRunner(Attachment& attachment, Transaction& transaction)
 
 ScriptRunner::Result ScriptRunner::run(const QString& script)
 {
+    return run(split(script));
+}
+
+ScriptRunner::Result ScriptRunner::run(const QList<ScriptStatement>& statements)
+{
     Result result;
     bool dirty = false; // data changes not yet committed
-    for (const ScriptStatement& statement : split(script)) {
+    for (const ScriptStatement& statement : statements) {
         if (onStatement)
             onStatement(statement);
         bool ddl = false;

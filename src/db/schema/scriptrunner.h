@@ -44,6 +44,8 @@ public:
     // statement leaves no trace (Firebird undoes a failed statement; a failed DDL is rolled back)
     // and the script goes on unless stopOnError. Throws DbError only when the final commit fails.
     Result run(const QString& script);
+    // The same for statements already split (the upgrade runner reorders a block's statements).
+    Result run(const QList<ScriptStatement>& statements);
 
 private:
     Attachment& m_attachment;
