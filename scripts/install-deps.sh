@@ -8,6 +8,7 @@ packages=(
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils libboost-dev
     libsodium-dev libzint-dev libxlsxwriter-dev
     xvfb xauth fonts-dejavu-core poppler-utils socat python3-aiosmtpd
+    zbar-tools dmtx-utils libreoffice-calc-nogui
 )
 # The Firebird server is needed only for the multi-workstation tests (and by a crib with several
 # workstations). Its SYSDBA password for a fresh install comes from STELMAR_SERVER_SYSDBA_PASSWORD.

@@ -1,0 +1,308 @@
+#include "core/decimal.h"
+#include "print/printerror.h"
+#include "print/reportpreview.h"
+#include "print/reportrenderer.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using stelmar::CompanyBlock;
+using stelmar::Decimal;
+using stelmar::ReportData;
+using stelmar::ReportRecord;
+using namespace stelmar::print;
+
+namespace {
+
+const QString kListTemplate = QStringLiteral(":/print/templates/zestawienie.html");
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        qFatal("%s is missing (scripts/install-deps.sh installs it)", qPrintable(program));
+    QProcess process;
+    process.start(path, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The text of every page of a PDF file, in page order.
+QStringList pdfPages(const QString& pdf)
+{
+    QStringList pages =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            .replace(QChar(0x00A0), u' ')
+            .split(u'\f');
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+CompanyBlock company()
+{
+    CompanyBlock c;
+    c.nazwa1 = QStringLiteral("Fabryka Narzędzi Łódź");
+    c.nazwa2 = QStringLiteral("Narzędziownia");
+    c.miasto = QStringLiteral("Łódź");
+    c.kodPocztowy = QStringLiteral("90-001");
+    c.ulica = QStringLiteral("Źródłowa 5");
+    c.nip = QStringLiteral("725-000-00-00");
+    c.operNazwisko = QStringLiteral("Kowalski  Jan");
+    return c;
+}
+
+// A list with `rows` rows under four columns; rows 1 and 2 carry markup characters in their names.
+ReportData listData(int rows)
+{
+    ReportData data;
+    data.set(QStringLiteral("tytul"), QStringLiteral("Zażółć gęślą jaźń"));
+    data.set(QStringLiteral("podtytul"), QString());
+    data.set(QStringLiteral("data_wydruku"), QDate(2024, 3, 5));
+    for (const char* title : {"Indeks", "Nazwa narzędzia", "Ilość", "Cena"})
+        data.list(QStringLiteral("kolumny"))
+            .append(ReportRecord().set(QStringLiteral("nazwa"), QString::fromUtf8(title)));
+    for (int i = 0; i < rows; ++i) {
+        QString name = QStringLiteral("Wiertło ŻĄĆ %1").arg(i + 1);
+        if (i == 0)
+            name = QStringLiteral("<b>pogrubione</b>");
+        else if (i == 1)
+            name = QStringLiteral("Frez & wiertło [PAGE#]");
+        ReportRecord row;
+        const auto cell = [&row](const QVariant& value, const char* align) {
+            row.list(QStringLiteral("komorki"))
+                .append(ReportRecord()
+                            .set(QStringLiteral("wartosc"), value)
+                            .set(QStringLiteral("wyrownanie"), QString::fromLatin1(align)));
+        };
+        cell(QStringLiteral("IDX-%1").arg(i + 1, 5, 10, QChar(u'0')), "left");
+        cell(name, "left");
+        cell(QVariant::fromValue(Decimal(1000 * (i + 1) + 500, 3)), "right");
+        cell(QVariant::fromValue(Decimal(123456 + i, 2)), "right");
+        data.list(QStringLiteral("wiersze")).append(row);
+    }
+    return data;
+}
+
+} // namespace
+
+class TestReportRenderer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void threePagesRepeatHeaderAndNumberPages();
+    void templateErrors_data();
+    void templateErrors();
+    void valuesAndPictures();
+    void fillEscapesValues_data();
+    void fillEscapesValues();
+    void labelPageWithBarcode();
+    void findText();
+    void previewFindsAndSaves();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestReportRenderer::threePagesRepeatHeaderAndNumberPages()
+{
+    const ReportTemplate tmpl = ReportTemplate::load(kListTemplate);
+    int rows = 40;
+    std::unique_ptr<RenderedReport> report;
+    do {
+        rows += 5;
+        report = std::make_unique<RenderedReport>(tmpl, listData(rows), company());
+    } while (report->pageCount() < 3);
+    QCOMPARE(report->pageCount(), 3);
+
+    const QString pdf = m_dir.filePath(QStringLiteral("lista.pdf"));
+    report->writePdf(pdf);
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString& page = pages[i];
+        QVERIFY2(page.contains(QRegularExpression(
+                     QStringLiteral("Lp\\.\\s+Indeks\\s+Nazwa narzędzia\\s+Ilość\\s+Cena"))),
+                 qPrintable(QStringLiteral("page %1 lacks the table header:\n%2").arg(i + 1).arg(page)));
+        QVERIFY2(page.contains(QStringLiteral("Strona %1 / 3").arg(i + 1)), qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("Fabryka Narzędzi Łódź")));
+    }
+    QCOMPARE(pages.join(QString()).count(QStringLiteral("Zażółć gęślą jaźń")), 1);
+    QVERIFY(pages[0].contains(QStringLiteral("<b>pogrubione</b>")));
+    QVERIFY(pages[0].contains(QStringLiteral("Frez & wiertło [PAGE#]")));
+    QVERIFY(pages[0].contains(QStringLiteral("90-001 Łódź")));
+    QVERIFY(pages[0].contains(QStringLiteral("NIP 725-000-00-00")));
+    QVERIFY(pages[0].contains(QStringLiteral("2024.03.05")));
+    QVERIFY(pages[0].contains(QStringLiteral("Wiertło ŻĄĆ 3")));
+    QVERIFY(pages[2].contains(QStringLiteral("Wiertło ŻĄĆ %1").arg(rows)));
+    QVERIFY(pages[2].contains(QRegularExpression(QStringLiteral("Opracował: Kowalski\\s+Jan"))));
+    QVERIFY(pages[0].contains(QStringLiteral("1,500")));
+    QVERIFY(pages[0].contains(QStringLiteral("1234,56")));
+    // Every row printed once: rows are not cut at page ends nor printed twice.
+    for (int i = 3; i <= rows; ++i)
+        QCOMPARE(pages.join(QString()).count(QStringLiteral("Wiertło ŻĄĆ %1 ").arg(i)), 1);
+}
+
+void TestReportRenderer::templateErrors_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown variable") << "<p>{{brak}}</p>"
+                                      << "nieznanej zmiennej „brak”";
+    QTest::newRow("unknown list") << "{{#brak}}x{{/brak}}"
+                                  << "nieznanej zmiennej „brak”";
+    QTest::newRow("unclosed list") << "{{#wiersze}}<p>x</p>"
+                                   << "nie została zamknięta";
+    QTest::newRow("wrong close") << "{{#wiersze}}x{{/kolumny}}"
+                                 << "nie zamyka";
+    QTest::newRow("unclosed tag") << "<p>{{tytul</p>"
+                                  << "niezamknięty znacznik";
+    QTest::newRow("bad page size") << "<meta name=\"page-size\" content=\"B7\"><p>x</p>"
+                                   << "nieznany rozmiar";
+    QTest::newRow("bad barcode tag") << "{{barcode code128b tytul}}"
+                                     << "kod kreskowy";
+    QTest::newRow("unknown symbology") << "{{barcode qr tytul 10 10}}"
+                                       << "nieznany rodzaj kodu";
+}
+
+void TestReportRenderer::templateErrors()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    try {
+        RenderedReport report(ReportTemplate::fromText(text, QStringLiteral("test.html")), listData(1),
+                              company());
+        QFAIL("the template was accepted");
+    } catch (const PrintError& e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("test.html")));
+    }
+}
+
+void TestReportRenderer::valuesAndPictures()
+{
+    const ReportTemplate tmpl = ReportTemplate::fromText(
+        QStringLiteral(
+            "<p>A={{ilosc|#,###}};B={{kwota|#,##0.00}};C={{cena|#0.00}};D={{data}};E={{zero|#,###}};"
+            "F={{brak}};G={{#flaga}}tak{{/flaga}}{{^flaga}}nie{{/flaga}};H={{nazwa1}};"
+            "I={{oper_nazwisko}};J={{ilosc2|#0.###}}</p>"),
+        QStringLiteral("wartosci.html"));
+    ReportData data;
+    data.set(QStringLiteral("ilosc"), qint64(1234567))
+        .set(QStringLiteral("kwota"), QVariant::fromValue(Decimal(123456789, 2)))
+        .set(QStringLiteral("cena"), QVariant::fromValue(Decimal(5, 0)))
+        .set(QStringLiteral("data"), QDate(2005, 11, 5))
+        .set(QStringLiteral("zero"), QVariant::fromValue(Decimal(0, 3)))
+        .set(QStringLiteral("brak"), QVariant())
+        .set(QStringLiteral("flaga"), false)
+        .set(QStringLiteral("oper_nazwisko"), QStringLiteral("Nowak  Anna"))
+        .set(QStringLiteral("ilosc2"), QVariant::fromValue(Decimal(1500, 3)));
+    RenderedReport report(tmpl, data, company());
+    const QString pdf = m_dir.filePath(QStringLiteral("wartosci.pdf"));
+    report.writePdf(pdf);
+    const QString text = pdfPages(pdf).join(QString()).simplified();
+    QVERIFY2(text.contains(QStringLiteral("A=1 234 567;B=1 234 567,89;C=5,00;D=2005.11.05;E=;F=;G=nie;"
+                                          "H=Fabryka Narzędzi Łódź;I=Nowak Anna;J=1,5")),
+             qPrintable(text));
+}
+
+// Only the template is markup: a value prints as typed, blanks and line breaks included.
+void TestReportRenderer::fillEscapesValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("markup");
+    QTest::newRow("tag") << "<b>x</b>"
+                         << "&lt;b&gt;x&lt;/b&gt;";
+    QTest::newRow("ampersand") << "A & B"
+                               << "A &amp; B";
+    QTest::newRow("quote") << "ø \"10\""
+                           << "ø &quot;10&quot;";
+    QTest::newRow("template tag") << "{{nazwa1}}"
+                                  << "{{nazwa1}}";
+    QTest::newRow("two blanks") << "Kowalski  Jan"
+                                << "Kowalski &nbsp;Jan";
+    QTest::newRow("line break") << "a\nb"
+                                << "a<br>b";
+}
+
+void TestReportRenderer::fillEscapesValues()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, markup);
+    const TemplatePart part = TemplatePart::parse(QStringLiteral("<td>{{v}}</td>"), QStringLiteral("t"));
+    ReportRecord data;
+    data.set(QStringLiteral("v"), value);
+    QCOMPARE(part.fill(data, {}), QStringLiteral("<td>%1</td>").arg(markup));
+}
+
+void TestReportRenderer::labelPageWithBarcode()
+{
+    const ReportTemplate tmpl = ReportTemplate::fromText(
+        QStringLiteral(
+            "<meta name=\"page-size\" content=\"50x30\"><meta name=\"page-margins\" content=\"2 2 2 2\">"
+            "<p style=\"font-size:6pt\">{{NAZWA}}</p><p>{{barcode Code128B BARCODE 44 16}}</p>"),
+        QStringLiteral("etykieta.html"));
+    ReportData data;
+    data.set(QStringLiteral("NAZWA"), QStringLiteral("Frez ø10 Łuk"));
+    data.set(QStringLiteral("BARCODE"), QStringLiteral("0000012345"));
+    RenderedReport report(tmpl, data, company());
+    QCOMPARE(report.pageCount(), 1);
+    const QString pdf = m_dir.filePath(QStringLiteral("etykieta.pdf"));
+    report.writePdf(pdf);
+
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    QVERIFY2(size.hasMatch(), qPrintable(info));
+    QCOMPARE(qRound(size.captured(1).toDouble() * 25.4 / 72), 50);
+    QCOMPARE(qRound(size.captured(2).toDouble() * 25.4 / 72), 30);
+
+    // The printed label, rasterised as a printer would, reads back.
+    const QString png = m_dir.filePath(QStringLiteral("etykieta"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), pdf, png});
+    const QString decoded =
+        run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral(".png")});
+    QCOMPARE(decoded.trimmed(), QStringLiteral("CODE-128:0000012345"));
+}
+
+void TestReportRenderer::findText()
+{
+    const ReportTemplate tmpl = ReportTemplate::load(kListTemplate);
+    RenderedReport report(tmpl, listData(150), company());
+    QVERIFY(report.pageCount() >= 3);
+    QCOMPARE(report.findText(QStringLiteral("wiertło żąć 1 ")), -1); // "1 " is not on a line of its own
+    QCOMPARE(report.findText(QStringLiteral("IDX-00001")), 0);
+    const int last = report.findText(QStringLiteral("IDX-00150"));
+    QCOMPARE(last, report.pageCount() - 1);
+    QCOMPARE(report.findText(QStringLiteral("IDX-00001"), 1), -1);
+    QCOMPARE(report.findText(QStringLiteral("nie ma takiego tekstu")), -1);
+}
+
+void TestReportRenderer::previewFindsAndSaves()
+{
+    auto report =
+        std::make_shared<const RenderedReport>(ReportTemplate::load(kListTemplate), listData(150), company());
+    ReportPreview preview(report);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(preview.currentPage(), 1);
+    QVERIFY(preview.findNext(QStringLiteral("IDX-00150")));
+    QCOMPARE(preview.currentPage(), report->pageCount());
+    QVERIFY(preview.findNext(QStringLiteral("IDX-00002")));
+    QCOMPARE(preview.currentPage(), 1);
+    QVERIFY(!preview.findNext(QStringLiteral("nie ma takiego tekstu")));
+    const QString pdf = m_dir.filePath(QStringLiteral("podglad.pdf"));
+    preview.saveAsPdf(pdf);
+    QCOMPARE(pdfPages(pdf).size(), report->pageCount());
+}
+
+QTEST_MAIN(TestReportRenderer)
+#include "tst_reportrenderer.moc"
