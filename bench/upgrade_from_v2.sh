@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Times the schema upgrade of a version-2 database holding a generated crib to the current version.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools=${1:-100000}
+lines=${2:-1000000}
+bin=${STELMAR_BIN_DIR:-build/bin}
+work=$(mktemp -d /tmp/stelmar-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+db="$work/stara.fdb"
+export FIREBIRD=${STELMAR_FIREBIRD_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/stelmar/firebird3}
+"$bin/stelmar-admin" version /nonexistent >/dev/null 2>&1 || true # prepares the private runtime
+
+now() { date +%s.%N; }
+elapsed() { echo "$2 - $1" | bc -l; }
+
+# The version-2 schema, then a crib: employees, tool cards, one document per 100 lines, lines that
+# cycle over the cards (receipts first, then issues and returns).
+{
+    echo "CREATE DATABASE '$db' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1250 COLLATION PXW_PLK;"
+    cat tests/db/upgrade/wersja2.sql
+    cat <<SQL
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE I INTEGER = 1;
+BEGIN
+  WHILE (I <= 500) DO BEGIN
+    INSERT INTO KONT (KONT_PK, KONT, ID, NAZWA, AKTYWNY) VALUES (:I, :I, 'P' || :I, 'PRACOWNIK ' || :I, 'T');
+    I = I + 1;
+  END
+  I = 1;
+  WHILE (I <= $tools) DO BEGIN
+    INSERT INTO NARZ (NARZ_PK, INDEKS, NAZWA, JM, STAN_AKT, SKLADANE, ZLIKWIDOWANE)
+      VALUES (:I, 'IND' || :I, 'NARZĘDZIE ' || :I, 'szt', 0, 'N', 'N');
+    I = I + 1;
+  END
+  I = 1;
+  WHILE (I <= $lines / 100) DO BEGIN
+    INSERT INTO WYD (WYD_PK, ROZCHOD, DOKUMENT, KONT_PK, DATA, CEL)
+      VALUES (:I, IIF(MOD(:I, 3) = 2, 'N', 'T'), :I, MOD(:I, 500) + 1, DATEADD(MOD(:I, 3000) DAY TO DATE '2004-01-01'), 'cel');
+    I = I + 1;
+  END
+  I = 1;
+  WHILE (I <= $lines) DO BEGIN
+    INSERT INTO WYDP (WYDP_PK, WYD_PK, NARZ_PK, PRZYCHOD, ROZCHOD)
+      VALUES (:I, (:I - 1) / 100 + 1, MOD(:I - 1, $tools) + 1, IIF(:I <= $tools, 10, 0), IIF(:I <= $tools, 0, 1));
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+} > "$work/stara.sql"
+t0=$(now); isql-fb -q -ch UTF8 -i "$work/stara.sql"; t1=$(now)
+echo "version-2 crib:       $(printf '%.2f' "$(elapsed "$t0" "$t1")") s ($tools tool cards, $lines lines)"
+
+t0=$(now); "$bin/stelmar-admin" upgrade "$db" > "$work/upgrade.log"; t1=$(now)
+tail -1 "$work/upgrade.log"
+echo "upgrade 2 -> $("$bin/stelmar-admin" version "$db"):      $(printf '%.2f' "$(elapsed "$t0" "$t1")") s"
