@@ -1695,17 +1695,21 @@ bool Dataset::applySearch()
     }
     const QStringList oldConds = d->searchConditions;
     const QVariantMap oldValues = d->searchParams;
+    const QVariantMap oldCriteria = d->lastCriteria;
     d->searchConditions = conds;
     d->searchParams = values;
+    d->lastCriteria = d->criteria; // before the state changes: bars read it then
+    if (!d->criteria.isEmpty())
+        d->savedCriteria = d->criteria;
     try {
         d->reopen();
     } catch (const DbError& e) {
         d->searchConditions = oldConds;
         d->searchParams = oldValues;
+        d->lastCriteria = oldCriteria;
         d->setError(e);
         return false;
     }
-    d->lastCriteria = d->criteria;
     d->error.reset();
     return true;
 }
@@ -1718,6 +1722,8 @@ void Dataset::clearSearch()
         for (int c = 0; c < d->selectColumnCount; ++c)
             emit valueChanged(c);
     } else {
+        if (!d->lastCriteria.isEmpty())
+            d->savedCriteria = d->lastCriteria; // recall brings them back
         d->lastCriteria.clear();
         d->searchConditions.clear();
         d->searchParams.clear();
@@ -1730,7 +1736,7 @@ void Dataset::recallSearch()
 {
     if (d->state != State::Search)
         enterSearch();
-    d->criteria = d->lastCriteria;
+    d->criteria = d->savedCriteria;
     for (int c = 0; c < d->selectColumnCount; ++c)
         emit valueChanged(c);
 }

@@ -215,9 +215,11 @@ public:
     // Search: criteria typed into the columns; text columns match as a case-insensitive prefix,
     // numbers and dates as equal values.
     void enterSearch();
-    bool applySearch();  // re-opens with the criteria; false and lastError() on a bad criterion
-    void clearSearch();  // empties the criteria (stays in search state when in it)
-    void recallSearch(); // the criteria last applied, back into the buffer
+    bool applySearch(); // re-opens with the criteria; false and lastError() on a bad criterion
+    // In search state: empties the criteria typed. In browse: drops the search applied (all rows).
+    void clearSearch();
+    // The criteria last applied (also after a clear), back into search state.
+    void recallSearch();
     QVariantMap searchCriteria() const;
 
     std::optional<DbError> lastError() const;
