@@ -147,8 +147,8 @@ Barcode Barcode::encode(Symbology symbology, const QString& data, bool humanRead
     result.m_symbology = symbology;
     result.m_text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
     const zint_vector* vector = symbol->vector;
-    // zint's vector units are X-dimensions times the scale (2 by default for vectors).
-    const double unit = symbol->scale > 0 ? symbol->scale : 1.0;
+    // zint draws one module as two units at scale 1 (its default X-dimension of two pixels).
+    const double unit = 2.0 * (symbol->scale > 0 ? symbol->scale : 1.0);
     result.m_size = QSizeF(vector->width / unit, vector->height / unit);
     for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
         if (r->colour == -1 || r->colour == 7)
