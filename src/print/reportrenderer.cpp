@@ -107,8 +107,9 @@ RenderedReport::RenderedReport(const ReportTemplate& report, ReportData data, co
             .arg(tag.widthMm * 96 / kMmPerInch, 0, 'f', 2)
             .arg(tag.heightMm * 96 / kMmPerInch, 0, 'f', 2);
     };
-    m_body->setHtml(report.body().fill(m_data, extras));
+    // The page size first: setting it after the text would lay the whole text out twice.
     m_body->setPageSize(m_bodyRect.size());
+    m_body->setHtml(report.body().fill(m_data, extras));
     m_pageCount = qMax(1, m_body->pageCount());
     if (m_header && report.header().usesPageNumbers())
         m_header.reset();
