@@ -99,17 +99,25 @@ int main(int argc, char** argv)
             .arg(ds.rowCount())
             .arg(ds.value(0, QStringLiteral("NAZWA")).toString());
     };
-    keystrokes(QStringLiteral("filter on NAZWA (many rows match):"), QStringLiteral("TŁOCZK"),
-               [&](const QString& s) {
+    keystrokes(QStringLiteral("filter on NAZWA (first keystroke reads the names and keys once):"),
+               QStringLiteral("TŁOCZK"), [&](const QString& s) {
                    ds.setFilter(ds.columnExpression(QStringLiteral("NAZWA")), s);
                    return rowsText();
                });
-    keystrokes(QStringLiteral("filter on INDEKS (few rows match: the whole table is read):"),
-               QStringLiteral("N-0999"), [&](const QString& s) {
+    keystrokes(QStringLiteral("filter on INDEKS (few rows match):"), QStringLiteral("N-0999"),
+               [&](const QString& s) {
                    ds.setFilter(ds.columnExpression(QStringLiteral("INDEKS")), s);
                    return rowsText();
                });
     ds.clearFilter();
+    ds.setFilterInMemory(false);
+    keystrokes(QStringLiteral("for comparison, the same filter on NAZWA re-run in SQL at every keystroke:"),
+               QStringLiteral("TŁOCZK"), [&](const QString& s) {
+                   ds.setFilter(ds.columnExpression(QStringLiteral("NAZWA")), s);
+                   return rowsText();
+               });
+    ds.clearFilter();
+    ds.setFilterInMemory(true);
     keystrokes(QStringLiteral("locate on NAZWA (search mode):"), QStringLiteral("WIERTŁ"),
                [&](const QString& s) {
                    const bool found = ds.locate(QStringLiteral("NAZWA"), s);

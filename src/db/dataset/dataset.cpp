@@ -20,6 +20,7 @@ namespace {
 using Row = QList<QVariant>;
 
 constexpr int kPage = 200;
+constexpr int kKeyChunk = 50; // keys per statement when rows are read by key (a grid's screenful)
 
 struct ColumnInfo
 {
@@ -193,6 +194,20 @@ struct Dataset::Impl
     QString filterExpression;
     QString filterText;
     FilterMatch filterMatch = FilterMatch::Contains;
+    // A contains-filter over a key list: the filtered expression of every row (upper case) with its
+    // key, read once in the dataset's order; each keystroke narrows it in memory and the rows shown
+    // are read by key, a page at a time.
+    bool filterInMemory = true;
+    QString indexSignature;
+    std::vector<QString> indexValues;
+    std::vector<QVariant> indexKeys;
+    std::vector<int> matches;
+    QString matchesText;
+    bool keyList = false;
+    int keyListRead = 0;
+    // Rows of a key list are read by a prepared statement for kKeyChunk keys (unused ones NULL).
+    std::unique_ptr<Statement> keyStatement;
+    QString keyStatementSql;
 
     std::optional<DbError> error;
 
@@ -267,12 +282,20 @@ struct Dataset::Impl
         return column;
     }
 
+    bool useKeyList() const
+    {
+        return filterInMemory && !filterText.isEmpty() && !filterExpression.isEmpty() &&
+               filterMatch == FilterMatch::Contains && !keyColumn.isEmpty() && select.groupBy.isEmpty() &&
+               select.limit.isEmpty();
+    }
+
+    // The conditions of the query as it stands (a filter held as a key list is not among them).
     QStringList conditions(QVariantMap& extraParams) const
     {
         QStringList list = searchConditions;
         for (auto it = searchParams.begin(); it != searchParams.end(); ++it)
             extraParams.insert(it.key(), it.value());
-        if (!filterText.isEmpty() && !filterExpression.isEmpty()) {
+        if (!filterText.isEmpty() && !filterExpression.isEmpty() && !useKeyList()) {
             const QString text = filterText.toUpper();
             switch (filterMatch) {
             case FilterMatch::Contains:
@@ -372,9 +395,117 @@ struct Dataset::Impl
         return extra;
     }
 
+    QString filterIndexSignature() const
+    {
+        QStringList parts{filterExpression, orderingSql(), searchConditions.join(u'\x1f')};
+        for (const QVariantMap* map : {&params, &searchParams})
+            for (auto it = map->begin(); it != map->end(); ++it)
+                parts << it.key() + u'=' + keyText(it.value());
+        return parts.join(u'\x1e');
+    }
+
+    void buildFilterIndex()
+    {
+        const QString signature = filterIndexSignature();
+        if (signature == indexSignature)
+            return;
+        indexValues.clear();
+        indexKeys.clear();
+        matches.clear();
+        matchesText.clear();
+        indexSignature.clear();
+        QVariantMap extra;
+        const QStringList conds = conditions(extra);
+        const QString body = select.build(conds, orderingSql(), false).mid(select.head.size()).trimmed();
+        auto st = execute(
+            QStringLiteral("SELECT %1, %2 %3").arg(expressionOf(keyColumn), filterExpression, body), extra);
+        while (st->next()) {
+            indexKeys.push_back(st->value(0));
+            indexValues.push_back(st->value(1).toString().toUpper());
+        }
+        indexSignature = signature;
+    }
+
+    void narrowFilter()
+    {
+        const QString text = filterText.toUpper();
+        // A longer text that holds the previous one can only match fewer rows: narrow those.
+        if (!matchesText.isEmpty() && text.contains(matchesText)) {
+            std::vector<int> narrower;
+            for (int i : matches)
+                if (indexValues[size_t(i)].contains(text))
+                    narrower.push_back(i);
+            matches.swap(narrower);
+        } else {
+            matches.clear();
+            for (size_t i = 0; i < indexValues.size(); ++i)
+                if (indexValues[i].contains(text))
+                    matches.push_back(int(i));
+        }
+        matchesText = text;
+    }
+
+    int readKeyList(int count, std::vector<Row>& out)
+    {
+        const int k = index(keyColumn);
+        int n = 0;
+        while (n < count && keyListRead < int(matches.size())) {
+            const int chunk = std::min(kKeyChunk, int(matches.size()) - keyListRead);
+            QVariantMap extra;
+            QStringList conds = conditions(extra);
+            QStringList names;
+            for (int i = 0; i < kKeyChunk; ++i) {
+                const QString name = QStringLiteral("DS_K%1").arg(i);
+                names << u':' + name;
+                extra.insert(name,
+                             i < chunk ? indexKeys[size_t(matches[size_t(keyListRead + i)])] : QVariant());
+            }
+            conds << QStringLiteral("%1 IN (%2)")
+                         .arg(expressionOf(keyColumn), names.join(QStringLiteral(", ")));
+            const QString sql = select.build(conds, {}, false);
+            if (!keyStatement || keyStatementSql != sql) {
+                keyStatement = std::make_unique<Statement>(*transaction, sql);
+                keyStatementSql = sql;
+            }
+            bindAll(*keyStatement, sql, extra);
+            keyStatement->execute();
+            QHash<QString, Row> byKey;
+            while (keyStatement->next()) {
+                Row r = readRow(*keyStatement);
+                byKey.insert(keyText(r.value(k)), std::move(r));
+            }
+            for (int i = 0; i < chunk; ++i) {
+                // A row deleted meanwhile is simply left out.
+                auto it = byKey.find(keyText(indexKeys[size_t(matches[size_t(keyListRead + i)])]));
+                if (it != byKey.end()) {
+                    out.push_back(std::move(it.value()));
+                    ++n;
+                }
+            }
+            keyListRead += chunk;
+        }
+        forwardRead += n;
+        forwardDone = keyListRead >= int(matches.size());
+        return n;
+    }
+
     // (Re)opens the forward cursor: all rows, or from the lower bound on.
     void startForward()
     {
+        keyList = useKeyList();
+        if (keyList) {
+            ensureDescribed();
+            buildFilterIndex();
+            narrowFilter();
+            forward.reset();
+            backward.reset();
+            bounded = false;
+            forwardRead = keyListRead = 0;
+            forwardDone = matches.empty();
+            backwardRead = 0;
+            backwardDone = true;
+            return;
+        }
         QVariantMap extra;
         QStringList conds = conditions(extra);
         if (bounded) {
@@ -395,6 +526,8 @@ struct Dataset::Impl
     // Reads up to `count` rows; a cursor lost to a commit is re-opened and the rows already held skipped.
     int readForward(int count, std::vector<Row>& out)
     {
+        if (keyList)
+            return readKeyList(count, out);
         int n = 0;
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
@@ -557,7 +690,7 @@ void Dataset::Impl::reopen(bool keepBound)
     resetRows();
     startForward();
     std::vector<Row> got;
-    readForward(kPage, got);
+    readForward(keyList ? kKeyChunk : kPage, got); // by key: a screenful now, more as the grid scrolls
     for (Row& r : got)
         rows.push_back(std::move(r));
     open = true;
@@ -592,7 +725,7 @@ bool Dataset::Impl::locateKeyImpl(const QVariant& key)
         return true;
     }
     // Where is the row in the ordering? Read its ordering value and open the window there.
-    const QString order = singleAscendingOrder();
+    const QString order = keyList ? QString() : singleAscendingOrder();
     if (!order.isEmpty()) {
         QVariantMap extra;
         QStringList conds = conditions(extra);
@@ -1117,6 +1250,7 @@ void Dataset::open()
     if (d->state == State::Edit || d->state == State::Insert || d->state == State::Search)
         cancel();
     d->error.reset();
+    d->indexSignature.clear();
     d->reopen();
     if (d->keySource)
         seekKey();
@@ -1140,6 +1274,7 @@ void Dataset::refresh()
         open();
         return;
     }
+    d->indexSignature.clear();
     const QVariant key = keyValue();
     const int row = d->current;
     d->reopen();
@@ -1251,6 +1386,8 @@ int Dataset::recordCount()
 {
     if (!d->select.valid)
         return 0;
+    if (d->open && d->keyList)
+        return int(d->matches.size());
     QVariantMap extra;
     const QStringList conds = d->conditions(extra);
     QString sql;
@@ -1551,6 +1688,7 @@ bool Dataset::post()
     d->bufferRow = -1;
     d->error.reset();
     d->setState(State::Browse);
+    d->indexSignature.clear(); // a changed row may no longer match an in-memory filter
     d->refreshRow(row, key);
     emit rowChanged(row);
     emit posted();
@@ -1634,6 +1772,7 @@ bool Dataset::remove()
     if (d->rows.empty() && canFetchMore())
         fetchMore();
     d->setCurrent(d->rows.empty() ? -1 : std::min(row, int(d->rows.size()) - 1), true);
+    d->indexSignature.clear();
     emit deleted();
     return true;
 }
@@ -1790,6 +1929,12 @@ void Dataset::clearFilter()
     }
 }
 
+void Dataset::setFilterInMemory(bool inMemory)
+{
+    d->filterInMemory = inMemory;
+    d->indexSignature.clear();
+}
+
 bool Dataset::isFiltered() const
 {
     return !d->filterText.isEmpty();
@@ -1816,7 +1961,7 @@ bool Dataset::locate(const QString& column, const QString& text, LocateMode mode
         const auto match = [&](const QVariant& v) { return v.toString().toUpper().startsWith(prefix); };
         const QString order = d->singleAscendingOrder();
         const bool ordered =
-            !order.isEmpty() && c < d->selectColumnCount &&
+            !d->keyList && !order.isEmpty() && c < d->selectColumnCount &&
             order.trimmed().compare(d->expressionOf(column).trimmed(), Qt::CaseInsensitive) == 0;
         int found = -1;
         // Among the rows held, the first match is the first of all unless rows before them are unread.

@@ -231,6 +231,12 @@ public:
     // `text` are listed; the text is bound as a parameter. Empty text removes the filter.
     void setFilter(const QString& expression, const QString& text, FilterMatch match = FilterMatch::Contains);
     void clearFilter();
+    // A Contains filter on a dataset with a key reads the expression and key of every row once (in
+    // the dataset's order) and narrows that list in memory at each keystroke, reading only the rows
+    // shown by key; off, every keystroke re-runs the query with the condition. On by default. The
+    // list is read again after an open, a refresh, a post or a delete, or when the ordering, the
+    // parameters or the search change.
+    void setFilterInMemory(bool inMemory);
     bool isFiltered() const;
     QString filterText() const;
 

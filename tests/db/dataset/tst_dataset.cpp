@@ -475,26 +475,34 @@ private slots:
 
     void filterTextNeverChangesTheStatement_data()
     {
+        QTest::addColumn<bool>("inMemory");
         QTest::addColumn<QString>("text");
-        QTest::newRow("letters") << "wie";
-        QTest::newRow("polish letters") << "łoż";
-        QTest::newRow("quote") << "O'BRIEN";
-        QTest::newRow("lone quote") << "'";
-        QTest::newRow("percent") << "%";
-        QTest::newRow("underscore") << "_";
-        QTest::newRow("comment") << "--";
-        QTest::newRow("semicolon and statement") << "; DELETE";
-        QTest::newRow("always true") << "' OR '1'='1";
-        QTest::newRow("closing parenthesis") << "') OR (1=1";
-        QTest::newRow("nothing matches") << "QQQ";
+        const QList<QPair<const char*, QString>> texts = {
+            {"letters", "wie"},
+            {"polish letters", QString::fromUtf8("łoż")},
+            {"quote", "O'BRIEN"},
+            {"lone quote", "'"},
+            {"percent", "%"},
+            {"underscore", "_"},
+            {"comment", "--"},
+            {"semicolon and statement", "; DELETE"},
+            {"always true", "' OR '1'='1"},
+            {"closing parenthesis", "') OR (1=1"},
+            {"nothing matches", "QQQ"},
+        };
+        for (const bool inMemory : {false, true})
+            for (const auto& [name, text] : texts)
+                QTest::addRow("%s, %s", inMemory ? "in memory" : "in SQL", name) << inMemory << text;
     }
 
     void filterTextNeverChangesTheStatement()
     {
+        QFETCH(bool, inMemory);
         QFETCH(QString, text);
         test::TestDatabase tdb;
         addTools(tdb.transaction());
         auto ds = toolsDataset(tdb.transaction());
+        ds->setFilterInMemory(inMemory);
         ds->open();
         ds->setFilter(ds->columnExpression("NAZWA"), text);
         QVERIFY2(!ds->lastError(), qPrintable(ds->lastErrorText()));
@@ -540,6 +548,44 @@ private slots:
         QVERIFY2(!ds->lastError(), qPrintable(ds->lastErrorText()));
         ds->fetchAll();
         QCOMPARE(ds->rowCount(), rows);
+    }
+
+    void filterInMemoryNarrowsAndPages()
+    {
+        test::TestDatabase tdb;
+        addManyTools(tdb.transaction(), 1000);
+        auto ds = toolsDataset(tdb.transaction());
+        ds->setOrderingItemNo(-1);
+        ds->open();
+        ds->setFilter("NAZWA", "n00");
+        QCOMPARE(ds->rowCount(), 50); // read by key, a screenful at a time
+        QVERIFY(ds->canFetchMore());
+        QCOMPARE(ds->recordCount(), 1000);
+        QCOMPARE(ds->value(0, "NAZWA").toString(), QString("N00999")); // in the dataset's order
+        ds->setFilter("NAZWA", "n001");
+        QCOMPARE(ds->recordCount(), 100);
+        QCOMPARE(columnValues(*ds, "NAZWA").first(), QString("N00199"));
+        QCOMPARE(ds->rowCount(), 100);
+        ds->setFilter("NAZWA", "n0012");
+        QCOMPARE(columnValues(*ds, "NAZWA"), QStringList({"N00129", "N00128", "N00127", "N00126", "N00125",
+                                                          "N00124", "N00123", "N00122", "N00121", "N00120"}));
+        // A row changed through the dataset leaves the filter at the next keystroke.
+        QVERIFY(ds->edit());
+        ds->setValue("NAZWA", QString("INNA"));
+        QVERIFY(ds->post());
+        ds->setFilter("NAZWA", "n001");
+        ds->setFilter("NAZWA", "n0012");
+        QCOMPARE(ds->recordCount(), 9);
+        // A row deleted elsewhere is left out of the page.
+        db::Statement(tdb.transaction(), "DELETE FROM NARZ WHERE NAZWA = 'N00128'").execute();
+        ds->setFilter("NAZWA", "n001");
+        ds->setFilter("NAZWA", "n0012");
+        QCOMPARE(columnValues(*ds, "NAZWA").size(), 8);
+        // Locate inside the filtered rows, and back to every row.
+        QVERIFY(ds->locate("NAZWA", "N00123"));
+        QCOMPARE(ds->value("NAZWA").toString(), QString("N00123"));
+        ds->clearFilter();
+        QCOMPARE(ds->recordCount(), 999);
     }
 
     void locate_data()
