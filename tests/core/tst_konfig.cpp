@@ -26,20 +26,43 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("present");
 
-        QTest::newRow("plain") << "[IBSERWER]\nPATH=/srv/a.ib\n" << "IBSERWER" << "PATH" << "/srv/a.ib" << true;
-        QTest::newRow("crlf and blanks") << "[IBSERWER]\r\n  PATH = /srv/a.ib  \r\n" << "IBSERWER" << "PATH"
+        QTest::newRow("plain") << "[IBSERWER]\nPATH=/srv/a.ib\n"
+                               << "IBSERWER"
+                               << "PATH"
+                               << "/srv/a.ib" << true;
+        QTest::newRow("crlf and blanks") << "[IBSERWER]\r\n  PATH = /srv/a.ib  \r\n"
+                                         << "IBSERWER"
+                                         << "PATH"
                                          << "/srv/a.ib" << true;
-        QTest::newRow("case-insensitive names") << "[ibserwer]\npath=x\n" << "IBSERWER" << "PATH" << "x" << true;
+        QTest::newRow("case-insensitive names") << "[ibserwer]\npath=x\n"
+                                                << "IBSERWER"
+                                                << "PATH"
+                                                << "x" << true;
         QTest::newRow("backslashes kept") << "[IBSERWER]\nARCH_PATH=c:\\interbase\\bazy\\Archiwum\\\n"
-                                          << "IBSERWER" << "ARCH_PATH" << "c:\\interbase\\bazy\\Archiwum\\" << true;
-        QTest::newRow("garbage lines ignored") << "%%%\n[IBSERWER]\nthis is no key\n=nokey\nSERVER=db1\n\x01\x02\n"
-                                               << "IBSERWER" << "SERVER" << "db1" << true;
-        QTest::newRow("comments") << "[IBSERWER]\n;PATH=old\n#PATH=older\nPATH=new\n" << "IBSERWER" << "PATH"
+                                          << "IBSERWER"
+                                          << "ARCH_PATH"
+                                          << "c:\\interbase\\bazy\\Archiwum\\" << true;
+        QTest::newRow("garbage lines ignored")
+            << "%%%\n[IBSERWER]\nthis is no key\n=nokey\nSERVER=db1\n\x01\x02\n"
+            << "IBSERWER"
+            << "SERVER"
+            << "db1" << true;
+        QTest::newRow("comments") << "[IBSERWER]\n;PATH=old\n#PATH=older\nPATH=new\n"
+                                  << "IBSERWER"
+                                  << "PATH"
                                   << "new" << true;
-        QTest::newRow("other section") << "[INNA]\nPATH=x\n[IBSERWER]\n" << "IBSERWER" << "PATH" << "" << false;
-        QTest::newRow("empty value is present") << "[IBSERWER]\nPATH_FK=\n" << "IBSERWER" << "PATH_FK" << ""
-                                                << true;
-        QTest::newRow("value with equals") << "[A]\nK=a=b\n" << "A" << "K" << "a=b" << true;
+        QTest::newRow("other section") << "[INNA]\nPATH=x\n[IBSERWER]\n"
+                                       << "IBSERWER"
+                                       << "PATH"
+                                       << "" << false;
+        QTest::newRow("empty value is present") << "[IBSERWER]\nPATH_FK=\n"
+                                                << "IBSERWER"
+                                                << "PATH_FK"
+                                                << "" << true;
+        QTest::newRow("value with equals") << "[A]\nK=a=b\n"
+                                           << "A"
+                                           << "K"
+                                           << "a=b" << true;
     }
 
     void iniParsing()
@@ -56,7 +79,8 @@ private slots:
 
     void iniWriteBackKeepsTheRest()
     {
-        IniFile ini = IniFile::fromText("; note\r\n[IBSERWER]\r\nPATH=c:\\x\\y.ib\r\nARCH_PATH=/old/\r\n[INNA]\r\nA=1\r\n");
+        IniFile ini = IniFile::fromText(
+            "; note\r\n[IBSERWER]\r\nPATH=c:\\x\\y.ib\r\nARCH_PATH=/old/\r\n[INNA]\r\nA=1\r\n");
         ini.setValue("IBSERWER", "ARCH_PATH", "/new/");
         ini.setValue("IBSERWER", "SERVER", "db1");
         ini.setValue("NOWA", "K", "v");
@@ -77,7 +101,8 @@ private slots:
         QTemporaryDir dir;
         QFile f(dir.filePath("konfig.ini"));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[IBSERWER]\r\nARCH_PATH=/srv/kopie/\xb3\xf3" "d\x9f/\r\n"); // "łódź" in CP1250
+        f.write("[IBSERWER]\r\nARCH_PATH=/srv/kopie/\xb3\xf3"
+                "d\x9f/\r\n"); // "łódź" in CP1250
         f.close();
         QCOMPARE(Konfig::load(KonfigReader::BackupProgram, dir.path()).archPath, QString("/srv/kopie/łódź/"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -91,9 +116,12 @@ private slots:
         QTest::addColumn<int>("reader");
         QTest::addColumn<QString>("pathFile");
         QTest::addColumn<QString>("server");
-        QTest::newRow("main program") << int(KonfigReader::MainProgram) << "STELMAR.IB" << "";
-        QTest::newRow("automatic backup") << int(KonfigReader::AutomaticBackup) << "firmafk.ib" << "127.0.0.1";
-        QTest::newRow("backup program") << int(KonfigReader::BackupProgram) << "firmafk.ib" << "";
+        QTest::newRow("main program") << int(KonfigReader::MainProgram) << "STELMAR.IB"
+                                      << "";
+        QTest::newRow("automatic backup") << int(KonfigReader::AutomaticBackup) << "firmafk.ib"
+                                          << "127.0.0.1";
+        QTest::newRow("backup program") << int(KonfigReader::BackupProgram) << "firmafk.ib"
+                                        << "";
     }
 
     void defaultsPerReader()
@@ -119,7 +147,8 @@ private slots:
         QTemporaryDir workdir;
         QFile f(workdir.filePath("konfig.ini"));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[IBSERWER]\r\nPATH=/srv/crib/STELMAR.IB\r\nSERVER=magazyn\r\nPATH_FK=/srv/fk.ib\r\nSERVER_FK=ks\r\n");
+        f.write("[IBSERWER]\r\nPATH=/srv/crib/STELMAR.IB\r\nSERVER=magazyn\r\nPATH_FK=/srv/"
+                "fk.ib\r\nSERVER_FK=ks\r\n");
         f.close();
         bool existed = false;
         const Konfig k = Konfig::load(KonfigReader::MainProgram, workdir.path(), &existed);
@@ -139,9 +168,10 @@ private slots:
         QTest::addColumn<bool>("tcp");
         QTest::newRow("no server, no msg: local") << "" << false << false << "" << false;
         QTest::newRow("server set, no msg: tcp to it") << "magazyn" << false << false << "magazyn" << true;
-        QTest::newRow("msg without marker: local, server dropped") << "magazyn" << true << false << "" << false;
-        QTest::newRow("msg and marker: loopback whatever SERVER says") << "magazyn" << true << true << "127.0.0.1"
-                                                                       << true;
+        QTest::newRow("msg without marker: local, server dropped")
+            << "magazyn" << true << false << "" << false;
+        QTest::newRow("msg and marker: loopback whatever SERVER says")
+            << "magazyn" << true << true << "127.0.0.1" << true;
         QTest::newRow("marker alone changes nothing") << "" << false << true << "" << false;
     }
 
@@ -189,9 +219,12 @@ private slots:
         QTest::addColumn<QString>("file"); // null: no workstation file
         QTest::addColumn<QString>("expected");
         QTest::newRow("no workstation file: company port") << QString() << "/dev/ttyS0";
-        QTest::newRow("file with COM") << "[CZYTNIK]\nCOM=/dev/ttyUSB0\n" << "/dev/ttyUSB0";
-        QTest::newRow("file without COM: empty port") << "[CZYTNIK]\nINNE=1\n" << "";
-        QTest::newRow("empty file: empty port") << "" << "";
+        QTest::newRow("file with COM") << "[CZYTNIK]\nCOM=/dev/ttyUSB0\n"
+                                       << "/dev/ttyUSB0";
+        QTest::newRow("file without COM: empty port") << "[CZYTNIK]\nINNE=1\n"
+                                                      << "";
+        QTest::newRow("empty file: empty port") << ""
+                                                << "";
     }
 
     void readerPort()

@@ -19,22 +19,23 @@ private slots:
         QVERIFY(!passwordMatches(digest, ""));
     }
 
-    void digestsAreSalted()
-    {
-        QVERIFY(passwordDigest("same") != passwordDigest("same"));
-    }
+    void digestsAreSalted() { QVERIFY(passwordDigest("same") != passwordDigest("same")); }
 
     void plainStoredPasswords_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("equal") << "Haslo" << "Haslo" << true;
-        QTest::newRow("case differs") << "Haslo" << "haslo" << false;
-        QTest::newRow("trailing blank differs") << "Haslo" << "Haslo " << false;
+        QTest::newRow("equal") << "Haslo"
+                               << "Haslo" << true;
+        QTest::newRow("case differs") << "Haslo"
+                                      << "haslo" << false;
+        QTest::newRow("trailing blank differs") << "Haslo"
+                                                << "Haslo " << false;
         QTest::newRow("null stored never matches") << QString() << "" << false;
         QTest::newRow("empty stored, empty typed") << QString("") << "" << true;
-        QTest::newRow("looks like a digest but is not") << "$argon2id$garbage" << "$argon2id$garbage" << false;
+        QTest::newRow("looks like a digest but is not") << "$argon2id$garbage"
+                                                        << "$argon2id$garbage" << false;
     }
 
     void plainStoredPasswords()

@@ -64,12 +64,13 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kUsage));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("polecenie"), QStringLiteral("create-db, version, recalc, upgrade, generate"));
+    parser.addPositionalArgument(QStringLiteral("polecenie"),
+                                 QStringLiteral("create-db, version, recalc, upgrade, generate"));
     parser.addPositionalArgument(QStringLiteral("baza"), QStringLiteral("ścieżka albo serwer:ścieżka"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Użytkownik bazy (SYSDBA)."),
                                   QStringLiteral("nazwa"), QStringLiteral("SYSDBA"));
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QStringLiteral("Plik z hasłem bazy."),
-                                          QStringLiteral("plik"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                          QStringLiteral("Plik z hasłem bazy."), QStringLiteral("plik"));
     const QCommandLineOption resetGuard(QStringLiteral("reset-guard"),
                                         QStringLiteral("Liczba, której wymaga procedura czyszczenia danych."),
                                         QStringLiteral("N"));
@@ -77,8 +78,8 @@ int main(int argc, char** argv)
                                    QStringLiteral("N"), QStringLiteral("1000"));
     const QCommandLineOption lines(QStringLiteral("lines"), QStringLiteral("Liczba pozycji dokumentów."),
                                    QStringLiteral("M"), QStringLiteral("20000"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Ziarno generatora."), QStringLiteral("S"),
-                                  QStringLiteral("1"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Ziarno generatora."),
+                                  QStringLiteral("S"), QStringLiteral("1"));
     parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed});
     parser.process(app);
 
@@ -159,8 +160,9 @@ int main(int argc, char** argv)
             const auto l = number(lines, 1);
             const auto s = number(seed, 0);
             if (!t || !l || !s || *t > 10'000'000 || *l < *t)
-                return fail(QStringLiteral("--tools i --lines wymagają liczb dodatnich, pozycji co najmniej tyle co "
-                                           "narzędzi."));
+                return fail(
+                    QStringLiteral("--tools i --lines wymagają liczb dodatnich, pozycji co najmniej tyle co "
+                                   "narzędzi."));
             // Bulk loading without waiting for the disk at every commit. Whatever happens, the file
             // gets its forced writes back (`restore` outlives `att`).
             struct RestoreForcedWrites
@@ -184,17 +186,18 @@ int main(int argc, char** argv)
             Attachment att = Attachment::connect(bulk);
             restore.armed = true;
             int lastPercent = -1;
-            const CribSummary sum = generateCrib(att, CribSize{int(*t), *l, quint64(*s)}, [&](qint64 done, qint64 all) {
-                const int percent = int(done * 100 / std::max<qint64>(1, all));
-                if (percent != lastPercent)
-                    err() << "\r" << percent << "%" << Qt::flush;
-                lastPercent = percent;
-            });
+            const CribSummary sum =
+                generateCrib(att, CribSize{int(*t), *l, quint64(*s)}, [&](qint64 done, qint64 all) {
+                    const int percent = int(done * 100 / std::max<qint64>(1, all));
+                    if (percent != lastPercent)
+                        err() << "\r" << percent << "%" << Qt::flush;
+                    lastPercent = percent;
+                });
             err() << "\r";
             att.disconnect();
-            out() << "Magazyny: " << sum.warehouses << ", narzędzia: " << sum.tools << ", pracownicy: " << sum.employees
-                  << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines << " (" << timer.elapsed()
-                  << " ms)" << Qt::endl;
+            out() << "Magazyny: " << sum.warehouses << ", narzędzia: " << sum.tools
+                  << ", pracownicy: " << sum.employees << ", dokumenty: " << sum.documents
+                  << ", pozycje: " << sum.lines << " (" << timer.elapsed() << " ms)" << Qt::endl;
         } else {
             err() << QString::fromUtf8(kUsage);
             return 2;

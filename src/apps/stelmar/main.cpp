@@ -50,10 +50,11 @@ int main(int argc, char** argv)
         QProgressDialog progress(QStringLiteral("Zakładanie nowej bazy danych..."), QString(), 0, 100);
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(300);
-        db::ensureDefaultDatabase(konfigExisted, settings.konfig, settings.environment, [&](int done, int total) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-        });
+        db::ensureDefaultDatabase(konfigExisted, settings.konfig, settings.environment,
+                                  [&](int done, int total) {
+                                      progress.setMaximum(total);
+                                      progress.setValue(done);
+                                  });
     } catch (const std::exception& e) {
         return stop(QStringLiteral("Nie mogę założyć bazy danych: %1").arg(QString::fromUtf8(e.what())));
     }

@@ -45,7 +45,8 @@ Konfig Konfig::fromIni(const IniFile& ini, KonfigReader reader)
 
 Konfig Konfig::load(KonfigReader reader, const QString& directory, bool* existed)
 {
-    return fromIni(IniFile::load(QDir(directory).filePath(QString::fromLatin1(kKonfigFileName)), existed), reader);
+    return fromIni(IniFile::load(QDir(directory).filePath(QString::fromLatin1(kKonfigFileName)), existed),
+                   reader);
 }
 
 QString databasePassword(const Konfig& konfig, QString* error)
@@ -73,8 +74,10 @@ QString systemMarkerDirectory()
 ProtocolEnvironment ProtocolEnvironment::probe(const QString& workingDirectory)
 {
     ProtocolEnvironment env;
-    env.firebirdMsgInWorkingDirectory = QFileInfo::exists(QDir(workingDirectory).filePath(QStringLiteral("firebird.msg")));
-    env.ndfetwInSystemDirectory = QFileInfo::exists(QDir(systemMarkerDirectory()).filePath(QStringLiteral("ndfetw.dll")));
+    env.firebirdMsgInWorkingDirectory =
+        QFileInfo::exists(QDir(workingDirectory).filePath(QStringLiteral("firebird.msg")));
+    env.ndfetwInSystemDirectory =
+        QFileInfo::exists(QDir(systemMarkerDirectory()).filePath(QStringLiteral("ndfetw.dll")));
     return env;
 }
 

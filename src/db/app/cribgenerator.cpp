@@ -20,16 +20,27 @@ constexpr int kWarehouses = 3;
 constexpr int kPlaces = 12;
 constexpr qint64 kCommitEvery = 20000;
 
-const std::array<const char*, 16> kNames = {"WIERTŁO KRĘTE", "FREZ PALCOWY", "GWINTOWNIK MASZYNOWY", "ROZWIERTAK",
-                                            "NÓŻ TOKARSKI", "PŁYTKA SKRAWAJĄCA", "SUWMIARKA", "MIKROMETR",
-                                            "SPRAWDZIAN TŁOCZKOWY", "KLUCZ DYNAMOMETRYCZNY", "PIŁA TAŚMOWA",
-                                            "ŚCIERNICA", "POGŁĘBIACZ", "OPRAWKA ZACISKOWA", "CZUJNIK ZEGAROWY",
+const std::array<const char*, 16> kNames = {"WIERTŁO KRĘTE",
+                                            "FREZ PALCOWY",
+                                            "GWINTOWNIK MASZYNOWY",
+                                            "ROZWIERTAK",
+                                            "NÓŻ TOKARSKI",
+                                            "PŁYTKA SKRAWAJĄCA",
+                                            "SUWMIARKA",
+                                            "MIKROMETR",
+                                            "SPRAWDZIAN TŁOCZKOWY",
+                                            "KLUCZ DYNAMOMETRYCZNY",
+                                            "PIŁA TAŚMOWA",
+                                            "ŚCIERNICA",
+                                            "POGŁĘBIACZ",
+                                            "OPRAWKA ZACISKOWA",
+                                            "CZUJNIK ZEGAROWY",
                                             "RĘKAWICE ROBOCZE"};
-const std::array<const char*, 12> kSurnames = {"NOWAK", "KOWALSKI", "WIŚNIEWSKI", "WÓJCIK", "KOWALCZYK", "KAMIŃSKI",
-                                               "LEWANDOWSKI", "ZIELIŃSKI", "SZYMAŃSKI", "WOŹNIAK", "DĄBROWSKI",
-                                               "KOZŁOWSKI"};
-const std::array<const char*, 10> kFirstNames = {"JAN", "ANNA", "PIOTR", "MARIA", "KRZYSZTOF", "KATARZYNA",
-                                                 "TOMASZ", "AGNIESZKA", "PAWEŁ", "MAŁGORZATA"};
+const std::array<const char*, 12> kSurnames = {"NOWAK",     "KOWALSKI", "WIŚNIEWSKI",  "WÓJCIK",
+                                               "KOWALCZYK", "KAMIŃSKI", "LEWANDOWSKI", "ZIELIŃSKI",
+                                               "SZYMAŃSKI", "WOŹNIAK",  "DĄBROWSKI",   "KOZŁOWSKI"};
+const std::array<const char*, 10> kFirstNames = {"JAN",       "ANNA",   "PIOTR",     "MARIA", "KRZYSZTOF",
+                                                 "KATARZYNA", "TOMASZ", "AGNIESZKA", "PAWEŁ", "MAŁGORZATA"};
 
 struct Lot
 {
@@ -168,7 +179,8 @@ QDate Generator::currentDate() const
 void Generator::makeWarehouses()
 {
     m_magPk.push_back(1);
-    Statement ins(m_tr, QStringLiteral("insert into mag (mag_pk, nazwa, aktywny, nr) values (:pk, :nazwa, 'T', :nr)"));
+    Statement ins(
+        m_tr, QStringLiteral("insert into mag (mag_pk, nazwa, aktywny, nr) values (:pk, :nazwa, 'T', :nr)"));
     for (int nr = 2; nr <= kWarehouses; ++nr) {
         const int pk = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_MAG_PK")));
         ins.bind(QStringLiteral("pk"), pk)
@@ -179,7 +191,8 @@ void Generator::makeWarehouses()
     }
     Statement link(m_tr, QStringLiteral("update mag set mag_przeniesienie_pk = :to where mag_pk = :pk"));
     for (size_t i = 0; i < m_magPk.size(); ++i) {
-        link.bind(QStringLiteral("to"), m_magPk[(i + 1) % m_magPk.size()]).bind(QStringLiteral("pk"), m_magPk[i]);
+        link.bind(QStringLiteral("to"), m_magPk[(i + 1) % m_magPk.size()])
+            .bind(QStringLiteral("pk"), m_magPk[i]);
         link.execute();
     }
     m_toolsByMag.resize(m_magPk.size());
@@ -187,28 +200,35 @@ void Generator::makeWarehouses()
 
 void Generator::makePlacesAndEmployees()
 {
-    Statement place(m_tr, QStringLiteral("insert into miejsce (miejsce_pk, nazwa, aktywne) values (:pk, :nazwa, 'T')"));
+    Statement place(
+        m_tr, QStringLiteral("insert into miejsce (miejsce_pk, nazwa, aktywne) values (:pk, :nazwa, 'T')"));
     for (int i = 1; i <= kPlaces; ++i) {
         const int pk = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_MIEJSCE_PK")));
-        place.bind(QStringLiteral("pk"), pk).bind(QStringLiteral("nazwa"), QStringLiteral("HALA %1 GNIAZDO %2").arg(1 + i / 4).arg(i));
+        place.bind(QStringLiteral("pk"), pk)
+            .bind(QStringLiteral("nazwa"), QStringLiteral("HALA %1 GNIAZDO %2").arg(1 + i / 4).arg(i));
         place.execute();
         m_places.push_back(pk);
     }
     const int employees = std::max(20, m_size.tools / 200);
     const int firstNr = int(scalar(QStringLiteral("select coalesce(max(kont), 0) from kont")));
-    Statement ins(m_tr, QStringLiteral(
-                            "insert into kont (kont_pk, kont, id, nazwa, aktywny, firmy_id, karta_magn, barcode) "
-                            "values (:pk, :nr, :id, :nazwa, 'T', 1, :karta, :barcode)"));
+    Statement ins(
+        m_tr,
+        QStringLiteral("insert into kont (kont_pk, kont, id, nazwa, aktywny, firmy_id, karta_magn, barcode) "
+                       "values (:pk, :nr, :id, :nazwa, 'T', 1, :karta, :barcode)"));
     for (int i = 1; i <= employees; ++i) {
         const int pk = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_KONT_PK")));
-        const QString name = QStringLiteral("%1 %2").arg(QString::fromUtf8(kSurnames[rnd(0, kSurnames.size() - 1)]),
-                                                       QString::fromUtf8(kFirstNames[rnd(0, kFirstNames.size() - 1)]));
+        const QString name =
+            QStringLiteral("%1 %2").arg(QString::fromUtf8(kSurnames[rnd(0, kSurnames.size() - 1)]),
+                                        QString::fromUtf8(kFirstNames[rnd(0, kFirstNames.size() - 1)]));
         ins.bind(QStringLiteral("pk"), pk)
             .bind(QStringLiteral("nr"), firstNr + i)
             .bind(QStringLiteral("id"), QStringLiteral("P%1").arg(firstNr + i, 5, 10, QLatin1Char('0')))
             .bind(QStringLiteral("nazwa"), name)
-            .bind(QStringLiteral("karta"), QStringLiteral("01%1").arg(quint64(m_rng()) & 0xFFFFFFFFFFFFull, 12, 16,
-                                                                     QLatin1Char('0')).toUpper() + QStringLiteral("00"))
+            .bind(QStringLiteral("karta"),
+                  QStringLiteral("01%1")
+                          .arg(quint64(m_rng()) & 0xFFFFFFFFFFFFull, 12, 16, QLatin1Char('0'))
+                          .toUpper() +
+                      QStringLiteral("00"))
             .bind(QStringLiteral("barcode"), QStringLiteral("9%1").arg(pk, 11, 10, QLatin1Char('0')));
         ins.execute();
         m_holders.push_back(Holder{pk, m_places[size_t(rnd(0, kPlaces - 1))], {}});
@@ -217,12 +237,14 @@ void Generator::makePlacesAndEmployees()
 
 void Generator::makeTools()
 {
-    Statement ins(m_tr, QStringLiteral(
-                            "insert into narz (narz_pk, indeks, nazwa, opis, jm, stan_akt, stan_minim, cena, barcode, "
-                            "mag_pk, narzprz_pk, skladane, unikatowe, zlikwidowane) "
-                            "values (:pk, :indeks, :nazwa, :opis, 'SZT', 0, :minim, :cena, :barcode, :mag, :first, "
-                            "'N', :unik, 'N')"));
-    const int first = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_NARZ_PK"), m_size.tools)) - m_size.tools + 1;
+    Statement ins(
+        m_tr, QStringLiteral(
+                  "insert into narz (narz_pk, indeks, nazwa, opis, jm, stan_akt, stan_minim, cena, barcode, "
+                  "mag_pk, narzprz_pk, skladane, unikatowe, zlikwidowane) "
+                  "values (:pk, :indeks, :nazwa, :opis, 'SZT', 0, :minim, :cena, :barcode, :mag, :first, "
+                  "'N', :unik, 'N')"));
+    const int first =
+        int(nextGeneratorValue(m_tr, QStringLiteral("GEN_NARZ_PK"), m_size.tools)) - m_size.tools + 1;
     m_tools.reserve(size_t(m_size.tools));
     std::vector<int> names(size_t(m_size.tools));
     std::vector<int> loners; // main-warehouse cards without a copy elsewhere yet
@@ -239,10 +261,12 @@ void Generator::makeTools()
         }
         names[size_t(i)] = original == i ? rnd(0, kNames.size() - 1) : names[size_t(original)];
         const char* name = kNames[size_t(names[size_t(i)])];
-        const bool unique = QByteArray(name).startsWith("SUWMIARKA") || QByteArray(name).startsWith("MIKROMETR");
+        const bool unique =
+            QByteArray(name).startsWith("SUWMIARKA") || QByteArray(name).startsWith("MIKROMETR");
         ins.bind(QStringLiteral("pk"), pk)
             .bind(QStringLiteral("first"), first + original)
-            .bind(QStringLiteral("indeks"), QStringLiteral("N-%1").arg(first + original, 7, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("indeks"),
+                  QStringLiteral("N-%1").arg(first + original, 7, 10, QLatin1Char('0')))
             .bind(QStringLiteral("nazwa"), QString::fromUtf8(name))
             .bind(QStringLiteral("opis"), QStringLiteral("FI %1 MM").arg(rnd(1, 60)))
             .bind(QStringLiteral("minim"), QVariant::fromValue(Decimal::fromInt(rnd(0, 5))))
@@ -267,7 +291,8 @@ void Generator::makeTools()
 int Generator::header(const QString& kind, int mag, int kont, int place, int linkedTo, int targetMag)
 {
     const QDate date = currentDate();
-    const QString key = kind + QLatin1Char('|') + QString::number(mag) + QLatin1Char('|') + QString::number(date.year());
+    const QString key =
+        kind + QLatin1Char('|') + QString::number(mag) + QLatin1Char('|') + QString::number(date.year());
     const int number = ++m_numbers[key];
     const bool out = kind != QLatin1String("P") && kind != QLatin1String("Z") && kind != QLatin1String("MM+");
     const int pk = nextKey(m_wydKeys);
@@ -278,7 +303,9 @@ int Generator::header(const QString& kind, int mag, int kont, int place, int lin
         .bind(QStringLiteral("dokument"), number)
         .bind(QStringLiteral("kont"), kont)
         .bind(QStringLiteral("data"), date)
-        .bind(QStringLiteral("termin"), kind == QLatin1String("W") || kind == QLatin1String("Y") ? QVariant(date.addDays(14)) : QVariant())
+        .bind(QStringLiteral("termin"), kind == QLatin1String("W") || kind == QLatin1String("Y")
+                                            ? QVariant(date.addDays(14))
+                                            : QVariant())
         .bind(QStringLiteral("miejsce"), place ? QVariant(place) : QVariant())
         .bind(QStringLiteral("rodzaj_dok"), kindPk(kind) ? QVariant(kindPk(kind)) : QVariant())
         .bind(QStringLiteral("mag"), m_magPk[size_t(mag)])
@@ -429,7 +456,8 @@ void Generator::transfer()
         const Lot lot = source->lots[lotIndex];
         const int outLine = line(out, *source, 0, take, lot);
         line(in, *target, take, 0, lot, outLine);
-        auto same = std::find_if(target->lots.begin(), target->lots.end(), [&](const Lot& l) { return l.pk == lot.pk; });
+        auto same = std::find_if(target->lots.begin(), target->lots.end(),
+                                 [&](const Lot& l) { return l.pk == lot.pk; });
         if (same != target->lots.end())
             same->remaining += take;
         else
@@ -453,29 +481,34 @@ CribSummary Generator::run()
 
     // Numbers go on from the documents the database already holds.
     {
-        Statement last(m_tr, QStringLiteral("select rodzaj, mag_pk, rok, max(dokument) from wyd group by 1, 2, 3"));
+        Statement last(m_tr,
+                       QStringLiteral("select rodzaj, mag_pk, rok, max(dokument) from wyd group by 1, 2, 3"));
         last.execute();
         while (last.next()) {
-            const int magIndex = int(std::find(m_magPk.begin(), m_magPk.end(), last.value(1).toInt()) - m_magPk.begin());
+            const int magIndex =
+                int(std::find(m_magPk.begin(), m_magPk.end(), last.value(1).toInt()) - m_magPk.begin());
             m_numbers.insert(last.value(0).toString() + QLatin1Char('|') + QString::number(magIndex) +
                                  QLatin1Char('|') + last.value(2).toString(),
                              last.value(3).toInt());
         }
     }
     m_insWyd = std::make_unique<Statement>(
-        m_tr, QStringLiteral("insert into wyd (wyd_pk, rozchod, rodzaj, dokument, kont_pk, data, termin, miejsce_pk, "
-                             "rodzaj_dok_pk, mag_pk, domag_pk, wyd_link_pk, rok) values (:pk, :rozchod, :rodzaj, "
-                             ":dokument, :kont, :data, :termin, :miejsce, :rodzaj_dok, :mag, :domag, :link, :rok)"));
+        m_tr, QStringLiteral(
+                  "insert into wyd (wyd_pk, rozchod, rodzaj, dokument, kont_pk, data, termin, miejsce_pk, "
+                  "rodzaj_dok_pk, mag_pk, domag_pk, wyd_link_pk, rok) values (:pk, :rozchod, :rodzaj, "
+                  ":dokument, :kont, :data, :termin, :miejsce, :rodzaj_dok, :mag, :domag, :link, :rok)"));
     m_insWydp = std::make_unique<Statement>(
-        m_tr, QStringLiteral("insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod, cena_zakupu, "
-                             "wydp_pk_zakup, wydp_link_pk) values (:pk, :wyd, :narz, :przychod, :rozchod, :cena, "
-                             ":zakup, :link)"));
+        m_tr,
+        QStringLiteral("insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod, cena_zakupu, "
+                       "wydp_pk_zakup, wydp_link_pk) values (:pk, :wyd, :narz, :przychod, :rozchod, :cena, "
+                       ":zakup, :link)"));
 
     // Every card gets its first lot from a receipt; then the daily traffic of the crib.
     for (size_t mag = 0; mag < m_toolsByMag.size(); ++mag) {
         const auto& pool = m_toolsByMag[mag];
         for (size_t i = 0; i < pool.size(); i += 20)
-            receipt(int(mag), std::vector<int>(pool.begin() + qsizetype(i), pool.begin() + qsizetype(std::min(pool.size(), i + 20))));
+            receipt(int(mag), std::vector<int>(pool.begin() + qsizetype(i),
+                                               pool.begin() + qsizetype(std::min(pool.size(), i + 20))));
     }
     while (m_lines < m_size.lines) {
         const int r = rnd(0, 99);
@@ -491,8 +524,7 @@ CribSummary Generator::run()
             writeOff(QStringLiteral("L"), m_kontLikwidacja);
         else if (r < 95)
             transfer();
-        else
-        {
+        else {
             const int mag = rnd(0, kWarehouses - 1);
             receipt(mag, randomTools(mag, rnd(1, 10)));
         }
@@ -514,7 +546,8 @@ CribSummary Generator::run()
 
 } // namespace
 
-CribSummary generateCrib(Attachment& att, const CribSize& size, const std::function<void(qint64, qint64)>& progress)
+CribSummary generateCrib(Attachment& att, const CribSize& size,
+                         const std::function<void(qint64, qint64)>& progress)
 {
     Generator g(att, size, progress);
     return g.run();

@@ -22,8 +22,9 @@ int createAdministrator(Transaction& tr, const NewOperator& op)
     if (op.password.isEmpty())
         throw std::invalid_argument("password must not be empty");
     const int pk = int(nextGeneratorValue(tr, QStringLiteral("GEN_OPER_PK")));
-    Statement ins(tr, QStringLiteral("insert into oper (oper_pk, login, haslo, nazwisko, imie, aktywny, poziom) "
-                                     "values (:pk, :login, :haslo, :nazwisko, :imie, 'T', 0)"));
+    Statement ins(tr,
+                  QStringLiteral("insert into oper (oper_pk, login, haslo, nazwisko, imie, aktywny, poziom) "
+                                 "values (:pk, :login, :haslo, :nazwisko, :imie, 'T', 0)"));
     ins.bind(QStringLiteral("pk"), pk)
         .bind(QStringLiteral("login"), login)
         .bind(QStringLiteral("haslo"), passwordDigest(op.password))

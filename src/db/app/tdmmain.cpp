@@ -131,8 +131,9 @@ bool ensureDefaultDatabase(bool konfigExisted, const Konfig& konfig, const Proto
     if (target.tcp || QFileInfo::exists(target.path))
         return false;
     if (!QDir().mkpath(QFileInfo(target.path).absolutePath()))
-        throw std::runtime_error(
-            QStringLiteral("Nie mogę utworzyć katalogu %1").arg(QFileInfo(target.path).absolutePath()).toStdString());
+        throw std::runtime_error(QStringLiteral("Nie mogę utworzyć katalogu %1")
+                                     .arg(QFileInfo(target.path).absolutePath())
+                                     .toStdString());
     ConnectionParams params;
     params.path = target.path;
     params.user = konfig.user;

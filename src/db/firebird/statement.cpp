@@ -548,8 +548,9 @@ Firebird::IMessageMetadata* Statement::Impl::buildInput(MessageBuffer& buffer)
                 break;
             case SQL_INT64:
                 // The input was described from the value: a Decimal carries its own scale, 0 included.
-                writeAt<ISC_INT64>(p, v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().units()
-                                                                                     : v.toLongLong());
+                writeAt<ISC_INT64>(p, v.metaType() == QMetaType::fromType<Decimal>()
+                                          ? v.value<Decimal>().units()
+                                          : v.toLongLong());
                 break;
             case SQL_DOUBLE:
                 writeAt<double>(p, v.toDouble());

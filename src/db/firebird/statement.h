@@ -51,7 +51,7 @@ public:
     bool isNull(int column) const;
     bool isNull(const QString& columnAlias) const;
     int columnCount() const;
-    QString columnName(int column) const;              // the alias (or the field name)
+    QString columnName(int column) const; // the alias (or the field name)
     // The type value() gives for the column when it is not NULL (QMetaType::QString for text, ...).
     QMetaType columnType(int column) const;
     // Characters of a CHAR/VARCHAR column, 0 for other types.

@@ -57,8 +57,8 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent)
 
 db::NewOperator FirstAdminDialog::newOperator() const
 {
-    return db::NewOperator{m_login->text().trimmed().toUpper(), m_haslo1->text(), m_nazwisko->text().trimmed(),
-                           m_imie->text().trimmed()};
+    return db::NewOperator{m_login->text().trimmed().toUpper(), m_haslo1->text(),
+                           m_nazwisko->text().trimmed(), m_imie->text().trimmed()};
 }
 
 QString FirstAdminDialog::validationError() const
@@ -67,7 +67,8 @@ QString FirstAdminDialog::validationError() const
         return QStringLiteral("Podaj login administratora.");
     if (m_nazwisko->text().trimmed().isEmpty())
         return QStringLiteral("Podaj nazwisko administratora.");
-    const QString outside = db::charactersOutsideWin1250(m_login->text() + m_nazwisko->text() + m_imie->text());
+    const QString outside =
+        db::charactersOutsideWin1250(m_login->text() + m_nazwisko->text() + m_imie->text());
     if (!outside.isEmpty())
         return db::win1250RefusalMessage(outside);
     if (m_haslo1->text().size() < 6)

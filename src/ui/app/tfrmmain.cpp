@@ -14,7 +14,8 @@ TfrmMain::TfrmMain(db::TdmMain& dm, int schemaVersion, QWidget* parent) : QMainW
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QApplication::applicationDisplayName());
     QMenu* program = menuBar()->addMenu(QStringLiteral("&Program"));
-    QAction* quit = program->addAction(QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("&Zakończ"));
+    QAction* quit =
+        program->addAction(QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("&Zakończ"));
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 

@@ -91,7 +91,8 @@ private slots:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("STELMAR_DB_PASSWORD", m_password);
         p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("STELMAR_BIN_DIR") + "/stelmar-admin", {"version", m_server + ":" + m_path});
+        p.start(qEnvironmentVariable("STELMAR_BIN_DIR") + "/stelmar-admin",
+                {"version", m_server + ":" + m_path});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString::number(kSchemaVersion));

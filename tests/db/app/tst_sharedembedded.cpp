@@ -33,8 +33,8 @@ Run run(const QString& program, const QStringList& args)
     p.start(program, args);
     if (!p.waitForFinished(120000))
         return {-1, {}, "timeout"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 } // namespace
@@ -102,8 +102,8 @@ private slots:
         QTest::newRow("missing database") << QStringList{"version", "/nonexistent/x.fdb"} << "x.fdb";
         QTest::newRow("unknown command") << QStringList{"frobnicate", "/tmp/x.fdb"} << "Użycie";
         QTest::newRow("bad numbers") << QStringList{"generate", "/tmp/x.fdb", "--tools", "abc"} << "--tools";
-        QTest::newRow("fewer lines than tools") << QStringList{"generate", "/tmp/x.fdb", "--tools", "10", "--lines", "5"}
-                                                << "--tools";
+        QTest::newRow("fewer lines than tools")
+            << QStringList{"generate", "/tmp/x.fdb", "--tools", "10", "--lines", "5"} << "--tools";
     }
 
     void adminReportsErrors()

@@ -15,8 +15,8 @@ class TestStockRecalculation : public QObject
 private slots:
     void due_data()
     {
-        QTest::addColumn<QVariant>("days");    // KONTROLA_DNI
-        QTest::addColumn<int>("lastDaysAgo");  // -1: KONTROLA_DATA empty
+        QTest::addColumn<QVariant>("days");   // KONTROLA_DNI
+        QTest::addColumn<int>("lastDaysAgo"); // -1: KONTROLA_DATA empty
         QTest::addColumn<int>("expected");
         const int due = int(RecalculationCheck::Due), notDue = int(RecalculationCheck::NotDue);
         QTest::newRow("never recalculated") << QVariant(1) << -1 << due;
@@ -65,9 +65,11 @@ private slots:
         Statement(tr, "insert into wyd (wyd_pk, rozchod, rodzaj, dokument, data, mag_pk, rok) "
                       "values (1, 'N', 'P', 1, current_date, 1, 2026)")
             .execute();
-        Statement(tr, "insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod) values (1, 1, 1001, 10.5, 0)")
+        Statement(
+            tr, "insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod) values (1, 1, 1001, 10.5, 0)")
             .execute();
-        Statement(tr, "insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod) values (2, 1, 1001, 0, 3.25)")
+        Statement(
+            tr, "insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod) values (2, 1, 1001, 0, 3.25)")
             .execute();
         recalculateStock(tr, QDate(2026, 12, 16));
         tr.commit();
@@ -82,7 +84,8 @@ private slots:
         date.execute();
         QVERIFY(date.next());
         QCOMPARE(date.value(0).toDate(), QDate(2026, 12, 16));
-        QCOMPARE(recalculationDue(tr, QDateTime(QDate(2026, 12, 16), QTime(23, 0))), RecalculationCheck::NotDue);
+        QCOMPARE(recalculationDue(tr, QDateTime(QDate(2026, 12, 16), QTime(23, 0))),
+                 RecalculationCheck::NotDue);
     }
 };
 

@@ -1,9 +1,9 @@
+#include "core/app/passworddigest.h"
 #include "db/app/operators.h"
 #include "db/app/tdmmain.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/schema/schema.h"
-#include "core/app/passworddigest.h"
 #include "support/testdatabase.h"
 
 #include <QFileInfo>
@@ -43,12 +43,24 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("path");
-        QTest::newRow("embedded absolute") << "/srv/crib/STELMAR.IB" << "" << "/srv/crib/STELMAR.IB";
-        QTest::newRow("embedded relative") << "./dane/STELMAR.IB" << "" << "./dane/STELMAR.IB";
-        QTest::newRow("relative with a folder") << "dane/x:y/STELMAR.IB" << "" << "dane/x:y/STELMAR.IB";
-        QTest::newRow("server") << "magazyn:/srv/crib/STELMAR.IB" << "magazyn" << "/srv/crib/STELMAR.IB";
-        QTest::newRow("server with port") << "127.0.0.1/3051:/srv/a.fdb" << "127.0.0.1/3051" << "/srv/a.fdb";
-        QTest::newRow("server with alias") << "magazyn:stelmar" << "magazyn" << "stelmar";
+        QTest::newRow("embedded absolute") << "/srv/crib/STELMAR.IB"
+                                           << ""
+                                           << "/srv/crib/STELMAR.IB";
+        QTest::newRow("embedded relative") << "./dane/STELMAR.IB"
+                                           << ""
+                                           << "./dane/STELMAR.IB";
+        QTest::newRow("relative with a folder") << "dane/x:y/STELMAR.IB"
+                                                << ""
+                                                << "dane/x:y/STELMAR.IB";
+        QTest::newRow("server") << "magazyn:/srv/crib/STELMAR.IB"
+                                << "magazyn"
+                                << "/srv/crib/STELMAR.IB";
+        QTest::newRow("server with port") << "127.0.0.1/3051:/srv/a.fdb"
+                                          << "127.0.0.1/3051"
+                                          << "/srv/a.fdb";
+        QTest::newRow("server with alias") << "magazyn:stelmar"
+                                           << "magazyn"
+                                           << "stelmar";
     }
 
     void connectionStrings()
@@ -80,12 +92,17 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing main file") << "/nonexistent/STELMAR.IB" << "" << "" << int(TdmMain::ConnectResult::MainFailed)
+        QTest::newRow("missing main file") << "/nonexistent/STELMAR.IB"
+                                           << ""
+                                           << "" << int(TdmMain::ConnectResult::MainFailed)
                                            << "Nie mogę połączyć się z serwerem baz danych.";
-        QTest::newRow("unreachable server") << "/srv/STELMAR.IB" << "" << "127.0.0.1/3999"
-                                            << int(TdmMain::ConnectResult::MainFailed)
+        QTest::newRow("unreachable server") << "/srv/STELMAR.IB"
+                                            << ""
+                                            << "127.0.0.1/3999" << int(TdmMain::ConnectResult::MainFailed)
                                             << "Nie mogę połączyć się z serwerem baz danych.";
-        QTest::newRow("missing FK file") << "%1" << "/nonexistent/fk.ib" << "" << int(TdmMain::ConnectResult::FkFailed)
+        QTest::newRow("missing FK file") << "%1"
+                                         << "/nonexistent/fk.ib"
+                                         << "" << int(TdmMain::ConnectResult::FkFailed)
                                          << "Nie mogę połączyć się z serwerem baz danych FK.";
     }
 
@@ -181,12 +198,15 @@ private slots:
         TdmMain dm(localSettings(p.path));
         QCOMPARE(dm.connect(), TdmMain::ConnectResult::Connected);
         QCOMPARE(dm.runVersion4Step(), after);
-        const int columns = scalar(dm.trMain(), "select count(*) from rdb$relation_fields where rdb$relation_name = "
-                                                "'FIRMY' and rdb$field_name = 'WYDAJ_PONIZEJ_STANOW'")
-                                .toInt();
+        const int columns =
+            scalar(dm.trMain(), "select count(*) from rdb$relation_fields where rdb$relation_name = "
+                                "'FIRMY' and rdb$field_name = 'WYDAJ_PONIZEJ_STANOW'")
+                .toInt();
         QCOMPARE(columns, columnAdded ? 1 : 0);
         if (columnAdded) {
-            QCOMPARE(scalar(dm.trMain(), "select count(*) from firmy where wydaj_ponizej_stanow = 'N'").toInt(), 2);
+            QCOMPARE(
+                scalar(dm.trMain(), "select count(*) from firmy where wydaj_ponizej_stanow = 'N'").toInt(),
+                2);
             // Running it again at version 4 changes nothing.
             QCOMPARE(dm.runVersion4Step(), 4);
         }
@@ -244,19 +264,25 @@ private slots:
         QVERIFY(isPasswordDigest(st.value("HASLO").toString()));
         QVERIFY(passwordMatches(st.value("HASLO").toString(), "Tajne-Hasło1"));
         QCOMPARE(st.value("POZIOM").toInt(), 0);
-        QCOMPARE(scalar(tr, QString("select count(*) from operdostep where oper_pk = %1").arg(pk)).toInt(), 24);
-        QCOMPARE(scalar(tr, QString("select mag_pk from opermagazyny where oper_pk = %1 and domyslny = 'T'").arg(pk))
-                     .toInt(),
-                 1);
+        QCOMPARE(scalar(tr, QString("select count(*) from operdostep where oper_pk = %1").arg(pk)).toInt(),
+                 24);
+        QCOMPARE(
+            scalar(tr,
+                   QString("select mag_pk from opermagazyny where oper_pk = %1 and domyslny = 'T'").arg(pk))
+                .toInt(),
+            1);
     }
 
     void administratorRefusals_data()
     {
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
-        QTest::newRow("empty login") << "  " << "haslo123";
-        QTest::newRow("login too long") << "ABCDEFGHIJK" << "haslo123";
-        QTest::newRow("empty password") << "ADMIN" << "";
+        QTest::newRow("empty login") << "  "
+                                     << "haslo123";
+        QTest::newRow("login too long") << "ABCDEFGHIJK"
+                                        << "haslo123";
+        QTest::newRow("empty password") << "ADMIN"
+                                        << "";
     }
 
     void administratorRefusals()
@@ -264,8 +290,9 @@ private slots:
         QFETCH(QString, login);
         QFETCH(QString, password);
         test::TestDatabase db;
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 createAdministrator(db.transaction(), NewOperator{login, password, "X", "Y"}));
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument,
+            createAdministrator(db.transaction(), NewOperator{login, password, "X", "Y"}));
         QVERIFY(!hasActiveAdministrator(db.transaction()));
     }
 };

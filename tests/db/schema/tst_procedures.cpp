@@ -593,11 +593,12 @@ void TestProcedures::instrumentExchangeBelowStock()
         return;
     }
     QVERIFY2(!refused, refused ? qPrintable(refused->message()) : "");
-    QCOMPARE(rows(tr,
-                  "select p.rozchod, p.wydp_pk_zakup, p.cena_zakupu from wydp p join wyd w on w.wyd_pk = p.wyd_pk "
-                  "where w.rodzaj = 'W' and p.narz_pk = :n order by p.wydp_pk",
-                  {{"n", newGauge}}),
-             (QStringList{QStringLiteral("1.000|%1|50.0000").arg(newLot), "2.000|<null>|55.0000"}));
+    QCOMPARE(
+        rows(tr,
+             "select p.rozchod, p.wydp_pk_zakup, p.cena_zakupu from wydp p join wyd w on w.wyd_pk = p.wyd_pk "
+             "where w.rodzaj = 'W' and p.narz_pk = :n order by p.wydp_pk",
+             {{"n", newGauge}}),
+        (QStringList{QStringLiteral("1.000|%1|50.0000").arg(newLot), "2.000|<null>|55.0000"}));
     QCOMPARE(crib.stock(newGauge), QStringLiteral("-2.000"));
 }
 

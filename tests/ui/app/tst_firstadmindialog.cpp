@@ -18,14 +18,36 @@ private slots:
         QTest::addColumn<QString>("haslo1");
         QTest::addColumn<QString>("haslo2");
         QTest::addColumn<QString>("error"); // empty: accepted
-        QTest::newRow("complete") << "admin" << "Kowalski" << "sekret1" << "sekret1" << "";
-        QTest::newRow("no login") << " " << "Kowalski" << "sekret1" << "sekret1" << "Podaj login administratora.";
-        QTest::newRow("no surname") << "admin" << "" << "sekret1" << "sekret1" << "Podaj nazwisko administratora.";
-        QTest::newRow("short password") << "admin" << "Kowalski" << "abc" << "abc"
+        QTest::newRow("complete") << "admin"
+                                  << "Kowalski"
+                                  << "sekret1"
+                                  << "sekret1"
+                                  << "";
+        QTest::newRow("no login") << " "
+                                  << "Kowalski"
+                                  << "sekret1"
+                                  << "sekret1"
+                                  << "Podaj login administratora.";
+        QTest::newRow("no surname") << "admin"
+                                    << ""
+                                    << "sekret1"
+                                    << "sekret1"
+                                    << "Podaj nazwisko administratora.";
+        QTest::newRow("short password") << "admin"
+                                        << "Kowalski"
+                                        << "abc"
+                                        << "abc"
                                         << "Hasło musi mieć co najmniej 6 znaków.";
-        QTest::newRow("surname outside the database's letters") << "admin" << "Søren" << "sekret1" << "sekret1"
-                                                                 << "Tekst zawiera znaki, których baza danych nie może zapisać: ø";
-        QTest::newRow("passwords differ") << "admin" << "Kowalski" << "sekret1" << "Sekret1"
+        QTest::newRow("surname outside the database's letters")
+            << "admin"
+            << "Søren"
+            << "sekret1"
+            << "sekret1"
+            << "Tekst zawiera znaki, których baza danych nie może zapisać: ø";
+        QTest::newRow("passwords differ") << "admin"
+                                          << "Kowalski"
+                                          << "sekret1"
+                                          << "Sekret1"
                                           << "Podane nowe hasła nie są identyczne";
     }
 
