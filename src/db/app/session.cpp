@@ -17,6 +17,23 @@ Session::Session(TdmMain& dm, Messages& messages) : Session(dm.cnMain(), dm.trMa
     m_dm = &dm;
 }
 
+QVariant Session::parameter(const QString& name) const
+{
+    const auto exact = parameters.constFind(name.toUpper());
+    if (exact != parameters.cend())
+        return exact.value();
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return {};
+}
+
+bool Session::parameterOn(const QString& name) const
+{
+    return parameter(name).toString() == QLatin1String("T");
+}
+
 QString Session::workingPath(const QString& fileName) const
 {
     const QDir dir(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory);

@@ -22,7 +22,11 @@ struct SessionOperator
     int key = 0; // OPER_PK
     QString login;
     QString fullName;
-    int level = -1; // 0: administrator
+    int level = -1;        // 0: administrator
+    QString qualification; // NR_UPRAWNIEN, printed on inspection records
+
+    // Somebody is logged in (or the developer identity of test mode is in force).
+    bool isSet() const { return key != 0; }
 };
 
 // What the main window holds for the whole run and every screen reads: the connection cnMain and the
@@ -48,7 +52,17 @@ public:
     int year = QDate::currentDate().year();
     static constexpr int companyKey = 1;
     QVariantMap company;    // the FIRMY row
-    QVariantMap parameters; // program parameters (FIRMY, KONFIG)
+    QVariantMap parameters; // program parameters (FIRMY, KONFIG), upper-case column names
+    // A flag parameter: on exactly when it holds "T" (missing or empty counts as "N").
+    bool parameterOn(const QString& name) const;
+    // A parameter's value (name compared ignoring case); an invalid QVariant when it is missing.
+    QVariant parameter(const QString& name) const;
+    // Test mode: the login is skipped and the developer identity is used. Only a developer build
+    // honours it (db/app/login.h, isTestMode).
+    bool testMode = false;
+    // Failed logins in this run; not reset by a new login window (operator change). The third one
+    // ends the program.
+    int failedLogins = 0;
     QString readerKind;
     QString readerPort;
     // Where the operator's files (grid layouts "<login>_okna", window placement) are kept: the

@@ -1,0 +1,119 @@
+#include "db/app/login.h"
+
+#include "core/app/passworddigest.h"
+#include "db/firebird/statement.h"
+#include "db/firebird/transaction.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace stelmar::db {
+
+bool isDeveloperBuild()
+{
+#ifdef STELMAR_DEVELOPER_BUILD
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool testModeRequested(const QString& workingDirectory, bool developerBuild)
+{
+    if (!developerBuild)
+        return false;
+    const QDir dir(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory);
+    return QFileInfo(dir.filePath(QStringLiteral("testy"))).isFile();
+}
+
+bool isTestMode(const Session& s)
+{
+    return testModeRequested(s.workingDirectory, isDeveloperBuild());
+}
+
+SessionOperator developerIdentity()
+{
+    SessionOperator op;
+    op.key = 2;
+    op.login = QStringLiteral("KWIRO");
+    op.fullName = QStringLiteral("TRYB TESTOWY");
+    op.level = 0;
+    op.qualification = QStringLiteral("347/6487");
+    return op;
+}
+
+void setIdentityBeforeLogin(Session& s)
+{
+    s.testMode = isTestMode(s);
+    s.oper = s.testMode ? developerIdentity() : SessionOperator{};
+}
+
+QString loginFailedText()
+{
+    return QStringLiteral("Nieprawidłowa nazwa lub hasło operatora. Spróbuj ponownie!");
+}
+
+QString loginFailedCaption()
+{
+    return QStringLiteral("Błąd logowania");
+}
+
+namespace {
+
+void storeDigest(Transaction& tr, int operKey, const QString& password)
+{
+    Statement up(tr, QStringLiteral("update oper set haslo = :haslo where oper_pk=:oper_pk"));
+    up.bind(QStringLiteral("haslo"), passwordDigest(password)).bind(QStringLiteral("oper_pk"), operKey);
+    up.execute();
+}
+
+} // namespace
+
+std::optional<SessionOperator> authenticate(Transaction& tr, const QString& login, const QString& password)
+{
+    const QString upper = login.toUpper();
+    // dsqlLogin
+    Statement st(tr, QStringLiteral("select haslo, OPER_PK, "
+                                    "trim(coalesce(imie, '') || ' ' || coalesce(nazwisko, '')) AS NAZWISKO, "
+                                    "karta_magn, poziom, nr_uprawnien from oper "
+                                    "where login=:login and aktywny='T'"));
+    st.bind(QStringLiteral("login"), upper);
+    st.execute();
+    if (!st.next())
+        return std::nullopt;
+    const QString stored = st.isNull(0) ? QString() : st.value(0).toString();
+    SessionOperator op;
+    op.key = st.value(1).toInt();
+    op.fullName = st.value(2).toString().left(51);
+    op.login = upper.left(10);
+    op.level = st.isNull(4) ? 1 : st.value(4).toInt();
+    op.qualification = st.isNull(5) ? QString() : st.value(5).toString();
+    st.close();
+    if (!passwordMatches(stored, password))
+        return std::nullopt;
+    if (!isPasswordDigest(stored)) {
+        storeDigest(tr, op.key, password);
+        tr.commit();
+    }
+    return op;
+}
+
+PasswordChange changePassword(Transaction& tr, int operKey, const QString& oldPassword,
+                              const QString& newPassword, const QString& repeatedPassword)
+{
+    if (newPassword != repeatedPassword)
+        return PasswordChange::NotIdentical;
+    Statement st(tr, QStringLiteral("select haslo from oper where oper_pk=:oper_pk"));
+    st.bind(QStringLiteral("oper_pk"), operKey);
+    st.execute();
+    const bool found = st.next();
+    const QString stored = found && !st.isNull(0) ? st.value(0).toString() : QString();
+    st.close();
+    if (!found || !passwordMatches(stored, oldPassword))
+        return PasswordChange::WrongOld;
+    storeDigest(tr, operKey, newPassword);
+    tr.commit();
+    return PasswordChange::Changed;
+}
+
+} // namespace stelmar::db

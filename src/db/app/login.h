@@ -1,0 +1,52 @@
+#pragma once
+
+#include "db/app/session.h"
+
+#include <QString>
+#include <optional>
+
+namespace stelmar::db {
+
+class Transaction;
+
+// ---- Test mode and the identity before any login -------------------------------------------------
+//
+// Test mode skips the login and works as the developer identity KWIRO (key 2, level 0). It is
+// honoured only by a developer build (CMake option STELMAR_DEVELOPER_BUILD, off by default); there
+// the marker file "testy" in the working directory asks for it. An installed (release) program
+// ignores the marker, and before a login its operator is nobody: key 0, no rights.
+
+// True when this program was built with STELMAR_DEVELOPER_BUILD.
+bool isDeveloperBuild();
+// The rule itself: the marker file "testy" exists in `workingDirectory` and the build honours it.
+bool testModeRequested(const QString& workingDirectory, bool developerBuild);
+// The rule for this program and the session's working directory.
+bool isTestMode(const Session& s);
+// KWIRO, key 2, level 0, qualification "347/6487".
+SessionOperator developerIdentity();
+// Start-up: sets s.testMode, and s.oper to the developer identity in test mode, else to nobody.
+void setIdentityBeforeLogin(Session& s);
+
+// ---- Login and password change ------------------------------------------------------------------
+
+// The login message and its caption.
+QString loginFailedText();    // "Nieprawidłowa nazwa lub hasło operatora. Spróbuj ponownie!"
+QString loginFailedCaption(); // "Błąd logowania"
+constexpr int kMaxFailedLogins = 3;
+
+// The operator with this login (compared in upper case) when he is active and the password
+// matches, case-sensitively. OPER.HASLO holds a salted Argon2id digest; a plain password kept by an
+// older database is accepted once and replaced by its digest, committed in `tr`. Throws DbError.
+std::optional<SessionOperator> authenticate(Transaction& tr, const QString& login, const QString& password);
+
+enum class PasswordChange {
+    Changed,      // stored as a digest and committed
+    NotIdentical, // "Podane nowe hasła nie są identyczne"
+    WrongOld,     // "Podano nieprawidłowe stare hasło"
+};
+// The password change of operator `operKey`: the two new passwords must be equal and the old one
+// must match what is stored (a digest, or a plain password of an older database). Throws DbError.
+PasswordChange changePassword(Transaction& tr, int operKey, const QString& oldPassword,
+                              const QString& newPassword, const QString& repeatedPassword);
+
+} // namespace stelmar::db

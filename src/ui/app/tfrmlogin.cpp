@@ -1,0 +1,72 @@
+#include "ui/app/tfrmlogin.h"
+
+#include "core/app/messages.h"
+#include "db/app/login.h"
+#include "db/firebird/dberror.h"
+#include "db/firebird/transaction.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace stelmar::ui {
+
+TfrmLogin::TfrmLogin(db::Session& session, QWidget* parent) : TfrmMoja(session, parent)
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Logowanie do programu"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("dialog-password")));
+    applyButton()->hide();
+    statusBar()->hide();
+
+    m_ebLogin = new QLineEdit(mainPanel());
+    m_ebLogin->setObjectName(QStringLiteral("ebLogin"));
+    m_ebLogin->setToolTip(QStringLiteral("Wprowadź nazwę operatora"));
+    m_ebLogin->setMaxLength(10);
+    m_ebHaslo = new QLineEdit(mainPanel());
+    m_ebHaslo->setObjectName(QStringLiteral("ebHaslo"));
+    m_ebHaslo->setToolTip(QStringLiteral("Wprowadź hasło"));
+    m_ebHaslo->setEchoMode(QLineEdit::Password);
+
+    auto* form = new QFormLayout(mainPanel());
+    form->addRow(QStringLiteral("&Operator:  "), m_ebLogin);
+    form->addRow(QStringLiteral("&Hasło: "), m_ebHaslo);
+    setTabOrder(m_ebLogin, m_ebHaslo);
+    setTabOrder(m_ebHaslo, okButton());
+    setTabOrder(okButton(), cancelButton());
+    m_ebLogin->setFocus();
+    setMinimumWidth(320);
+    resize(340, 150);
+}
+
+void TfrmLogin::ok()
+{
+    std::optional<db::SessionOperator> op;
+    try {
+        op = db::authenticate(transaction(), m_ebLogin->text(), m_ebHaslo->text());
+        transaction().commit(); // ends the read; nothing is pending
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return;
+    }
+    if (op) {
+        session().oper = *op;
+        done(QDialog::Accepted);
+        return;
+    }
+    ++session().failedLogins;
+    messages().error(db::loginFailedText(), db::loginFailedCaption());
+    m_ebLogin->setFocus();
+    m_ebLogin->selectAll();
+    if (session().failedLogins >= db::kMaxFailedLogins)
+        done(QDialog::Rejected);
+}
+
+void TfrmLogin::cancel()
+{
+    done(QDialog::Rejected);
+}
+
+} // namespace stelmar::ui
