@@ -146,6 +146,7 @@ struct Dataset::Impl
     QString generator;
     QString tableName;
     QString insertSql, updateSql, deleteSql;
+    std::function<void(Transaction&, const DatasetRow&)> deleteFunction;
     bool preventInsert = false, preventEdit = false, preventDelete = false, readOnly = false;
     QSet<QString> upperColumns, readOnlyColumns, insertOnlyColumns;
     QVariantMap defaults; // upper-case names
@@ -1037,6 +1038,11 @@ void Dataset::setDeleteSql(const QString& sql)
     d->deleteSql = sql;
 }
 
+void Dataset::setDeleteFunction(std::function<void(Transaction&, const DatasetRow&)> remover)
+{
+    d->deleteFunction = std::move(remover);
+}
+
 void Dataset::setPreventInsert(bool prevent)
 {
     d->preventInsert = prevent;
@@ -1735,7 +1741,9 @@ bool Dataset::remove()
     const int row = d->current;
     const Row values = d->rows[size_t(row)];
     try {
-        if (!d->deleteSql.isEmpty()) {
+        if (d->deleteFunction) {
+            d->deleteFunction(*d->transaction, DatasetRow(*this, row));
+        } else if (!d->deleteSql.isEmpty()) {
             Statement st(*d->transaction, d->deleteSql);
             const QStringList names = Statement::parseParameters(d->deleteSql).names;
             QSet<QString> done;

@@ -95,6 +95,10 @@ public:
     void setInsertSql(const QString& sql);
     void setUpdateSql(const QString& sql);
     void setDeleteSql(const QString& sql);
+    // A delete that is more than one statement (dependent rows first), written by the program: it
+    // runs on the dataset's transaction with the row to delete and throws DbError when it fails. It
+    // takes the place of the delete statement.
+    void setDeleteFunction(std::function<void(Transaction&, const DatasetRow&)> remover);
 
     void setPreventInsert(bool prevent);
     void setPreventEdit(bool prevent);
