@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -49,6 +50,7 @@ void showColumns(DataGrid* grid, const db::DictionaryDescription& description, Q
     columns << extra;
     DatasetModel* model = grid->datasetModel();
     model->setColumns(columns);
+    grid->horizontalHeader()->setStretchLastSection(true);
     for (const db::DictionaryField& f : description.fields) {
         model->setTitle(f.column, f.title);
         if (f.width > 0)
@@ -143,6 +145,7 @@ DictionaryFields::DictionaryFields(const db::DictionaryDescription& description,
     : QObject(page)
 {
     auto* form = new QFormLayout(page);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     for (const db::DictionaryField& f : description.fields) {
         const QString name = f.column.left(1).toUpper() + f.column.mid(1).toLower();
         QWidget* control = nullptr;

@@ -339,11 +339,15 @@ private slots:
         QVERIFY(screen->transferCombo()->isHidden());
         QVERIFY(screen->transferLabel()->isHidden());
         type(qobject_cast<QLineEdit*>(screen->fieldControl("NAZWA")), "NOWY");
+        auto* number = qobject_cast<QLineEdit*>(screen->fieldControl("NR"));
+        QCOMPARE(number->text(), QString("8"));
+        number->selectAll();
+        type(number, "9"); // the operator may change the proposal
         screen->activeCheckBox()->click();
         QCOMPARE(screen->dataset()->value("AKTYWNY").toString(), QString("N"));
         QVERIFY2(screen->updateBar()->post(), qPrintable(screen->dataset()->lastErrorText()));
         QVERIFY(!screen->transferCombo()->isHidden());
-        QCOMPARE(scalar(tr(), "SELECT AKTYWNY FROM MAG WHERE NR = 8").toString(), QString("N"));
+        QCOMPARE(scalar(tr(), "SELECT AKTYWNY FROM MAG WHERE NR = 9").toString(), QString("N"));
         screen->searchBar()->search();
         QVERIFY(screen->transferCombo()->isHidden());
         delete screen;
