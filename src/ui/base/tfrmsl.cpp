@@ -104,6 +104,10 @@ void TfrmSl::build()
     layout->addLayout(bottom);
 
     m_sbKar->setStatusBar(statusBar());
+    // The bars ask and report through the session's messages, like every box of the system.
+    m_ubKar->setConfirmHandler([this](const QString& text) { return messages().confirmOk(text); });
+    for (DataBar* bar : std::initializer_list<DataBar*>{m_sbKar, m_ubKar, m_nbKar})
+        bar->setErrorHandler([this](const QString& text) { messages().error(text); });
     connect(m_sbKar, &SearchBar::aboutToAct, this, [this](SearchBar::Button b) {
         if (b == SearchBar::Search)
             turnTo(m_tsDane);
