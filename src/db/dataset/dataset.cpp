@@ -125,6 +125,31 @@ bool isNullValue(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
+// A search criterion typed with a leading comparison (">5", "<=2024.05.01", ">=W"): the operator,
+// always one of this fixed list, and the value after it. Nothing when the text has no operator or
+// nothing follows it (then the whole text is the value).
+struct Comparison
+{
+    QString op;
+    QString value;
+};
+
+std::optional<Comparison> splitComparison(const QString& text)
+{
+    static const char* const operators[] = {">=", "<=", "<>", ">", "<"};
+    const QString t = text.trimmed();
+    for (const char* op : operators) {
+        const QLatin1String o(op);
+        if (t.startsWith(o)) {
+            const QString value = t.mid(o.size()).trimmed();
+            if (value.isEmpty())
+                return std::nullopt;
+            return Comparison{QString(o), value};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString foundRowsText(int count)
@@ -1816,27 +1841,36 @@ bool Dataset::applySearch()
         const QMetaType type = d->columns[c].type;
         QVariant v = it.value();
         const QString name = QStringLiteral("DS_S%1").arg(n++);
+        std::optional<Comparison> comparison;
+        if (v.metaType() == QMetaType::fromType<QString>())
+            comparison = splitComparison(v.toString());
+        const QString op = comparison ? comparison->op : QStringLiteral("=");
+        if (comparison)
+            v = comparison->value;
         if (type == QMetaType::fromType<QString>() || !type.isValid()) {
-            conds << QStringLiteral("UPPER(%1) STARTING WITH :%2").arg(expr, name);
+            if (comparison)
+                conds << QStringLiteral("UPPER(%1) %2 :%3").arg(expr, op, name);
+            else
+                conds << QStringLiteral("UPPER(%1) STARTING WITH :%2").arg(expr, name);
             values.insert(name, v.toString().toUpper());
             continue;
         }
         if (v.metaType() == QMetaType::fromType<QString>()) {
             const auto converted = convertText(v.toString(), type);
             if (!converted) {
-                d->setError(DbError(
-                    QStringLiteral("Nieprawidłowa wartość w polu %1: %2").arg(it.key(), v.toString())));
+                d->setError(DbError(QStringLiteral("Nieprawidłowa wartość w polu %1: %2")
+                                        .arg(it.key(), it.value().toString())));
                 return false;
             }
             v = *converted;
         }
         if (type == QMetaType::fromType<QDateTime>() &&
             (v.metaType() == QMetaType::fromType<QDate>() || v.toDateTime().time() == QTime(0, 0))) {
-            conds << QStringLiteral("CAST(%1 AS DATE) = :%2").arg(expr, name);
+            conds << QStringLiteral("CAST(%1 AS DATE) %2 :%3").arg(expr, op, name);
             values.insert(name,
                           v.metaType() == QMetaType::fromType<QDate>() ? v.toDate() : v.toDateTime().date());
         } else {
-            conds << QStringLiteral("%1 = :%2").arg(expr, name);
+            conds << QStringLiteral("%1 %2 :%3").arg(expr, op, name);
             values.insert(name, v);
         }
     }

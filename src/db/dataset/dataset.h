@@ -217,7 +217,9 @@ public:
     bool remove(); // deletes the current row (no question asked: see deleteConfirmation())
 
     // Search: criteria typed into the columns; text columns match as a case-insensitive prefix,
-    // numbers and dates as equal values.
+    // numbers and dates as equal values. A criterion typed with a leading ">", "<", ">=", "<=" or
+    // "<>" compares instead (text ignoring case, a date with a timestamp column by its day); the
+    // value after the operator is bound as a parameter like any criterion.
     void enterSearch();
     bool applySearch(); // re-opens with the criteria; false and lastError() on a bad criterion
     // In search state: empties the criteria typed. In browse: drops the search applied (all rows).

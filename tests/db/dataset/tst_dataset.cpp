@@ -714,6 +714,25 @@ private slots:
         QTest::newRow("number equal") << "MAG_PK" << QVariant("2") << 3;
         QTest::newRow("date typed") << "TERMIN_KONTR" << QVariant("2024.05.01") << 3;
         QTest::newRow("date value") << "TERMIN_KONTR" << QVariant(QDate(2024, 5, 2)) << 0;
+        // Comparisons typed before the value.
+        QTest::newRow("number greater") << "MAG_PK" << QVariant(">1") << 3;
+        QTest::newRow("number less") << "MAG_PK" << QVariant("<2") << 7;
+        QTest::newRow("number at least") << "MAG_PK" << QVariant(">= 2") << 3;
+        QTest::newRow("number at most") << "MAG_PK" << QVariant("<=1") << 7;
+        QTest::newRow("number not equal") << "MAG_PK" << QVariant("<>1") << 3;
+        QTest::newRow("key greater") << "NARZ_PK" << QVariant(">0") << 10;
+        QTest::newRow("date after") << "TERMIN_KONTR" << QVariant(">2024.04.30") << 3;
+        QTest::newRow("date before, nulls not listed") << "TERMIN_KONTR" << QVariant("<2024.05.01") << 0;
+        QTest::newRow("date at most") << "TERMIN_KONTR" << QVariant("<=2024.05.01") << 3;
+        QTest::newRow("text greater, case-insensitive") << "NAZWA" << QVariant(">w") << 3;
+        QTest::newRow("text less") << "NAZWA" << QVariant("<C") << 1;
+        QTest::newRow("text at least, polish") << "NAZWA" << QVariant(">=ŚRUBA") << 4;
+        QTest::newRow("percent compared as a letter") << "BARCODE" << QVariant(">100%") << 9;
+        QTest::newRow("percent at least") << "BARCODE" << QVariant(">=100%") << 10;
+        QTest::newRow("injection after an operator") << "NAZWA" << QVariant(">=ZZZ' OR '1'='1") << 0;
+        QTest::newRow("comment after an operator") << "NAZWA" << QVariant("<A' --") << 0;
+        QTest::newRow("statement after an operator") << "INDEKS" << QVariant(">ZZ; DELETE FROM NARZ") << 0;
+        QTest::newRow("an operator alone is text") << "NAZWA" << QVariant(">") << 0;
     }
 
     void searchMode()
@@ -743,17 +762,38 @@ private slots:
         QCOMPARE(ds->rowCount(), int(std::size(kTools)));
     }
 
+    void searchRefusesBadNumbers_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("criterion");
+        QTest::newRow("a word for a number") << "MAG_PK"
+                                             << "dwa";
+        QTest::newRow("a word after an operator") << "MAG_PK"
+                                                  << ">dwa";
+        QTest::newRow("a statement after a number") << "MAG_PK"
+                                                    << ">=1; DELETE FROM NARZ";
+        QTest::newRow("a condition after a number") << "NARZ_PK"
+                                                    << "<1 OR 1=1";
+        QTest::newRow("an operator alone") << "MAG_PK"
+                                           << "<";
+        QTest::newRow("a bad date after an operator") << "TERMIN_KONTR"
+                                                      << ">2024.13.01";
+    }
+
     void searchRefusesBadNumbers()
     {
+        QFETCH(QString, column);
+        QFETCH(QString, criterion);
         test::TestDatabase tdb;
         addTools(tdb.transaction());
         auto ds = toolsDataset(tdb.transaction());
         ds->open();
         ds->enterSearch();
-        ds->setValue("MAG_PK", QString("dwa"));
+        ds->setValue(column, criterion);
         QVERIFY(!ds->post());
         QCOMPARE(ds->state(), State::Search);
-        QVERIFY(ds->lastErrorText().contains("MAG_PK"));
+        QVERIFY(ds->lastErrorText().contains(column));
+        QVERIFY(ds->lastErrorText().contains(criterion));
         ds->cancel();
         QCOMPARE(ds->state(), State::Browse);
         QCOMPARE(ds->rowCount(), int(std::size(kTools)));
