@@ -1,7 +1,10 @@
 // Times a tool picker over a generated crib: opening the dataset and each keystroke of a filter and
 // of a locate, as a picker dialog does them. Prints the median per keystroke and the peak memory.
 //
-//   dataset_picker DATABASE
+//   dataset_picker DATABASE [PAUSE_MS]
+//
+// Between two keystrokes the program's event loop runs for PAUSE_MS (default 150, a quick typist):
+// that is when the dataset reads its filter list in the background. Only the keystrokes are timed.
 //
 // The database is a crib from `stelmar-admin generate` (see bench/README.md).
 
@@ -11,8 +14,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -39,6 +44,15 @@ double median(QList<double> v)
 }
 
 QTextStream out(stdout);
+int pauseMs = 150;
+
+// The event loop runs for `ms`, as between two keystrokes of a person.
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // Types `text` one character at a time; `step` acts on the prefix typed so far.
 void keystrokes(const QString& title, const QString& text, const std::function<QString(const QString&)>& step)
@@ -46,6 +60,8 @@ void keystrokes(const QString& title, const QString& text, const std::function<Q
     QList<double> times;
     out << title << "\n";
     for (qsizetype i = 1; i <= text.size(); ++i) {
+        if (i > 1)
+            pause(pauseMs);
         const QString typed = text.left(i);
         QElapsedTimer t;
         t.start();
@@ -64,9 +80,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: dataset_picker DATABASE\n");
+        std::fprintf(stderr, "usage: dataset_picker DATABASE [PAUSE_MS]\n");
         return 2;
     }
+    if (argc > 2)
+        pauseMs = std::max(0, QByteArray(argv[2]).toInt());
     db::ConnectionParams params;
     params.path = QString::fromLocal8Bit(argv[1]);
     db::Attachment att = db::Attachment::connect(params);
@@ -94,26 +112,54 @@ int main(int argc, char** argv)
                .arg(t.nsecsElapsed() / 1e6, 0, 'f', 1)
                .arg(total);
 
+    out << QStringLiteral("peak RSS after open: %1\n").arg(peakRss());
+    out << QStringLiteral("keystrokes %1 ms apart\n").arg(pauseMs);
+
     const auto rowsText = [&] {
         return QStringLiteral("%1 rows held, first: %2")
             .arg(ds.rowCount())
             .arg(ds.value(0, QStringLiteral("NAZWA")).toString());
     };
-    keystrokes(QStringLiteral("filter on NAZWA (first keystroke reads the names and keys once):"),
+    const QString nazwa = ds.columnExpression(QStringLiteral("NAZWA"));
+    const QString indeks = ds.columnExpression(QStringLiteral("INDEKS"));
+    keystrokes(QStringLiteral("filter on NAZWA typed at once (the list for memory is read meanwhile):"),
                QStringLiteral("TŁOCZK"), [&](const QString& s) {
-                   ds.setFilter(ds.columnExpression(QStringLiteral("NAZWA")), s);
-                   return rowsText();
+                   ds.setFilter(nazwa, s);
+                   return rowsText() + (ds.isFilterPrepared(nazwa) ? QStringLiteral(" [memory]")
+                                                                   : QStringLiteral(" [SQL]"));
                });
-    keystrokes(QStringLiteral("filter on INDEKS (few rows match):"), QStringLiteral("N-0999"),
+    ds.clearFilter();
+    keystrokes(QStringLiteral("filter on INDEKS typed at once (no row matches N-09...):"),
+               QStringLiteral("N-0999"), [&](const QString& s) {
+                   ds.setFilter(indeks, s);
+                   return rowsText() + (ds.isFilterPrepared(indeks) ? QStringLiteral(" [memory]")
+                                                                    : QStringLiteral(" [SQL]"));
+               });
+    ds.clearFilter();
+    // The picker starts reading the list when the operator switches to filter mode.
+    t.restart();
+    ds.prepareFilter(nazwa);
+    while (!ds.isFilterPrepared(nazwa) && t.elapsed() < 600000)
+        pause(20);
+    out << QStringLiteral("list of 100 000 names and keys read in the background: %1 ms of wall time; "
+                          "peak RSS: %2\n")
+               .arg(t.nsecsElapsed() / 1e6, 0, 'f', 1)
+               .arg(peakRss());
+    keystrokes(QStringLiteral("filter on NAZWA with the list read (in memory):"), QStringLiteral("TŁOCZK"),
                [&](const QString& s) {
-                   ds.setFilter(ds.columnExpression(QStringLiteral("INDEKS")), s);
+                   ds.setFilter(nazwa, s);
                    return rowsText();
                });
     ds.clearFilter();
     ds.setFilterInMemory(false);
-    keystrokes(QStringLiteral("for comparison, the same filter on NAZWA re-run in SQL at every keystroke:"),
-               QStringLiteral("TŁOCZK"), [&](const QString& s) {
-                   ds.setFilter(ds.columnExpression(QStringLiteral("NAZWA")), s);
+    keystrokes(QStringLiteral("for comparison, the filter on NAZWA only in SQL:"), QStringLiteral("TŁOCZK"),
+               [&](const QString& s) {
+                   ds.setFilter(nazwa, s);
+                   return rowsText();
+               });
+    keystrokes(QStringLiteral("for comparison, the filter on INDEKS only in SQL:"), QStringLiteral("N-0999"),
+               [&](const QString& s) {
+                   ds.setFilter(indeks, s);
                    return rowsText();
                });
     ds.clearFilter();

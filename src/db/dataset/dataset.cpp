@@ -8,9 +8,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 #include <deque>
 
 namespace stelmar::db {
@@ -21,6 +23,17 @@ using Row = QList<QVariant>;
 
 constexpr int kPage = 200;
 constexpr int kKeyChunk = 50; // keys per statement when rows are read by key (a grid's screenful)
+// The filter index is read in idle time in slices of about this many milliseconds, so a keystroke
+// never waits longer than one slice for it.
+constexpr int kIndexSliceMs = 8;
+
+// The key and upper-cased filter expression of every row of a dataset, in its order.
+struct FilterIndex
+{
+    QString signature;
+    std::vector<QString> values;
+    std::vector<QVariant> keys;
+};
 
 struct ColumnInfo
 {
@@ -221,16 +234,22 @@ struct Dataset::Impl
     QString filterText;
     FilterMatch filterMatch = FilterMatch::Contains;
     // A contains-filter over a key list: the filtered expression of every row (upper case) with its
-    // key, read once in the dataset's order; each keystroke narrows it in memory and the rows shown
-    // are read by key, a page at a time.
+    // key, read in idle time in the dataset's order once a contains-filter is asked for; until it is
+    // complete each keystroke runs the condition in SQL (a screenful first, the rest on demand),
+    // afterwards it narrows the list in memory and the rows shown are read by key, a page at a time.
     bool filterInMemory = true;
-    QString indexSignature;
-    std::vector<QString> indexValues;
-    std::vector<QVariant> indexKeys;
-    std::vector<int> matches;
+    std::shared_ptr<const FilterIndex> filterIndex; // complete, for filterIndex->signature
+    std::shared_ptr<const FilterIndex> viewIndex;   // the one the key-list view reads
+    std::vector<int> matches;                       // positions in viewIndex
     QString matchesText;
     bool keyList = false;
     int keyListRead = 0;
+    // The index being read: its cursor, the rows read so far and the idle-time timer.
+    std::unique_ptr<Statement> loader;
+    QString loaderSql;
+    QVariantMap loaderParams;
+    std::shared_ptr<FilterIndex> loading;
+    QTimer* loaderTimer = nullptr;
     // Rows of a key list are read by a prepared statement for kKeyChunk keys (unused ones NULL).
     std::unique_ptr<Statement> keyStatement;
     QString keyStatementSql;
@@ -308,20 +327,32 @@ struct Dataset::Impl
         return column;
     }
 
-    bool useKeyList() const
+    // Whether a contains-filter on `expression` can be narrowed in memory (a key, no grouping).
+    bool indexable() const
     {
-        return filterInMemory && !filterText.isEmpty() && !filterExpression.isEmpty() &&
-               filterMatch == FilterMatch::Contains && !keyColumn.isEmpty() && select.groupBy.isEmpty() &&
-               select.limit.isEmpty();
+        return filterInMemory && !keyColumn.isEmpty() && select.groupBy.isEmpty() && select.limit.isEmpty();
     }
 
-    // The conditions of the query as it stands (a filter held as a key list is not among them).
-    QStringList conditions(QVariantMap& extraParams) const
+    bool containsFilter() const
+    {
+        return !filterText.isEmpty() && !filterExpression.isEmpty() && filterMatch == FilterMatch::Contains;
+    }
+
+    bool indexReady(const QString& expression) const
+    {
+        return filterIndex && filterIndex->signature == filterIndexSignature(expression);
+    }
+
+    bool useKeyList() const { return containsFilter() && indexable() && indexReady(filterExpression); }
+
+    // The conditions of the query as it stands (a filter held as a key list is not among them, nor
+    // any filter when `withFilter` is false).
+    QStringList conditions(QVariantMap& extraParams, bool withFilter = true) const
     {
         QStringList list = searchConditions;
         for (auto it = searchParams.begin(); it != searchParams.end(); ++it)
             extraParams.insert(it.key(), it.value());
-        if (!filterText.isEmpty() && !filterExpression.isEmpty() && !useKeyList()) {
+        if (withFilter && !filterText.isEmpty() && !filterExpression.isEmpty() && !useKeyList()) {
             const QString text = filterText.toUpper();
             switch (filterMatch) {
             case FilterMatch::Contains:
@@ -421,51 +452,124 @@ struct Dataset::Impl
         return extra;
     }
 
-    QString filterIndexSignature() const
+    QString filterIndexSignature(const QString& expression) const
     {
-        QStringList parts{filterExpression, orderingSql(), searchConditions.join(u'\x1f')};
+        QStringList parts{expression, orderingSql(), searchConditions.join(u'\x1f')};
         for (const QVariantMap* map : {&params, &searchParams})
             for (auto it = map->begin(); it != map->end(); ++it)
                 parts << it.key() + u'=' + keyText(it.value());
         return parts.join(u'\x1e');
     }
 
-    void buildFilterIndex()
+    // Starts reading the index of `expression` in idle time unless it is read or being read.
+    void startIndex(const QString& expression)
     {
-        const QString signature = filterIndexSignature();
-        if (signature == indexSignature)
+        if (!indexable() || expression.isEmpty() || !select.valid)
             return;
-        indexValues.clear();
-        indexKeys.clear();
-        matches.clear();
-        matchesText.clear();
-        indexSignature.clear();
+        const QString signature = filterIndexSignature(expression);
+        if ((filterIndex && filterIndex->signature == signature) ||
+            (loading && loading->signature == signature))
+            return;
+        stopIndex();
+        loading = std::make_shared<FilterIndex>();
+        loading->signature = signature;
         QVariantMap extra;
-        const QStringList conds = conditions(extra);
+        const QStringList conds = conditions(extra, false);
         const QString body = select.build(conds, orderingSql(), false).mid(select.head.size()).trimmed();
-        auto st = execute(
-            QStringLiteral("SELECT %1, %2 %3").arg(expressionOf(keyColumn), filterExpression, body), extra);
-        while (st->next()) {
-            indexKeys.push_back(st->value(0));
-            indexValues.push_back(st->value(1).toString().toUpper());
+        loaderSql = QStringLiteral("SELECT %1, %2 %3").arg(expressionOf(keyColumn), expression, body);
+        loaderParams = extra;
+        if (!loaderTimer) {
+            loaderTimer = new QTimer(q);
+            loaderTimer->setSingleShot(true);
+            loaderTimer->setInterval(0);
+            QObject::connect(loaderTimer, &QTimer::timeout, q, [this] { readIndex(kIndexSliceMs); });
         }
-        indexSignature = signature;
+        loaderTimer->start();
+    }
+
+    void stopIndex()
+    {
+        loader.reset();
+        loading.reset();
+        if (loaderTimer)
+            loaderTimer->stop();
+    }
+
+    // Forgets the complete index (a row was written, the dataset re-opened); the key-list view in
+    // use keeps the one it reads from.
+    void dropIndex()
+    {
+        filterIndex.reset();
+        stopIndex();
+    }
+
+    // Reads rows of the index for about `budgetMs` milliseconds (all of it when negative). A cursor
+    // lost to a commit of the shared transaction is opened again and the rows read are skipped.
+    void readIndex(int budgetMs)
+    {
+        if (!loading)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    if (!loader) {
+                        loader = execute(loaderSql, loaderParams);
+                        for (size_t i = 0; i < loading->keys.size(); ++i)
+                            if (!loader->next())
+                                break;
+                    }
+                    int n = 0;
+                    while (loader->next()) {
+                        loading->keys.push_back(loader->value(0));
+                        loading->values.push_back(loader->value(1).toString().toUpper());
+                        if (budgetMs >= 0 && (++n & 63) == 0 && clock.elapsed() >= budgetMs) {
+                            loaderTimer->start();
+                            return;
+                        }
+                    }
+                    break;
+                } catch (const DbError&) {
+                    loader.reset();
+                    if (attempt > 0)
+                        throw;
+                }
+            }
+        } catch (const DbError&) {
+            stopIndex(); // the filter keeps working in SQL
+            return;
+        }
+        loader.reset();
+        filterIndex = std::move(loading);
+        loading.reset();
+    }
+
+    // The column of the select whose expression is the filter's (the held rows can be narrowed by
+    // it), -1 when none.
+    int columnOfExpression(const QString& expression) const
+    {
+        for (int c = 0; c < selectColumnCount; ++c)
+            if (expressionOf(columns[c].name).compare(expression, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
     }
 
     void narrowFilter()
     {
         const QString text = filterText.toUpper();
+        const std::vector<QString>& values = viewIndex->values;
         // A longer text that holds the previous one can only match fewer rows: narrow those.
         if (!matchesText.isEmpty() && text.contains(matchesText)) {
             std::vector<int> narrower;
             for (int i : matches)
-                if (indexValues[size_t(i)].contains(text))
+                if (values[size_t(i)].contains(text))
                     narrower.push_back(i);
             matches.swap(narrower);
         } else {
             matches.clear();
-            for (size_t i = 0; i < indexValues.size(); ++i)
-                if (indexValues[i].contains(text))
+            for (size_t i = 0; i < values.size(); ++i)
+                if (values[i].contains(text))
                     matches.push_back(int(i));
         }
         matchesText = text;
@@ -483,8 +587,8 @@ struct Dataset::Impl
             for (int i = 0; i < kKeyChunk; ++i) {
                 const QString name = QStringLiteral("DS_K%1").arg(i);
                 names << u':' + name;
-                extra.insert(name,
-                             i < chunk ? indexKeys[size_t(matches[size_t(keyListRead + i)])] : QVariant());
+                extra.insert(name, i < chunk ? viewIndex->keys[size_t(matches[size_t(keyListRead + i)])]
+                                             : QVariant());
             }
             conds << QStringLiteral("%1 IN (%2)")
                          .arg(expressionOf(keyColumn), names.join(QStringLiteral(", ")));
@@ -502,7 +606,7 @@ struct Dataset::Impl
             }
             for (int i = 0; i < chunk; ++i) {
                 // A row deleted meanwhile is simply left out.
-                auto it = byKey.find(keyText(indexKeys[size_t(matches[size_t(keyListRead + i)])]));
+                auto it = byKey.find(keyText(viewIndex->keys[size_t(matches[size_t(keyListRead + i)])]));
                 if (it != byKey.end()) {
                     out.push_back(std::move(it.value()));
                     ++n;
@@ -521,7 +625,10 @@ struct Dataset::Impl
         keyList = useKeyList();
         if (keyList) {
             ensureDescribed();
-            buildFilterIndex();
+            if (viewIndex != filterIndex) {
+                viewIndex = filterIndex;
+                matchesText.clear();
+            }
             narrowFilter();
             forward.reset();
             backward.reset();
@@ -532,6 +639,8 @@ struct Dataset::Impl
             backwardDone = true;
             return;
         }
+        if (containsFilter())
+            startIndex(filterExpression);
         QVariantMap extra;
         QStringList conds = conditions(extra);
         if (bounded) {
@@ -716,7 +825,9 @@ void Dataset::Impl::reopen(bool keepBound)
     resetRows();
     startForward();
     std::vector<Row> got;
-    readForward(keyList ? kKeyChunk : kPage, got); // by key: a screenful now, more as the grid scrolls
+    // A filter shows a screenful now and reads more as the grid scrolls: a text that few rows match
+    // would otherwise wait for the whole table to be scanned.
+    readForward(containsFilter() ? kKeyChunk : kPage, got);
     for (Row& r : got)
         rows.push_back(std::move(r));
     open = true;
@@ -973,6 +1084,7 @@ Dataset::Dataset(Attachment& attachment, QObject* parent) : QObject(parent), d(s
 
 Dataset::~Dataset()
 {
+    d->stopIndex();
     d->forward.reset();
     d->backward.reset();
     if (d->own && d->own->isActive()) {
@@ -1281,7 +1393,7 @@ void Dataset::open()
     if (d->state == State::Edit || d->state == State::Insert || d->state == State::Search)
         cancel();
     d->error.reset();
-    d->indexSignature.clear();
+    d->dropIndex();
     d->reopen();
     if (d->keySource)
         seekKey();
@@ -1292,6 +1404,7 @@ void Dataset::close()
     if (!d->open && d->state == State::Inactive)
         return;
     d->resetRows();
+    d->dropIndex();
     d->open = false;
     d->bounded = false;
     emit rowsReset();
@@ -1305,7 +1418,7 @@ void Dataset::refresh()
         open();
         return;
     }
-    d->indexSignature.clear();
+    d->dropIndex();
     const QVariant key = keyValue();
     const int row = d->current;
     d->reopen();
@@ -1719,7 +1832,7 @@ bool Dataset::post()
     d->bufferRow = -1;
     d->error.reset();
     d->setState(State::Browse);
-    d->indexSignature.clear(); // a changed row may no longer match an in-memory filter
+    d->dropIndex(); // a changed row may no longer match an in-memory filter
     d->refreshRow(row, key);
     emit rowChanged(row);
     emit posted();
@@ -1805,7 +1918,7 @@ bool Dataset::remove()
     if (d->rows.empty() && canFetchMore())
         fetchMore();
     d->setCurrent(d->rows.empty() ? -1 : std::min(row, int(d->rows.size()) - 1), true);
-    d->indexSignature.clear();
+    d->dropIndex();
     emit deleted();
     return true;
 }
@@ -1945,6 +2058,26 @@ void Dataset::setFilter(const QString& expression, const QString& text, FilterMa
     }
     if (expression == d->filterExpression && text == d->filterText && match == d->filterMatch)
         return;
+    // The rows held are every row the previous text matched and the text only grew: narrow them
+    // here instead of scanning the table again (until the in-memory index is ready).
+    if (d->open && d->state == State::Browse && match == FilterMatch::Contains && d->containsFilter() &&
+        expression == d->filterExpression && text.toUpper().contains(d->filterText.toUpper()) &&
+        !d->keyList && !d->bounded && d->forwardDone && !(d->indexable() && d->indexReady(expression))) {
+        const int c = d->columnOfExpression(expression);
+        if (c >= 0) {
+            const QString upper = text.toUpper();
+            std::deque<Row> kept;
+            for (Row& r : d->rows)
+                if (r.value(c).toString().toUpper().contains(upper))
+                    kept.push_back(std::move(r));
+            d->rows.swap(kept);
+            d->forwardRead = int(d->rows.size());
+            d->filterText = text;
+            emit rowsReset();
+            d->setCurrent(d->rows.empty() ? -1 : 0, true);
+            return;
+        }
+    }
     d->filterExpression = expression;
     d->filterText = text;
     d->filterMatch = match;
@@ -1974,7 +2107,30 @@ void Dataset::clearFilter()
 void Dataset::setFilterInMemory(bool inMemory)
 {
     d->filterInMemory = inMemory;
-    d->indexSignature.clear();
+    d->dropIndex();
+}
+
+void Dataset::prepareFilter(const QString& expression)
+{
+    if (!d->open)
+        return;
+    try {
+        d->ensureDescribed();
+    } catch (const DbError& e) {
+        d->setError(e);
+        return;
+    }
+    d->startIndex(expression);
+}
+
+void Dataset::finishFilterPreparation()
+{
+    d->readIndex(-1);
+}
+
+bool Dataset::isFilterPrepared(const QString& expression) const
+{
+    return d->indexable() && d->indexReady(expression);
 }
 
 bool Dataset::isFiltered() const

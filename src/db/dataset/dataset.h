@@ -237,12 +237,20 @@ public:
     // `text` are listed; the text is bound as a parameter. Empty text removes the filter.
     void setFilter(const QString& expression, const QString& text, FilterMatch match = FilterMatch::Contains);
     void clearFilter();
-    // A Contains filter on a dataset with a key reads the expression and key of every row once (in
-    // the dataset's order) and narrows that list in memory at each keystroke, reading only the rows
-    // shown by key; off, every keystroke re-runs the query with the condition. On by default. The
-    // list is read again after an open, a refresh, a post or a delete, or when the ordering, the
-    // parameters or the search change.
+    // A Contains filter on a dataset with a key starts reading the key and upper-cased expression of
+    // every row (in the dataset's order) in idle time, a few milliseconds at a time. Until that list
+    // is complete each keystroke runs the condition in SQL and reads a screenful (more as the grid
+    // scrolls; a text that grew from one whose every match is held narrows the rows held); then
+    // each keystroke narrows the list in memory and reads only the rows shown, by key. Off, every
+    // keystroke runs the condition in SQL. On by default. The list is read again after an open, a
+    // refresh, a post or a delete, or when the ordering, the parameters or the search change.
     void setFilterInMemory(bool inMemory);
+    // Starts reading that list for `expression` on an open dataset before any text is typed (a
+    // picker switched to filter mode).
+    void prepareFilter(const QString& expression);
+    // Reads the rest of the list now instead of in idle time (tests, benchmarks).
+    void finishFilterPreparation();
+    bool isFilterPrepared(const QString& expression) const;
     bool isFiltered() const;
     QString filterText() const;
 

@@ -78,7 +78,10 @@ DictionaryList::DictionaryList(Messages& messages, bool barcodeLabelOnShow, QWid
         if (text == text.toUpper())
             applyText();
     });
-    connect(m_rbFilter, &QRadioButton::toggled, this, [this] { applyText(); });
+    connect(m_rbFilter, &QRadioButton::toggled, this, [this] {
+        prepareFilter();
+        applyText();
+    });
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { emit pickRequested(); });
     connect(m_grid, &DataGrid::titleClicked, this,
             [this](const QString& field) { setSearchColumn(field, true); });
@@ -134,6 +137,7 @@ void DictionaryList::setSearchColumn(const QString& column, bool fromTitleClick)
             showError(QString::fromUtf8(e.what()));
         }
     }
+    prepareFilter();
     m_lblColumn->setText(QStringLiteral("Wyszukuj wg: ") + column);
     m_ebFiltr->setFocus();
     if (!fromTitleClick || m_barcodeLabelOnShow)
@@ -168,6 +172,14 @@ void DictionaryList::applyText()
     } catch (const db::DbError& e) {
         showError(QString::fromUtf8(e.what()));
     }
+}
+
+void DictionaryList::prepareFilter()
+{
+    // The list the filter narrows starts loading while the operator is still about to type.
+    db::Dataset* ds = dataset();
+    if (ds && ds->isOpen() && m_rbFilter->isChecked() && !m_expression.isEmpty())
+        ds->prepareFilter(m_expression.toUpper());
 }
 
 void DictionaryList::showError(const QString& text)

@@ -62,6 +62,7 @@ protected:
 
 private:
     void filterKeyReleased(int key);
+    void prepareFilter();
     void showError(const QString& text);
 
     Messages* m_messages;

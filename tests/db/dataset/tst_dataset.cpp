@@ -97,6 +97,10 @@ QStringList columnValues(Dataset& ds, const QString& name)
     return out;
 }
 
+// How a contains-filter runs: only in SQL, in SQL while the list for memory is not read yet, or
+// narrowing that list in memory.
+enum FilterWay { SqlOnly, BeforeTheList, InMemory };
+
 } // namespace
 
 class TestDataset : public QObject
@@ -475,7 +479,7 @@ private slots:
 
     void filterTextNeverChangesTheStatement_data()
     {
-        QTest::addColumn<bool>("inMemory");
+        QTest::addColumn<int>("way");
         QTest::addColumn<QString>("text");
         const QList<QPair<const char*, QString>> texts = {
             {"letters", "wie"},
@@ -490,21 +494,28 @@ private slots:
             {"closing parenthesis", "') OR (1=1"},
             {"nothing matches", "QQQ"},
         };
-        for (const bool inMemory : {false, true})
+        const char* ways[] = {"in SQL", "before the list", "in memory"};
+        for (const int way : {SqlOnly, BeforeTheList, InMemory})
             for (const auto& [name, text] : texts)
-                QTest::addRow("%s, %s", inMemory ? "in memory" : "in SQL", name) << inMemory << text;
+                QTest::addRow("%s, %s", ways[way], name) << way << text;
     }
 
     void filterTextNeverChangesTheStatement()
     {
-        QFETCH(bool, inMemory);
+        QFETCH(int, way);
         QFETCH(QString, text);
         test::TestDatabase tdb;
         addTools(tdb.transaction());
         auto ds = toolsDataset(tdb.transaction());
-        ds->setFilterInMemory(inMemory);
+        ds->setFilterInMemory(way != SqlOnly);
         ds->open();
+        if (way == InMemory) {
+            ds->prepareFilter(ds->columnExpression("NAZWA"));
+            ds->finishFilterPreparation();
+            QVERIFY(ds->isFilterPrepared(ds->columnExpression("NAZWA")));
+        }
         ds->setFilter(ds->columnExpression("NAZWA"), text);
+        QCOMPARE(ds->isFilterPrepared(ds->columnExpression("NAZWA")), way == InMemory);
         QVERIFY2(!ds->lastError(), qPrintable(ds->lastErrorText()));
         QVERIFY(ds->isFiltered());
         QStringList expected;
@@ -557,6 +568,9 @@ private slots:
         auto ds = toolsDataset(tdb.transaction());
         ds->setOrderingItemNo(-1);
         ds->open();
+        ds->prepareFilter("NAZWA");
+        ds->finishFilterPreparation();
+        QVERIFY(ds->isFilterPrepared("NAZWA"));
         ds->setFilter("NAZWA", "n00");
         QCOMPARE(ds->rowCount(), 50); // read by key, a screenful at a time
         QVERIFY(ds->canFetchMore());
@@ -573,7 +587,10 @@ private slots:
         QVERIFY(ds->edit());
         ds->setValue("NAZWA", QString("INNA"));
         QVERIFY(ds->post());
+        QVERIFY(!ds->isFilterPrepared("NAZWA"));
         ds->setFilter("NAZWA", "n001");
+        ds->finishFilterPreparation(); // read again, with the changed row
+        QVERIFY(ds->isFilterPrepared("NAZWA"));
         ds->setFilter("NAZWA", "n0012");
         QCOMPARE(ds->recordCount(), 9);
         // A row deleted elsewhere is left out of the page.
@@ -586,6 +603,57 @@ private slots:
         QCOMPARE(ds->value("NAZWA").toString(), QString("N00123"));
         ds->clearFilter();
         QCOMPARE(ds->recordCount(), 999);
+    }
+
+    // Before the list for memory is read a filter runs in SQL: a screenful first, the rest as the
+    // grid asks; a text that grew from one whose every match is held narrows the rows held. The list
+    // is read in idle time and is read again when the search changes.
+    void filterBeforeTheListIsRead()
+    {
+        test::TestDatabase tdb;
+        addManyTools(tdb.transaction(), 1000);
+        auto ds = toolsDataset(tdb.transaction());
+        ds->setOrderingItemNo(1);
+        ds->open();
+        ds->setFilter("NAZWA", "n00");
+        QVERIFY(!ds->isFilterPrepared("NAZWA"));
+        QCOMPARE(ds->rowCount(), 50);
+        QVERIFY(ds->canFetchMore());
+        QCOMPARE(ds->recordCount(), 1000);
+        QCOMPARE(ds->fetchMore(), 200);
+        QCOMPARE(ds->value(249, "NAZWA").toString(), QString("N00249"));
+        ds->setFilter("NAZWA", "n0012");
+        QCOMPARE(ds->rowCount(), 10);
+        QVERIFY(!ds->canFetchMore());
+        ds->setFilter("NAZWA", "n00123"); // narrowed from the ten rows held
+        QCOMPARE(columnValues(*ds, "NAZWA"), QStringList({"N00123"}));
+        QCOMPARE(ds->currentRow(), 0);
+        ds->setFilter("NAZWA", "0012");                  // not grown from the last text: asked again
+        QCOMPARE(columnValues(*ds, "NAZWA").size(), 11); // N00012 too
+        ds->setFilter("NAZWA", "n0099x");
+        QCOMPARE(ds->rowCount(), 0);
+        QCOMPARE(ds->currentRow(), -1);
+
+        // The list is read while the program waits for the operator.
+        QTRY_VERIFY_WITH_TIMEOUT(ds->isFilterPrepared("NAZWA"), 120000);
+        ds->setFilter("NAZWA", "n0098");
+        QCOMPARE(columnValues(*ds, "NAZWA").size(), 10);
+        QCOMPARE(ds->recordCount(), 10);
+
+        // A search changes the rows: the list no longer fits and the filter runs in SQL again.
+        ds->enterSearch();
+        QVERIFY(ds->setValue("INDEKS", "X009"));
+        QVERIFY(ds->post());
+        QVERIFY(!ds->isFilterPrepared("NAZWA"));
+        QCOMPARE(columnValues(*ds, "NAZWA").size(), 10);
+        ds->setFilter("NAZWA", "n00985");
+        QCOMPARE(columnValues(*ds, "NAZWA"), QStringList({"N00985"}));
+        ds->finishFilterPreparation();
+        QVERIFY(ds->isFilterPrepared("NAZWA"));
+        ds->setFilter("NAZWA", "n0097");
+        QCOMPARE(columnValues(*ds, "NAZWA").size(), 10);
+        ds->close();
+        QVERIFY(!ds->isFilterPrepared("NAZWA"));
     }
 
     void locate_data()
