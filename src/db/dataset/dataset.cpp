@@ -504,7 +504,8 @@ struct Dataset::Impl
     }
 
     // Reads rows of the index for about `budgetMs` milliseconds (all of it when negative). A cursor
-    // lost to a commit of the shared transaction is opened again and the rows read are skipped.
+    // lost to a commit of the shared transaction is opened again and the list read from the start:
+    // skipping the rows already read could miss or repeat a row committed meanwhile.
     void readIndex(int budgetMs)
     {
         if (!loading)
@@ -515,10 +516,9 @@ struct Dataset::Impl
             for (int attempt = 0;; ++attempt) {
                 try {
                     if (!loader) {
+                        loading->keys.clear();
+                        loading->values.clear();
                         loader = execute(loaderSql, loaderParams);
-                        for (size_t i = 0; i < loading->keys.size(); ++i)
-                            if (!loader->next())
-                                break;
                     }
                     int n = 0;
                     while (loader->next()) {

@@ -656,6 +656,30 @@ private slots:
         QVERIFY(!ds->isFilterPrepared("NAZWA"));
     }
 
+    // A commit of the shared transaction while the list is being read: the list is read again from
+    // the start, so a row committed meanwhile is neither missed nor repeated.
+    void filterListSurvivesACommit()
+    {
+        test::TestDatabase tdb;
+        addManyTools(tdb.transaction(), 20000);
+        auto ds = toolsDataset(tdb.transaction());
+        ds->setOrderingItemNo(1);
+        ds->open();
+        ds->prepareFilter("NAZWA");
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(); // a few slices of the list, not all of it
+        QVERIFY(!ds->isFilterPrepared("NAZWA"));
+        db::Statement(tdb.transaction(), "INSERT INTO NARZ (NAZWA, INDEKS, MAG_PK) VALUES ('A0', 'A0', 1)")
+            .execute();
+        tdb.transaction().commit();
+        ds->finishFilterPreparation();
+        QVERIFY(ds->isFilterPrepared("NAZWA"));
+        ds->setFilter("NAZWA", "n");
+        QCOMPARE(ds->recordCount(), 20000);
+        ds->setFilter("NAZWA", "A0");
+        QCOMPARE(columnValues(*ds, "NAZWA"), QStringList({"A0"}));
+    }
+
     void locate_data()
     {
         QTest::addColumn<bool>("ordered");
