@@ -15,7 +15,8 @@ now() { date +%s.%N; }
 elapsed() { echo "$2 - $1" | bc -l; }
 
 # The version-2 schema, then a crib: employees, tool cards, one document per 100 lines, lines that
-# cycle over the cards (receipts first, then issues and returns).
+# cycle over the cards (receipts first, then issues and returns); the generators continue after the
+# keys written, as a program that wrote them would have left them.
 {
     echo "CREATE DATABASE '$db' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1250 COLLATION PXW_PLK;"
     cat tests/db/upgrade/wersja2.sql
@@ -49,11 +50,34 @@ BEGIN
 END^
 SET TERM ; ^
 COMMIT;
+ALTER SEQUENCE GEN_KONT_PK RESTART WITH 500;
+ALTER SEQUENCE GEN_NARZ_PK RESTART WITH $tools;
+ALTER SEQUENCE GEN_WYD_PK RESTART WITH $((lines / 100));
+ALTER SEQUENCE GEN_WYDP_PK RESTART WITH $lines;
+COMMIT;
 SQL
 } > "$work/stara.sql"
 t0=$(now); isql-fb -q -ch UTF8 -i "$work/stara.sql"; t1=$(now)
 echo "version-2 crib:       $(printf '%.2f' "$(elapsed "$t0" "$t1")") s ($tools tool cards, $lines lines)"
 
-t0=$(now); "$bin/stelmar-admin" upgrade "$db" > "$work/upgrade.log"; t1=$(now)
-tail -1 "$work/upgrade.log"
+# The log is read as it comes, so each version block gets its own time; blocks of a second or
+# more are listed.
+block=""
+t0=$(now); tb=$t0
+while IFS= read -r line; do
+    printf '%s\n' "$line" >> "$work/upgrade.log"
+    if [[ $line == "AKTUALIZYJE DO WERSJI = "* ]]; then
+        t=$(now)
+        [[ -n $block ]] && echo "$block $(elapsed "$tb" "$t")" >> "$work/blocks.txt"
+        block=${line#AKTUALIZYJE DO WERSJI = }; tb=$t
+    fi
+done < <(rc=0; "$bin/stelmar-admin" upgrade "$db" || rc=$?; echo "stelmar-admin exit code: $rc" > "$work/status")
+t1=$(now)
+[[ -n $block ]] && echo "$block $(elapsed "$tb" "$t1")" >> "$work/blocks.txt"
+cat "$work/status"
+grep '^Liczba błędów: ' "$work/upgrade.log" | tail -1
+cp "$work/upgrade.log" "${UPGRADE_LOG:-/tmp/upgrade_from_v2.log}"
+echo "log: ${UPGRADE_LOG:-/tmp/upgrade_from_v2.log}"
+echo "version blocks of 1 s or more:"
+awk '$2 >= 1 { printf "  block %3d  %10.2f s\n", $1, $2 }' "$work/blocks.txt"
 echo "upgrade 2 -> $("$bin/stelmar-admin" version "$db"):      $(printf '%.2f' "$(elapsed "$t0" "$t1")") s"

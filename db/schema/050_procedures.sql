@@ -435,7 +435,8 @@ BEGIN
 END^
 
 /* Sets the lot of every line to the first receipt (P) or transfer-in (MM+) line of its card;
-   empty when the card has none. */
+   empty when the card has none. The plan is fixed: left to itself the optimizer answers MIN by
+   walking the whole primary key of WYDP in order, once per card (hours on a large crib). */
 CREATE OR ALTER PROCEDURE NAPRAW_WYDP_PK_ZAKUP
 AS
   DECLARE VARIABLE V_NARZ_PK INTEGER;
@@ -448,6 +449,7 @@ BEGIN
     SELECT MIN(P.WYDP_PK)
       FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK
       WHERE P.NARZ_PK = :V_NARZ_PK AND W.RODZAJ IN ('P', 'MM+')
+      PLAN JOIN (P INDEX (WYDP_IDX2), W INDEX (PK_WYD))
       INTO :V_PARTIA;
     UPDATE WYDP SET WYDP_PK_ZAKUP = :V_PARTIA
       WHERE NARZ_PK = :V_NARZ_PK AND WYDP_PK_ZAKUP IS DISTINCT FROM :V_PARTIA;

@@ -2590,6 +2590,7 @@ commit work;
 
 SET TERM ^ ;
 
+/* the lots of a card come from its own lines (WYDP_IDX2), not from a walk over all lines */
 CREATE OR ALTER PROCEDURE NAPRAW_WYDP_PK_ZAKUP
 AS
   DECLARE VARIABLE V_NARZ_PK INTEGER;
@@ -2602,6 +2603,7 @@ BEGIN
     SELECT MIN(P.WYDP_PK)
       FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK
       WHERE P.NARZ_PK = :V_NARZ_PK AND W.RODZAJ IN ('P', 'MM+')
+      PLAN JOIN (P INDEX (WYDP_IDX2), W INDEX (PK_WYD))
       INTO :V_PARTIA;
     UPDATE WYDP SET WYDP_PK_ZAKUP = :V_PARTIA
       WHERE NARZ_PK = :V_NARZ_PK AND WYDP_PK_ZAKUP IS DISTINCT FROM :V_PARTIA;
@@ -3131,7 +3133,8 @@ BEGIN
 END^
 
 /* Sets the lot of every line to the first receipt (P) or transfer-in (MM+) line of its card;
-   empty when the card has none. */
+   empty when the card has none. The plan is fixed: left to itself the optimizer answers MIN by
+   walking the whole primary key of WYDP in order, once per card (hours on a large crib). */
 CREATE OR ALTER PROCEDURE NAPRAW_WYDP_PK_ZAKUP
 AS
   DECLARE VARIABLE V_NARZ_PK INTEGER;
@@ -3144,6 +3147,7 @@ BEGIN
     SELECT MIN(P.WYDP_PK)
       FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK
       WHERE P.NARZ_PK = :V_NARZ_PK AND W.RODZAJ IN ('P', 'MM+')
+      PLAN JOIN (P INDEX (WYDP_IDX2), W INDEX (PK_WYD))
       INTO :V_PARTIA;
     UPDATE WYDP SET WYDP_PK_ZAKUP = :V_PARTIA
       WHERE NARZ_PK = :V_NARZ_PK AND WYDP_PK_ZAKUP IS DISTINCT FROM :V_PARTIA;
