@@ -1,6 +1,7 @@
 #include "db/app/parameters.h"
 
 #include "db/app/session.h"
+#include "db/dataset/dataset.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
 
@@ -123,6 +124,38 @@ void applyImmediateParameters(Session& s, const QVariantMap& fresh)
         if (it != fresh.cend())
             s.parameters.insert(name, it.value());
     }
+}
+
+ParameterDatasets createParameterDatasets(Transaction& tr, QObject* parent)
+{
+    ParameterDatasets d;
+    d.qrFirma = new Dataset(tr, parent);
+    d.qrFirma->setObjectName(QStringLiteral("qrFirma"));
+    d.qrFirma->setSelectSql(QStringLiteral(
+        "select wydaj_ponizej_stanow, FIRMY_PK, TRYB_WYSZUKIWANIA, UWAGI1, STYL_XP, AUTORYZACJA, COM12, "
+        "pyt_narz_nazwa, pyt_narz_indeks, drukowacot, czytnik_rodzaj, EWIDENCAJA_WARTOSCIOWA, "
+        "UNIKALNY_INDEKS, FA_NUMERACJA_TYP, kolektor_danych, wielokrotne_wydawanie, UKRYJ_STOPKE "
+        "FROM FIRMY order by firmy_id for update"));
+    d.qrFirma->setKeyColumn(QStringLiteral("FIRMY_PK"));
+    d.qrFirma->setPreventInsert(true);
+    d.qrFirma->setPreventDelete(true);
+
+    d.qrKonfig = new Dataset(tr, parent);
+    d.qrKonfig->setObjectName(QStringLiteral("qrKonfig"));
+    d.qrKonfig->setSelectSql(QStringLiteral("SELECT * FROM KONFIG for update"));
+    d.qrKonfig->setUpdateSql(QStringLiteral("update konfig set archiwizacja = :ARCHIWIZACJA"));
+    d.qrKonfig->setPreventInsert(true);
+    d.qrKonfig->setPreventDelete(true);
+
+    d.qrDok = new Dataset(tr, parent);
+    d.qrDok->setObjectName(QStringLiteral("qrDok"));
+    d.qrDok->setSelectSql(
+        QStringLiteral("SELECT RODZAJ_DOK_PK, RODZAJ, CO, OPIS, NAPIS_POD FROM RODZAJ_DOK for update"));
+    d.qrDok->setKeyColumn(QStringLiteral("RODZAJ_DOK_PK"));
+    d.qrDok->setPreventInsert(true);
+    d.qrDok->setPreventDelete(true);
+    d.qrDok->setReadOnlyColumns({QStringLiteral("RODZAJ")});
+    return d;
 }
 
 } // namespace stelmar::db

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
 namespace stelmar::db {
 
+class Dataset;
 class Session;
 class Transaction;
 
@@ -32,5 +34,16 @@ void loadCompanyAndParameters(Session& s);
 QStringList immediateParameters();
 // Copies the immediate parameters of `fresh` (readParameters after the commit) into the session.
 void applyImmediateParameters(Session& s, const QVariantMap& fresh);
+
+// The parameter screen's data sets on `tr` (trMain), not opened: qrFirma (the parameter columns of
+// the company row, key FIRMY_PK), qrKonfig (the KONFIG row, which has no key: its update writes the
+// one row) and qrDok (the document kinds, RODZAJ read-only; kinds are neither added nor deleted).
+struct ParameterDatasets
+{
+    Dataset* qrFirma = nullptr;
+    Dataset* qrKonfig = nullptr;
+    Dataset* qrDok = nullptr;
+};
+ParameterDatasets createParameterDatasets(Transaction& tr, QObject* parent);
 
 } // namespace stelmar::db

@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFocusEvent>
+#include <QRadioButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 namespace stelmar::ui {
 
@@ -373,6 +375,113 @@ void DbLookupCombo::refresh()
     setEnabled(m_link->canWrite() || !m_link->dataset() ||
                m_link->dataset()->state() == db::Dataset::State::Browse);
     m_loading = false;
+}
+
+// ---- DbValueCombo ---------------------------------------------------------------------------------------
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = a.isNull() || !a.isValid();
+    const bool bNull = b.isNull() || !b.isValid();
+    if (aNull || bNull)
+        return aNull && bNull;
+    return a.toString().trimmed() == b.toString().trimmed();
+}
+
+} // namespace
+
+DbValueCombo::DbValueCombo(QWidget* parent) : QComboBox(parent), m_link(new DataLink(this))
+{
+    connect(m_link, &DataLink::refreshNeeded, this, &DbValueCombo::refresh);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (!m_link->write(itemData(index)))
+            refresh();
+    });
+}
+
+void DbValueCombo::addValue(const QString& text, const QVariant& value)
+{
+    const QSignalBlocker block(this);
+    addItem(text, value);
+    refresh();
+}
+
+void DbValueCombo::bind(db::Dataset* dataset, const QString& column)
+{
+    m_link->bind(dataset, column);
+    refresh();
+}
+
+void DbValueCombo::refresh()
+{
+    const QSignalBlocker block(this);
+    const QVariant value = m_link->value();
+    int index = -1;
+    for (int i = 0; i < count(); ++i) {
+        if (sameValue(itemData(i), value)) {
+            index = i;
+            break;
+        }
+    }
+    setCurrentIndex(index);
+    setEnabled(m_link->canWrite() || !m_link->dataset() ||
+               m_link->dataset()->state() == db::Dataset::State::Browse);
+}
+
+// ---- DbRadioGroup ---------------------------------------------------------------------------------------
+
+DbRadioGroup::DbRadioGroup(const QString& title, QWidget* parent)
+    : QGroupBox(title, parent), m_link(new DataLink(this))
+{
+    new QVBoxLayout(this);
+    connect(m_link, &DataLink::refreshNeeded, this, &DbRadioGroup::refresh);
+}
+
+QRadioButton* DbRadioGroup::addValue(const QString& text, const QVariant& value)
+{
+    auto* button = new QRadioButton(text, this);
+    layout()->addWidget(button);
+    m_buttons.append({button, value});
+    connect(button, &QRadioButton::clicked, this, [this, value] {
+        if (!m_link->write(value))
+            refresh();
+    });
+    refresh();
+    return button;
+}
+
+void DbRadioGroup::bind(db::Dataset* dataset, const QString& column)
+{
+    m_link->bind(dataset, column);
+    refresh();
+}
+
+QVariant DbRadioGroup::checkedValue() const
+{
+    for (const auto& [button, value] : m_buttons) {
+        if (button->isChecked())
+            return value;
+    }
+    return {};
+}
+
+void DbRadioGroup::refresh()
+{
+    QVariant value = m_link->value();
+    if ((value.isNull() || !value.isValid()) && m_nullValue.isValid())
+        value = m_nullValue;
+    const bool enabled =
+        m_link->canWrite() || !m_link->dataset() || m_link->dataset()->state() == db::Dataset::State::Browse;
+    for (const auto& [button, buttonValue] : m_buttons) {
+        const QSignalBlocker block(button);
+        // Exclusive buttons cannot all be unchecked while exclusive.
+        button->setAutoExclusive(false);
+        button->setChecked(sameValue(buttonValue, value));
+        button->setAutoExclusive(true);
+        button->setEnabled(enabled);
+    }
 }
 
 } // namespace stelmar::ui

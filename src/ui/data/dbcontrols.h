@@ -8,8 +8,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+class QRadioButton;
 
 namespace stelmar::ui {
 
@@ -138,6 +141,44 @@ private:
     QString m_textColumn;
     QString m_nullText;
     bool m_loading = false;
+};
+
+// A column that takes one of a fixed list of values, each shown with its own text (e.g. a reader
+// kind stored as "dallas", shown as its description). A value outside the list shows no item.
+class DbValueCombo : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit DbValueCombo(QWidget* parent = nullptr);
+    void addValue(const QString& text, const QVariant& value);
+    void bind(db::Dataset* dataset, const QString& column);
+    DataLink* link() const { return m_link; }
+
+private:
+    void refresh();
+    DataLink* m_link;
+};
+
+// A column that takes one of a fixed list of values, chosen by radio buttons in a titled group. A
+// value outside the list checks no button; `setNullValue` names the value a NULL counts as.
+class DbRadioGroup : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    explicit DbRadioGroup(const QString& title = {}, QWidget* parent = nullptr);
+    QRadioButton* addValue(const QString& text, const QVariant& value);
+    void setNullValue(const QVariant& value) { m_nullValue = value; }
+    void bind(db::Dataset* dataset, const QString& column);
+    DataLink* link() const { return m_link; }
+    QVariant checkedValue() const; // invalid when none is checked
+
+private:
+    void refresh();
+    DataLink* m_link;
+    QList<QPair<QRadioButton*, QVariant>> m_buttons;
+    QVariant m_nullValue;
 };
 
 } // namespace stelmar::ui
