@@ -1,0 +1,69 @@
+#include "ui/data/gridexport.h"
+
+#include "core/app/messages.h"
+#include "print/printerror.h"
+#include "print/xlsxexport.h"
+#include "ui/data/datagrid.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+
+namespace stelmar::ui {
+
+GridTable gridTable(DataGrid* grid)
+{
+    GridTable table;
+    db::Dataset* ds = grid ? grid->dataset() : nullptr;
+    if (!ds)
+        return table;
+    const DatasetModel* model = grid->datasetModel();
+    const QHeaderView* header = grid->horizontalHeader();
+    QList<int> columns; // dataset column indexes, in the order shown
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || grid->isColumnHidden(logical) || header->isSectionHidden(logical))
+            continue;
+        const int c = ds->columnIndex(grid->fieldName(logical));
+        if (c < 0)
+            continue;
+        columns << c;
+        table.titles << model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    if (ds->isOpen())
+        ds->fetchAll();
+    for (int row = 0; row < ds->rowCount(); ++row) {
+        QVariantList values;
+        values.reserve(columns.size());
+        for (int c : columns)
+            values << ds->value(row, c);
+        table.rows << values;
+    }
+    return table;
+}
+
+void exportGridToXlsx(DataGrid* grid, const QString& path, const QString& sheetName)
+{
+    const GridTable table = gridTable(grid);
+    print::exportXlsx(path, table.titles, table.rows, sheetName);
+}
+
+QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const QString& directory,
+                            Messages& messages, QWidget* parent)
+{
+    const QString proposed = QDir(directory).filePath(print::proposedXlsxName(proposedName));
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Eksport do arkusza"), proposed,
+                                                QStringLiteral("Arkusz Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return {};
+    path = print::proposedXlsxName(path);
+    try {
+        exportGridToXlsx(grid, path);
+    } catch (const print::PrintError& e) {
+        messages.error(e.message());
+        return {};
+    }
+    return path;
+}
+
+} // namespace stelmar::ui
