@@ -56,8 +56,7 @@ TfrmLista::TfrmLista(db::Session& session, QWidget* parent) : TfrmFormatkaKar(se
     m_dictNarze4 = new TDictionary(session, this, QStringLiteral("dictNarze4"));
     m_dictNarze4->DataSource = m_qrNarz;
     m_dictNarze4->Distription = QStringLiteral("Słownik narzędzi ");
-    m_dictNarze4->StylXP =
-        session.parameters.value(QStringLiteral("STYL_XP")).toString().trimmed() == QStringLiteral("T");
+    m_dictNarze4->StylXP = session.parameterOn(QStringLiteral("STYL_XP"));
 
     // The bars, "Drukuj" with them, beside the page tabs.
     auto* strip = new QWidget;

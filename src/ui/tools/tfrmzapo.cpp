@@ -66,8 +66,7 @@ TfrmZapo::TfrmZapo(db::Session& session, QWidget* parent)
     m_dictNarz = new TDictionary(session, this, QStringLiteral("dictNarz"));
     m_dictNarz->DataSource = m_qrNarz;
     m_dictNarz->Distription = QStringLiteral("Słownik narzędzi");
-    m_dictNarz->StylXP =
-        session.parameters.value(QStringLiteral("STYL_XP")).toString().trimmed() == QStringLiteral("T");
+    m_dictNarz->StylXP = session.parameterOn(QStringLiteral("STYL_XP"));
 
     auto* layout = new QVBoxLayout(mainPanel());
     layout->setContentsMargins(0, 0, 0, 0);
