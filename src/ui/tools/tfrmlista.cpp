@@ -78,7 +78,7 @@ TfrmLista::TfrmLista(db::Session& session, QWidget* parent) : TfrmFormatkaKar(se
     pages()->setCornerWidget(strip, Qt::TopRightCorner);
     for (DataBar* bar : std::initializer_list<DataBar*>{m_sbLista, m_ubLista, m_nbLista})
         bar->setErrorHandler([this](const QString& text) { messages().error(text); });
-    m_ubLista->setConfirmHandler([this](const QString& text) { return messages().confirm(text); });
+    m_ubLista->setConfirmHandler([this](const QString& text) { return messages().confirmOk(text); });
     connect(m_btnDrukuj, &QPushButton::clicked, this, &TfrmLista::printList);
 
     // Browse page: the lists.

@@ -90,7 +90,7 @@ TfrmZapo::TfrmZapo(db::Session& session, QWidget* parent)
     layout->addLayout(strip);
     for (DataBar* bar : std::initializer_list<DataBar*>{m_sbZapo, m_ubZapo, m_nbZapo})
         bar->setErrorHandler([this](const QString& text) { messages().error(text); });
-    m_ubZapo->setConfirmHandler([this](const QString& text) { return messages().confirm(text); });
+    m_ubZapo->setConfirmHandler([this](const QString& text) { return messages().confirmOk(text); });
     connect(m_btnDrukuj, &QPushButton::clicked, this, &TfrmZapo::printDemand);
 
     m_pcZapo = new QTabWidget(mainPanel());

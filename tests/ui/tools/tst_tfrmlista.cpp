@@ -251,7 +251,7 @@ private slots:
         auto* screen = openWithList(QStringLiteral("E-3"));
         addHeadingAndTool(screen, QStringLiteral("WIERCENIE"), f.tools.drill);
         QVERIFY(screen->updateBar()->post());
-        f.messages.answer(Messages::Answer::No);
+        f.messages.answer(Messages::Answer::Cancel);
         QVERIFY(!screen->updateBar()->remove());
         QCOMPARE(f.messages.last().text, QString("Czy na pewno chcesz wykasować te dane ?!!!!???"));
         QCOMPARE(f.count("SELECT COUNT(*) FROM LISTAPP"), 1);
