@@ -254,6 +254,19 @@ void Attachment::dropDatabase()
     d->handle = nullptr;
 }
 
+bool Attachment::cancelOperation() noexcept
+{
+    if (!d->handle)
+        return false;
+    try {
+        fb::Status status;
+        d->handle->cancelOperation(&status, fb_cancel_raise);
+        return !status.failed();
+    } catch (...) {
+        return false;
+    }
+}
+
 Firebird::IAttachment* Attachment::handle() const
 {
     return d->handle;

@@ -57,6 +57,10 @@ public:
     QString defaultCharacterSet() const;
     // Drops the database file (the attachment ends). Throws DbError.
     void dropDatabase();
+    // Asks the engine to cancel the statement running on this attachment; meant to be called from
+    // another thread than the one that runs it, which then gets a DbError ("operation was
+    // cancelled"). False when nothing could be cancelled. Never throws.
+    bool cancelOperation() noexcept;
 
     Firebird::IAttachment* handle() const;
 
