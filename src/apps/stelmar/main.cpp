@@ -1,5 +1,6 @@
 // Stelmar: the tool crib's main program.
 
+#include "core/app/installation.h"
 #include "core/app/konfig.h"
 #include "db/app/operators.h"
 #include "db/app/tdmmain.h"
@@ -7,9 +8,13 @@
 #include "db/firebird/embeddedruntime.h"
 #include "db/schema/schema.h"
 #include "ui/app/firstadmindialog.h"
-#include "ui/app/tfrmmain.h"
+#include "ui/app/mainwindowhost.h"
+#include "ui/app/programrun.h"
+#include "ui/base/messages.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -23,6 +28,33 @@ int stop(const QString& message)
     return 1;
 }
 
+// On a database at the current version without an active administrator: the first one is chosen
+// now, with the password he types. False when that is cancelled (the program ends).
+bool ensureFirstAdministrator(db::TdmMain& dm, QWidget* parent)
+{
+    try {
+        if (db::schemaVersion(dm.trMain()) < db::kSchemaVersion || db::hasActiveAdministrator(dm.trMain()))
+            return true;
+        ui::FirstAdminDialog dialog(parent);
+        // What the database refuses is shown in the dialog, which stays open with what was typed.
+        for (;;) {
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            try {
+                db::createAdministrator(dm.trMain(), dialog.newOperator());
+                dm.trMain().commit();
+                return true;
+            } catch (const db::DbError& e) {
+                dm.trMain().rollback();
+                dialog.showError(e.message());
+            }
+        }
+    } catch (const db::DbError& e) {
+        QMessageBox::critical(parent, QApplication::applicationDisplayName(), e.message());
+        return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,6 +66,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("stelmar"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kirvano"));
+    // Icons come from the desktop's theme; where it lacks one (or there is no desktop) from Tango.
+    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
     if (!runtimeReady)
         return stop(runtimeError);
 
@@ -70,33 +104,23 @@ int main(int argc, char** argv)
         return stop(db::TdmMain::messageFor(result));
     }
 
-    int version = 0;
     try {
-        version = dm.runVersion4Step();
-        // An older database is brought up to date by the upgrade runner before anyone logs in.
-        if (version >= db::kSchemaVersion && !db::hasActiveAdministrator(dm.trMain())) {
-            ui::FirstAdminDialog dialog;
-            // What the database refuses is shown in the dialog, which stays open with what was typed.
-            for (;;) {
-                if (dialog.exec() != QDialog::Accepted)
-                    return 0;
-                try {
-                    db::createAdministrator(dm.trMain(), dialog.newOperator());
-                    dm.trMain().commit();
-                    break;
-                } catch (const db::DbError& e) {
-                    dm.trMain().rollback();
-                    dialog.showError(e.message());
-                }
-            }
-        }
+        dm.runVersion4Step();
     } catch (const db::DbError& e) {
         return stop(e.message());
     } catch (const std::exception& e) {
         return stop(QString::fromUtf8(e.what()));
     }
 
-    ui::TfrmMain window(dm, version);
-    window.show();
+    ui::BoxMessages messages;
+    ui::ProgramRun run(dm, messages);
+    run.session.workingDirectory = QDir::currentPath();
+    run.installation = InstallationInfo::load(run.session.workingDirectory);
+    // Right after the schema upgrade of the first main window: a database without an administrator
+    // asks for the first one.
+    run.ensureAdministrator = [&dm](QWidget* parent) { return ensureFirstAdministrator(dm, parent); };
+
+    ui::MainWindowHost host(run);
+    host.start();
     return app.exec();
 }

@@ -1,0 +1,146 @@
+// Pictures of the program's screens for the documentation: opens a (generated) crib, logs in an
+// operator of its own and saves what the screens show as PNG files. Run it on a real display or
+// under xvfb-run (scripts/screenshots.sh); never on a crib in use, it adds the operator "POKAZ".
+//
+//   stelmar-screenshots DATABASE OUTPUT_DIRECTORY
+
+#include "core/app/installation.h"
+#include "db/app/login.h"
+#include "db/app/operators.h"
+#include "db/app/session.h"
+#include "db/firebird/attachment.h"
+#include "db/firebird/dberror.h"
+#include "db/firebird/embeddedruntime.h"
+#include "db/firebird/statement.h"
+#include "db/firebird/transaction.h"
+#include "ui/app/programrun.h"
+#include "ui/app/tfrmlogin.h"
+#include "ui/app/tfrmmain.h"
+#include "ui/base/messages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QIcon>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+using namespace stelmar;
+
+namespace {
+
+const QString kLogin = QStringLiteral("POKAZ");
+const QString kPassword = QStringLiteral("pokaz-zrzuty");
+
+void settle(int ms = 300)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool save(QWidget* w, const QString& dir, const QString& name)
+{
+    settle();
+    const QString path = QDir(dir).filePath(name);
+    const bool ok = w->grab().save(path);
+    std::printf("%s %s\n", ok ? "zapisano" : "BŁĄD", qPrintable(path));
+    return ok;
+}
+
+// The operator the pictures are taken as: every right, the crib's warehouses, the first as default.
+void ensureOperator(db::Transaction& tr)
+{
+    db::Statement find(tr, QStringLiteral("select oper_pk from oper where login = :login"));
+    find.bind(QStringLiteral("login"), kLogin);
+    find.execute();
+    if (find.next())
+        return;
+    db::NewOperator op;
+    op.login = kLogin;
+    op.password = kPassword;
+    op.nazwisko = QStringLiteral("Nowak");
+    op.imie = QStringLiteral("Anna");
+    const int key = db::createAdministrator(tr, op);
+    db::Statement mags(tr, QStringLiteral("select mag_pk from mag where aktywny = 'T' and mag_pk <> 1"));
+    mags.execute();
+    QList<int> keys;
+    while (mags.next())
+        keys << mags.value(0).toInt();
+    int pk = 1000;
+    for (int mag : keys) {
+        db::Statement st(tr, QStringLiteral("update or insert into opermagazyny (opermagazyny_pk, oper_pk, "
+                                            "mag_pk, domyslny) values (:pk, :oper, :mag, 'N') matching "
+                                            "(oper_pk, mag_pk)"));
+        st.bind(QStringLiteral("pk"), ++pk)
+            .bind(QStringLiteral("oper"), key)
+            .bind(QStringLiteral("mag"), mag);
+        st.execute();
+    }
+    tr.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString runtimeError;
+    if (db::ensureFirebirdEnvironment(&runtimeError).isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(runtimeError));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Kirvano"));
+    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: stelmar-screenshots DATABASE OUTPUT_DIRECTORY\n");
+        return 2;
+    }
+    const QString out = args.at(2);
+    QDir().mkpath(out);
+    try {
+        db::ConnectionParams params;
+        params.path = args.at(1);
+        db::Attachment cnMain = db::Attachment::connect(params);
+        db::Transaction trMain(cnMain);
+        ensureOperator(trMain);
+
+        ui::BoxMessages messages;
+        ui::ProgramRun run(cnMain, trMain, messages);
+        run.session.workingDirectory = QFileInfo(args.at(1)).absolutePath();
+        run.installation = InstallationInfo::load(run.session.workingDirectory);
+        run.splashEnabled = false;
+        bool ok = true;
+        run.login = [&](db::Session& s, QWidget* parent) {
+            auto* login = new ui::TfrmLogin(s, parent);
+            login->loginEdit()->setText(kLogin.toLower());
+            login->passwordEdit()->setText(kPassword);
+            login->show();
+            ok &= save(login, out, QStringLiteral("logowanie.png"));
+            login->ok();
+            return s.oper.login == kLogin;
+        };
+        ui::TfrmMain window(run);
+        QEventLoop ready;
+        QObject::connect(&window, &ui::TfrmMain::startupFinished, &ready, &QEventLoop::quit);
+        window.show();
+        ready.exec();
+        if (!window.isReady())
+            return 1;
+        // Wait for the recalculation check of the activation, so that its sign is not in the picture.
+        if (run.recalculation.isRunning()) {
+            QEventLoop done;
+            QObject::connect(&run.recalculation, &db::StockRecalculationRunner::finished, &done,
+                             &QEventLoop::quit);
+            done.exec();
+        }
+        ok &= save(&window, out, QStringLiteral("okno-glowne.png"));
+        return ok ? 0 : 1;
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+}

@@ -1,0 +1,350 @@
+#include "core/decimal.h"
+#include "db/app/session.h"
+#include "db/firebird/statement.h"
+#include "support/fakemessages.h"
+#include "support/testdatabase.h"
+#include "support/testoperators.h"
+#include "ui/app/mainwindowhost.h"
+#include "ui/app/programrun.h"
+#include "ui/app/tfrmmain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace stelmar;
+using namespace stelmar::db;
+using Outcome = StockRecalculationRunner::Outcome;
+
+namespace {
+
+void exec(Transaction& tr, const QString& sql)
+{
+    Statement(tr, sql).execute();
+}
+
+SessionOperator operatorFromDatabase(Transaction& tr, const QString& login)
+{
+    Statement st(tr, "select oper_pk, poziom from oper where login = :login");
+    st.bind("login", login);
+    st.execute();
+    SessionOperator op;
+    op.login = login;
+    if (st.next()) {
+        op.key = st.value(0).toInt();
+        op.level = st.value(1).toInt();
+    }
+    return op;
+}
+
+} // namespace
+
+class TestTfrmMain : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::TestDatabase> m_db;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::FakeMessages> m_messages;
+    std::unique_ptr<ui::ProgramRun> m_run;
+    QStringList m_logins; // answered in turn; an empty one refuses the login
+    int m_loginCalls = 0;
+    int m_upgradeCalls = 0;
+
+    ui::ProgramRun& newRun()
+    {
+        m_run.reset();
+        m_messages = std::make_unique<test::FakeMessages>();
+        m_db = std::make_unique<test::TestDatabase>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_run = std::make_unique<ui::ProgramRun>(m_db->attachment(), m_db->transaction(), *m_messages);
+        m_run->session.workingDirectory = m_dir->path();
+        m_run->splashEnabled = false;
+        m_loginCalls = m_upgradeCalls = 0;
+        m_run->upgrade = [this](ui::ProgramRun&, QWidget*) { ++m_upgradeCalls; };
+        m_run->login = [this](Session& s, QWidget*) {
+            const QString login = m_logins.value(m_loginCalls++);
+            if (login.isEmpty())
+                return false;
+            s.oper = operatorFromDatabase(s.trMain().transaction(), login);
+            return true;
+        };
+        return *m_run;
+    }
+
+    Transaction& tr() { return m_db->transaction(); }
+
+    // Shows a main window and waits until its login and selectors are done.
+    static bool waitReady(ui::TfrmMain& w)
+    {
+        QSignalSpy ready(&w, &ui::TfrmMain::startupFinished);
+        if (!w.isVisible())
+            w.show();
+        return (ready.count() > 0 || ready.wait(10000)) && ready.last().at(0).toBool() && w.isReady();
+    }
+
+    void setSchedule(const QVariant& lastDate)
+    {
+        Statement st(tr(), "update konfig set kontrola_dni = 1, kontrola_data = :d");
+        st.bind("d", lastDate);
+        st.execute();
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_run.reset();
+        m_db.reset();
+    }
+
+    void developerEntriesOnlyForKwiro_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("KWIRO") << "KWIRO" << true;
+        QTest::newRow("another operator") << "ANNA" << false;
+    }
+
+    void developerEntriesOnlyForKwiro()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, visible);
+        ui::ProgramRun& run = newRun();
+        test::addOperator(tr(), {login, "sekret1"});
+        tr().commit();
+        m_logins = {login};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        QCOMPARE(w.findChild<QLineEdit*>("ebOperator")->text(), login);
+        for (const char* name : {"actSysAdm", "actImportDBF", "sepEksportKolektor"})
+            QCOMPARE(w.action(name)->isVisible(), visible);
+        // Always offered, whoever logs in.
+        for (const char* name : {"actPrzeniesienie", "actKarMagazyny", "sepKarMagazyny", "actAbout"})
+            QVERIFY(w.action(name)->isVisible());
+        QVERIFY(w.findChild<QComboBox*>("cbMagazyn")->isVisibleTo(&w));
+    }
+
+    void refusedLoginClosesTheWindow()
+    {
+        ui::ProgramRun& run = newRun();
+        m_logins = {QString()};
+        ui::TfrmMain w(run);
+        QSignalSpy finished(&w, &ui::TfrmMain::startupFinished);
+        w.show();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.last().at(0).toBool(), false);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.isReady());
+    }
+
+    void warehouseSelectorWithDefault()
+    {
+        ui::ProgramRun& run = newRun();
+        const int anna = test::addOperator(tr(), {"ANNA", "sekret1"});
+        const int a = test::addWarehouse(tr(), "NARZĘDZIOWNIA A", 2);
+        const int b = test::addWarehouse(tr(), "NARZĘDZIOWNIA B", 3);
+        Statement st(tr(), "insert into opermagazyny (opermagazyny_pk, oper_pk, mag_pk, domyslny) "
+                           "values (:pk, :oper, :mag, :d)");
+        st.bind("pk", 1).bind("oper", anna).bind("mag", a).bind("d", "N").execute();
+        st.bind("pk", 2).bind("oper", anna).bind("mag", b).bind("d", "T").execute();
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        auto* cb = w.findChild<QComboBox*>("cbMagazyn");
+        QCOMPARE(cb->count(), 2);
+        QCOMPARE(cb->itemText(0), "NARZĘDZIOWNIA A");
+        QCOMPARE(cb->itemText(1), "NARZĘDZIOWNIA B");
+        QCOMPARE(cb->currentIndex(), 1);
+        QCOMPARE(run.session.warehouseKey, b);
+        cb->setCurrentIndex(0);
+        QCOMPARE(run.session.warehouseKey, a);
+        // Refilled after the warehouse dictionary: the choice is kept.
+        w.fillWarehouses(run.session.warehouseKey);
+        QCOMPARE(cb->currentIndex(), 0);
+        QCOMPARE(run.session.warehouseKey, a);
+    }
+
+    void operatorWithoutWarehouse()
+    {
+        ui::ProgramRun& run = newRun();
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        QCOMPARE(w.findChild<QComboBox*>("cbMagazyn")->count(), 0);
+        QCOMPARE(run.session.warehouseKey, 0);
+    }
+
+    void yearSelector_data()
+    {
+        QTest::addColumn<QList<int>>("documentYears");
+        QTest::addColumn<bool>("currentSelected");
+        const int now = QDate::currentDate().year();
+        QTest::newRow("no document in the current year") << QList<int>{now - 2, now - 1} << false;
+        QTest::newRow("documents this year") << QList<int>{now - 1, now} << true;
+    }
+
+    void yearSelector()
+    {
+        QFETCH(QList<int>, documentYears);
+        QFETCH(bool, currentSelected);
+        ui::ProgramRun& run = newRun();
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        int pk = 0;
+        for (int rok : documentYears) {
+            Statement st(tr(), "insert into wyd (wyd_pk, rozchod, rodzaj, data, mag_pk, rok) "
+                               "values (:pk, 'N', 'P', current_date, 1, :rok)");
+            st.bind("pk", ++pk).bind("rok", rok).execute();
+        }
+        tr().commit();
+        run.session.year = 1999; // whatever was there is replaced
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        auto* cb = w.findChild<QComboBox*>("cbRok");
+        QCOMPARE(cb->count(), documentYears.size());
+        const int year = QDate::currentDate().year();
+        QCOMPARE(cb->currentIndex() >= 0, currentSelected);
+        if (currentSelected)
+            QCOMPARE(cb->currentText(), QString::number(year));
+        QCOMPARE(run.session.year, year);
+        cb->setCurrentIndex(cb->findText(QString::number(year - 1)));
+        QCOMPARE(run.session.year, year - 1);
+    }
+
+    void operatorChangeRecreatesTheWindowWithoutUpgrade()
+    {
+        ui::ProgramRun& run = newRun();
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        test::addOperator(tr(), {"OLA", "sekret2"});
+        tr().commit();
+        m_logins = {"ANNA", "OLA"};
+        ui::MainWindowHost host(run);
+        QPointer<ui::TfrmMain> first = host.start();
+        QVERIFY(waitReady(*first));
+        QCOMPARE(m_upgradeCalls, 1);
+        run.session.failedLogins = 2; // two failures in this run so far
+        run.session.warehouseKey = 77;
+
+        QSignalSpy replaced(&host, &ui::MainWindowHost::windowReplaced);
+        first->action("actZmianaOperatora")->trigger();
+        QVERIFY(replaced.wait(10000));
+        QVERIFY(first.isNull());
+        ui::TfrmMain* second = host.window();
+        QVERIFY(second);
+        QVERIFY(waitReady(*second));
+        QCOMPARE(m_upgradeCalls, 1);
+        QCOMPARE(m_loginCalls, 2);
+        QVERIFY(!run.operatorChange);
+        QCOMPARE(run.session.oper.login, "OLA");
+        QCOMPARE(second->findChild<QLineEdit*>("ebOperator")->text(), "OLA");
+        QCOMPARE(run.session.failedLogins, 2);
+        QCOMPARE(run.session.warehouseKey, 0);
+    }
+
+    void documentEntriesReadTheRights()
+    {
+        ui::ProgramRun& run = newRun();
+        const int anna = test::addOperator(tr(), {"ANNA", "sekret1"});
+        test::grantRights(tr(), anna, {16});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        DocumentAccess transfer = w.documentEntryAccess("Przeniesienie");
+        QVERIFY(transfer.open);
+        QVERIFY(transfer.editButtons);
+        QVERIFY(!transfer.preventInsert);
+        QVERIFY(w.documentEntryAccess("WYDANIE").preventInsert);
+        // A right revoked counts at once.
+        exec(tr(), QString("delete from operdostep where oper_pk = %1").arg(anna));
+        tr().commit();
+        transfer = w.documentEntryAccess("Przeniesienie");
+        QVERIFY(!transfer.open);
+        QCOMPARE(transfer.message, "Użytkownik nie ma prawa do operacji na dokumencie wydania!");
+        // The document screen is not part of the program yet: its entries do nothing.
+        for (const char* name : {"actWydanie", "actPrzeniesienie", "btnWydanie"})
+            QVERIFY(!w.action(name)->isEnabled());
+    }
+
+    void editionDxrHidesAboutGuideAndWebPage()
+    {
+        ui::ProgramRun& run = newRun();
+        run.installation.webPage = "https://example.pl";
+        QFile marker(m_dir->filePath("Dokumentacja_Kirvano_DXR.pdf"));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        QCOMPARE(w.edition(), Edition::Dxr);
+        for (const char* name : {"actAbout", "actPodstawy", "actStronaGlowna"})
+            QVERIFY(!w.action(name)->isVisible());
+        QVERIFY(w.action("actDokumentacja")->isVisible());
+    }
+
+    void recalculationOnActivation_data()
+    {
+        QTest::addColumn<int>("lastDaysAgo"); // -1 never, -2 no schedule columns
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("due") << -1 << int(Outcome::Recalculated);
+        QTest::newRow("not due") << 0 << int(Outcome::NotDue);
+        QTest::newRow("missing columns") << -2 << int(Outcome::Unavailable);
+    }
+
+    void recalculationOnActivation()
+    {
+        QFETCH(int, lastDaysAgo);
+        QFETCH(int, outcome);
+        ui::ProgramRun& run = newRun();
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        exec(tr(), "insert into narz (narz_pk, indeks, nazwa, mag_pk, narzprz_pk, stan_akt) "
+                   "values (1001, 'A', 'WIERTŁO', 1, 1001, 99)");
+        if (lastDaysAgo == -2)
+            exec(tr(), "alter table konfig drop kontrola_data");
+        else
+            setSchedule(lastDaysAgo < 0 ? QVariant() : QVariant(QDate::currentDate().addDays(-lastDaysAgo)));
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        QWidget* sign = w.findChild<QLabel*>("lblPrzeliczanie");
+        QVERIFY(!sign->isVisibleTo(&w));
+        QList<bool> signWhileRunning;
+        connect(&run.recalculation, &StockRecalculationRunner::recalculationStarted, this,
+                [&] { signWhileRunning << sign->isVisibleTo(&w); });
+        QSignalSpy done(&w, &ui::TfrmMain::recalculationFinished);
+        // The activation of the window starts the check (a check of an earlier activation may
+        // already be running, then that one reports).
+        w.activateWindow();
+        if (!run.recalculation.isRunning())
+            w.checkStockRecalculation();
+        QVERIFY(done.wait(60000));
+        QCOMPARE(int(done.last().at(0).value<Outcome>()), outcome);
+        QCOMPARE(signWhileRunning, outcome == int(Outcome::Recalculated) ? QList<bool>{true} : QList<bool>{});
+        QVERIFY(!sign->isVisibleTo(&w));
+        QCOMPARE(m_messages->count(), 0); // silence, also on an older database
+        if (lastDaysAgo != -2) {
+            Statement st(tr(),
+                         "select n.stan_akt, k.kontrola_data from narz n, konfig k where n.narz_pk = 1001");
+            st.execute();
+            QVERIFY(st.next());
+            const bool recalculated = outcome == int(Outcome::Recalculated);
+            QCOMPARE(st.value(0).value<Decimal>(), Decimal::fromInt(recalculated ? 0 : 99));
+            QCOMPARE(st.value(1).toDate(), QDate::currentDate());
+            tr().commit();
+        }
+    }
+};
+
+QTEST_MAIN(TestTfrmMain)
+#include "tst_tfrmmain.moc"
