@@ -17,6 +17,7 @@
 #include "ui/app/tfrmlogin.h"
 #include "ui/app/tfrmmain.h"
 #include "ui/base/messages.h"
+#include "ui/catalogue/dictionaries.h"
 
 #include <QApplication>
 #include <QDir>
@@ -138,6 +139,13 @@ int main(int argc, char** argv)
             done.exec();
         }
         ok &= save(&window, out, QStringLiteral("okno-glowne.png"));
+
+        if (ui::BaseScreen* dictionary =
+                ui::createDictionary(run.session, QStringLiteral("TfrmKarMagazyny"), &window)) {
+            dictionary->show();
+            ok &= save(dictionary, out, QStringLiteral("slownik-magazynow.png"));
+            dictionary->reject();
+        }
         return ok ? 0 : 1;
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

@@ -6,7 +6,7 @@
 
 namespace stelmar::db {
 
-int WarehouseChoice::indexOf(int key) const
+int WarehouseSelection::indexOf(int key) const
 {
     for (int i = 0; i < items.size(); ++i) {
         if (items.at(i).key == key)
@@ -15,14 +15,14 @@ int WarehouseChoice::indexOf(int key) const
     return -1;
 }
 
-void WarehouseChoice::keep(int key)
+void WarehouseSelection::keep(int key)
 {
     const int i = indexOf(key);
     if (i >= 0)
         selected = i;
 }
 
-WarehouseChoice operatorWarehouses(Transaction& tr, int operKey)
+WarehouseSelection operatorWarehouses(Transaction& tr, int operKey)
 {
     // The operator's warehouses: key -> marked as default.
     QHash<int, bool> granted;
@@ -38,7 +38,7 @@ WarehouseChoice operatorWarehouses(Transaction& tr, int operKey)
         }
     }
 
-    WarehouseChoice choice;
+    WarehouseSelection choice;
     int remembered = -1;
     Statement st(tr, QStringLiteral("SELECT MAG_PK,NAZWA FROM MAG WHERE AKTYWNY=:AKTYWNY"));
     st.bind(QStringLiteral("AKTYWNY"), QStringLiteral("T"));

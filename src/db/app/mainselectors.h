@@ -11,7 +11,7 @@ class Transaction;
 // The warehouse selector of the main window: the active warehouses the operator may use, in the
 // order the server returns them, and the position to select (the operator's default warehouse,
 // else the first; -1 when the list is empty).
-struct WarehouseChoice
+struct WarehouseSelection
 {
     struct Item
     {
@@ -28,7 +28,7 @@ struct WarehouseChoice
     void keep(int key);
 };
 
-WarehouseChoice operatorWarehouses(Transaction& tr, int operKey);
+WarehouseSelection operatorWarehouses(Transaction& tr, int operKey);
 
 // The years of the documents ("SELECT DISTINCT ROK FROM WYD"), as text, in the server's order.
 QStringList documentYears(Transaction& tr);

@@ -12,6 +12,7 @@
 #include "ui/app/tfrmabout.h"
 #include "ui/app/tfrmlogin.h"
 #include "ui/app/tfrmsplashscreen.h"
+#include "ui/catalogue/dictionaries.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -114,28 +115,48 @@ void TfrmMain::buildMenus()
 {
     QMenuBar* bar = menuBar();
 
+    // The catalogue dictionaries check their own rights; the warehouse dictionary refills the selector.
+    const auto dictionary = [this](const char* className) {
+        return std::function<void()>([this, c = QString::fromLatin1(className)] {
+            openDictionary(session(), c, this);
+            if (refillsWarehouseSelector(c))
+                refillWarehousesAfterDictionary();
+        });
+    };
     QMenu* kartoteki = bar->addMenu(QStringLiteral("&Kartoteki"));
     addEntry(kartoteki, QStringLiteral("actKarKont1"), QStringLiteral("Kartoteka pracowników"), {},
              QStringLiteral("system-users"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     kartoteki->addSeparator();
-    addEntry(kartoteki, QStringLiteral("actKont_grupy"), QStringLiteral("Słownik grup kontrahentów"));
-    addEntry(kartoteki, QStringLiteral("actKarWydzial"), QStringLiteral("Słownik wydziałów"));
-    addEntry(kartoteki, QStringLiteral("actKarStanowiskoRob"), QStringLiteral("Słownik stanowisk roboczych"));
-    addEntry(kartoteki, QStringLiteral("actNarz_nazwa"), QStringLiteral("Wzory nazw w kartotece"));
-    addEntry(kartoteki, QStringLiteral("actNarz_indeks"), QStringLiteral("Wzory indeksów w kartotece"));
-    addEntry(kartoteki, QStringLiteral("actKarRodzaj"), QStringLiteral("Słownik rodzajów narzędzi"));
-    addEntry(kartoteki, QStringLiteral("actKarGrupa"), QStringLiteral("Słownik grup narzędzi"));
-    addEntry(kartoteki, QStringLiteral("actKarMiejsce"), QStringLiteral("Słownik miejsc użytkowania"));
-    addEntry(kartoteki, QStringLiteral("actkarStatus"), QStringLiteral("Słownik statusów  narzędzi"));
-    addEntry(kartoteki, QStringLiteral("actKarCzasookres"), QStringLiteral("Słownik czasookresów kontroli"));
-    addEntry(kartoteki, QStringLiteral("actMPK"), QStringLiteral("Słownik miejsc powstawania kosztów  MPK"));
+    addEntry(kartoteki, QStringLiteral("actKont_grupy"), QStringLiteral("Słownik grup kontrahentów"),
+             dictionary("TfrmKont_grupy"));
+    addEntry(kartoteki, QStringLiteral("actKarWydzial"), QStringLiteral("Słownik wydziałów"),
+             dictionary("TfrmKarWydzial"));
+    addEntry(kartoteki, QStringLiteral("actKarStanowiskoRob"), QStringLiteral("Słownik stanowisk roboczych"),
+             dictionary("TfrmKarStanowiskoRob"));
+    addEntry(kartoteki, QStringLiteral("actNarz_nazwa"), QStringLiteral("Wzory nazw w kartotece"),
+             dictionary("TfrmNarz_nazwa"));
+    addEntry(kartoteki, QStringLiteral("actNarz_indeks"), QStringLiteral("Wzory indeksów w kartotece"),
+             dictionary("TfrmNarz_indeks"));
+    addEntry(kartoteki, QStringLiteral("actKarRodzaj"), QStringLiteral("Słownik rodzajów narzędzi"),
+             dictionary("TfrmKarRodzaj"));
+    addEntry(kartoteki, QStringLiteral("actKarGrupa"), QStringLiteral("Słownik grup narzędzi"),
+             dictionary("TfrmKarGrupa"));
+    addEntry(kartoteki, QStringLiteral("actKarMiejsce"), QStringLiteral("Słownik miejsc użytkowania"),
+             dictionary("TfrmKarMiejsce"));
+    addEntry(kartoteki, QStringLiteral("actkarStatus"), QStringLiteral("Słownik statusów  narzędzi"),
+             dictionary("TfrmkarStatus"));
+    addEntry(kartoteki, QStringLiteral("actKarCzasookres"), QStringLiteral("Słownik czasookresów kontroli"),
+             dictionary("TfrmKarCzasookres"));
+    addEntry(kartoteki, QStringLiteral("actMPK"), QStringLiteral("Słownik miejsc powstawania kosztów  MPK"),
+             dictionary("TfrmMPK"));
     kartoteki->addSeparator();
     addEntry(kartoteki, QStringLiteral("actKarZlecen"), QStringLiteral("Kartoteka zleceń"));
     addEntry(kartoteki, QStringLiteral("actKosztyZlecen"), QStringLiteral("Zestawienie kosztów wg zleceń"));
     QAction* sepMagazyny = kartoteki->addSeparator();
     sepMagazyny->setObjectName(QStringLiteral("sepKarMagazyny"));
-    addEntry(kartoteki, QStringLiteral("actKarMagazyny"), QStringLiteral("Słownik magazynów"));
+    addEntry(kartoteki, QStringLiteral("actKarMagazyny"), QStringLiteral("Słownik magazynów"),
+             dictionary("TfrmKarMagazyny"));
     m_actions.insert(sepMagazyny->objectName(), sepMagazyny);
 
     QMenu* narzedzia = bar->addMenu(QStringLiteral("&Narzędzia"));
@@ -346,6 +367,7 @@ void TfrmMain::buildStatusBar()
     layout->addSpacing(12);
     layout->addWidget(lblOperator);
     layout->addWidget(m_ebOperator);
+    layout->addStretch(1);
     bar->addWidget(panel);
     setTabOrder(m_cbRok, m_cbMagazyn);
 

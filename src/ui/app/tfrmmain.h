@@ -51,7 +51,7 @@ public:
     // The warehouse selector, refilled; keeps `keepKey` selected while it is still offered.
     void fillWarehouses(int keepKey = 0);
     void fillYears();
-    const db::WarehouseChoice& warehouseChoice() const { return m_warehouses; }
+    const db::WarehouseSelection& warehouseChoice() const { return m_warehouses; }
 
 public slots:
     // The periodic stock recalculation check (every activation); nothing while one is running.
@@ -107,7 +107,7 @@ private:
     QLabel* m_recalculationLabel = nullptr;
     QProgressBar* m_recalculationBusy = nullptr;
     QLabel* m_companyLabel = nullptr;
-    db::WarehouseChoice m_warehouses;
+    db::WarehouseSelection m_warehouses;
 };
 
 } // namespace stelmar::ui

@@ -34,7 +34,7 @@ void grant(Transaction& tr, int pk, int oper, int mag, const char* domyslny)
     st.execute();
 }
 
-QStringList names(const WarehouseChoice& c)
+QStringList names(const WarehouseSelection& c)
 {
     QStringList n;
     for (const auto& i : c.items)
@@ -77,7 +77,7 @@ private slots:
             grant(tr, ++pk, 10, g.section(':', 0, 0).toInt(), g.section(':', 1).toLatin1().constData());
         // Another operator's default must not count.
         grant(tr, 1, 11, 1, "T");
-        const WarehouseChoice c = operatorWarehouses(tr, 10);
+        const WarehouseSelection c = operatorWarehouses(tr, 10);
         QCOMPARE(::names(c), names);
         QCOMPARE(c.currentKey(), currentKey);
         QCOMPARE(c.selected < 0, names.isEmpty());
@@ -91,7 +91,7 @@ private slots:
         grant(tr, 1, 10, 1, "T");
         grant(tr, 2, 10, 2, "N");
         grant(tr, 3, 10, 3, "N");
-        WarehouseChoice c = operatorWarehouses(tr, 10);
+        WarehouseSelection c = operatorWarehouses(tr, 10);
         QCOMPARE(c.currentKey(), 1);
         c.keep(3);
         QCOMPARE(c.currentKey(), 3);

@@ -1,4 +1,5 @@
 #include "core/decimal.h"
+#include "db/app/rights.h"
 #include "db/app/session.h"
 #include "db/firebird/statement.h"
 #include "support/fakemessages.h"
@@ -272,6 +273,22 @@ private slots:
         // The document screen is not part of the program yet: its entries do nothing.
         for (const char* name : {"actWydanie", "actPrzeniesienie", "btnWydanie"})
             QVERIFY(!w.action(name)->isEnabled());
+    }
+
+    void dictionaryEntriesOpenTheirScreens()
+    {
+        ui::ProgramRun& run = newRun();
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        for (const char* name : {"actKarRodzaj", "actKarMagazyny", "actMPK", "actKont_grupy"})
+            QVERIFY(w.action(name)->isEnabled());
+        // The control intervals need right 17: the rights message instead of the screen.
+        w.action("actKarCzasookres")->trigger();
+        QCOMPARE(m_messages->count(), 1);
+        QCOMPARE(m_messages->last().text, db::noAccessText());
     }
 
     void editionDxrHidesAboutGuideAndWebPage()
