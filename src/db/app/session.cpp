@@ -34,6 +34,15 @@ bool Session::parameterOn(const QString& name) const
     return parameter(name).toString() == QLatin1String("T");
 }
 
+void Session::reconnected()
+{
+    if (!m_dm)
+        return;
+    m_cnMain = &m_dm->cnMain();
+    m_trMain = TransactionLink(m_dm->trMain(), TransactionLink::trMainCancelPrompt(),
+                               TransactionLink::trMainClosePrompt());
+}
+
 QString Session::workingPath(const QString& fileName) const
 {
     const QDir dir(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory);

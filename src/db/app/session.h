@@ -46,6 +46,9 @@ public:
     TransactionLink& trMain() { return m_trMain; }
     Messages& messages() const { return *m_messages; }
     TdmMain* dataModule() const { return m_dm; }
+    // After the data module connected again (the schema upgrade does): cnMain and trMain are taken
+    // from it anew, as the old trMain no longer exists. Nothing happens without a data module.
+    void reconnected();
 
     SessionOperator oper;
     int warehouseKey = 0; // MAG_PK; 0 when the operator has no warehouse

@@ -42,9 +42,9 @@ struct ProgramRun
     bool splashEnabled = true;
     db::StockRecalculationRunner recalculation;
 
-    // The schema upgrade at the first creation of the main window. Default: the upgrade window on
-    // the data module's connection (nothing without a data module).
-    std::function<void(ProgramRun& run, QWidget* parent)> upgrade;
+    // The schema upgrade at the first creation of the main window; empty: none. It may connect the
+    // data module again (the session then takes the new trMain). False ends the program.
+    std::function<bool(ProgramRun& run, QWidget* parent)> upgrade;
     // After an upgrade: makes sure an administrator can log in; false ends the program.
     std::function<bool(QWidget* parent)> ensureAdministrator;
     // The login when the main window is shown; true when an operator logged in. Default: TfrmLogin.

@@ -412,10 +412,16 @@ void TfrmMain::runCreationSteps()
     s.year = QDate::currentDate().year();
 
     if (!m_run.operatorChange) {
-        if (m_run.upgrade)
-            m_run.upgrade(m_run, this);
-        if (m_run.ensureAdministrator && !m_run.ensureAdministrator(this))
+        if (m_run.upgrade) {
+            const bool goOn = m_run.upgrade(m_run, this);
+            s.reconnected();
+            if (!goOn)
+                m_closingAtStart = true;
+        }
+        if (!m_closingAtStart && m_run.ensureAdministrator && !m_run.ensureAdministrator(this))
             m_closingAtStart = true;
+        if (m_closingAtStart)
+            return; // the window closes when shown; the program ends
     }
 
     try {

@@ -67,7 +67,10 @@ class TestTfrmMain : public QObject
         m_run->session.workingDirectory = m_dir->path();
         m_run->splashEnabled = false;
         m_loginCalls = m_upgradeCalls = 0;
-        m_run->upgrade = [this](ui::ProgramRun&, QWidget*) { ++m_upgradeCalls; };
+        m_run->upgrade = [this](ui::ProgramRun&, QWidget*) {
+            ++m_upgradeCalls;
+            return true;
+        };
         m_run->login = [this](Session& s, QWidget*) {
             const QString login = m_logins.value(m_loginCalls++);
             if (login.isEmpty())
@@ -141,6 +144,31 @@ private slots:
         QCOMPARE(finished.last().at(0).toBool(), false);
         QVERIFY(!w.isVisible());
         QVERIFY(!w.isReady());
+    }
+
+    void startEndsWhenTheUpgradeOrTheAdministratorFails_data()
+    {
+        QTest::addColumn<bool>("upgradeGoesOn");
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("connection lost after the upgrade") << false << true;
+        QTest::newRow("first administrator cancelled") << true << false;
+    }
+
+    void startEndsWhenTheUpgradeOrTheAdministratorFails()
+    {
+        QFETCH(bool, upgradeGoesOn);
+        QFETCH(bool, administrator);
+        ui::ProgramRun& run = newRun();
+        run.upgrade = [&](ui::ProgramRun&, QWidget*) { return upgradeGoesOn; };
+        run.ensureAdministrator = [&](QWidget*) { return administrator; };
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QSignalSpy finished(&w, &ui::TfrmMain::startupFinished);
+        w.show();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.last().at(0).toBool(), false);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(m_loginCalls, 0);
     }
 
     void warehouseSelectorWithDefault()
