@@ -10,6 +10,7 @@
 #include "ui/app/firstadmindialog.h"
 #include "ui/app/mainwindowhost.h"
 #include "ui/app/programrun.h"
+#include "ui/app/schemaupgrade.h"
 #include "ui/base/messages.h"
 
 #include <QApplication>
@@ -118,6 +119,10 @@ int main(int argc, char** argv)
     run.installation = InstallationInfo::load(run.session.workingDirectory);
     // Right after the schema upgrade of the first main window: a database without an administrator
     // asks for the first one.
+    // The upgrade window when the database is older than the program; it connects again afterwards.
+    run.upgrade = [&dm, &messages](ui::ProgramRun&, QWidget* parent) {
+        return ui::runSchemaUpgrade(dm, messages, parent);
+    };
     run.ensureAdministrator = [&dm](QWidget* parent) { return ensureFirstAdministrator(dm, parent); };
 
     ui::MainWindowHost host(run);
