@@ -16,6 +16,7 @@
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmlogin.h"
 #include "ui/app/tfrmmain.h"
+#include "ui/app/tfrmparameters.h"
 #include "ui/base/messages.h"
 #include "ui/catalogue/dictionaries.h"
 
@@ -139,6 +140,11 @@ int main(int argc, char** argv)
             done.exec();
         }
         ok &= save(&window, out, QStringLiteral("okno-glowne.png"));
+
+        auto* parameters = new ui::TfrmParameters(run.session, &window);
+        parameters->show();
+        ok &= save(parameters, out, QStringLiteral("parametry.png"));
+        delete parameters;
 
         if (ui::BaseScreen* dictionary =
                 ui::createDictionary(run.session, QStringLiteral("TfrmKarMagazyny"), &window)) {

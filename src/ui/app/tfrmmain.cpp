@@ -10,8 +10,11 @@
 #include "db/firebird/dberror.h"
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmabout.h"
+#include "ui/app/tfrmkaropern.h"
 #include "ui/app/tfrmlogin.h"
+#include "ui/app/tfrmparameters.h"
 #include "ui/app/tfrmsplashscreen.h"
+#include "ui/app/tfrmzmhasla.h"
 #include "ui/catalogue/dictionaries.h"
 
 #include <QApplication>
@@ -231,10 +234,15 @@ void TfrmMain::buildMenus()
              QStringLiteral("Raport-zestawienie kart zwrotu"));
 
     QMenu* admin = bar->addMenu(QStringLiteral("Administrator"));
-    addEntry(admin, QStringLiteral("actParameters"), QStringLiteral("Parametry programu"), {},
-             QStringLiteral("preferences-system"));
-    addEntry(admin, QStringLiteral("actKarOperN"), QStringLiteral("Operatorzy systemu"));
-    addEntry(admin, QStringLiteral("actZmHasla"), QStringLiteral("Zmiana hasła operatora"));
+    addEntry(
+        admin, QStringLiteral("actParameters"), QStringLiteral("Parametry programu"),
+        [this] { (new TfrmParameters(session(), this))->exec(); }, QStringLiteral("preferences-system"));
+    addEntry(admin, QStringLiteral("actKarOperN"), QStringLiteral("Operatorzy systemu"), [this] {
+        if (hasRight(db::Right::NadawaniePrawDostepu, true))
+            (new TfrmKarOperN(session(), this))->exec();
+    });
+    addEntry(admin, QStringLiteral("actZmHasla"), QStringLiteral("Zmiana hasła operatora"),
+             [this] { (new TfrmZmHasla(session(), this))->exec(); });
     addEntry(
         admin, QStringLiteral("actZmianaOperatora"), QStringLiteral("Zmiana operatora systemu"),
         [this] { changeOperator(); }, QStringLiteral("system-log-out"));

@@ -313,6 +313,13 @@ private slots:
         QVERIFY(waitReady(w));
         for (const char* name : {"actKarRodzaj", "actKarMagazyny", "actMPK", "actKont_grupy"})
             QVERIFY(w.action(name)->isEnabled());
+        for (const char* name : {"actParameters", "actZmHasla", "actKarOperN"})
+            QVERIFY(w.action(name)->isEnabled());
+        // The operator register needs right 13: the rights message instead of the screen.
+        w.action("actKarOperN")->trigger();
+        QCOMPARE(m_messages->count(), 1);
+        QCOMPARE(m_messages->last().text, db::noAccessText());
+        m_messages->clear();
         // The control intervals need right 17: the rights message instead of the screen.
         w.action("actKarCzasookres")->trigger();
         QCOMPARE(m_messages->count(), 1);
