@@ -16,6 +16,8 @@
 #include "ui/app/tfrmsplashscreen.h"
 #include "ui/app/tfrmzmhasla.h"
 #include "ui/catalogue/dictionaries.h"
+#include "ui/tools/tfrmlista.h"
+#include "ui/tools/tfrmzapo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -165,8 +167,10 @@ void TfrmMain::buildMenus()
     QMenu* narzedzia = bar->addMenu(QStringLiteral("&Narzędzia"));
     addEntry(narzedzia, QStringLiteral("actToolCard"), QStringLiteral("Kartoteka narzędziowa"), {},
              QStringLiteral("system-file-manager"));
-    addEntry(narzedzia, QStringLiteral("actZapo"), QStringLiteral("Zestawienie zapotrzebowań narzędzi"));
-    addEntry(narzedzia, QStringLiteral("actLista"), QStringLiteral("Lista narzędziowa"));
+    addEntry(narzedzia, QStringLiteral("actZapo"), QStringLiteral("Zestawienie zapotrzebowań narzędzi"),
+             [this] { (new TfrmZapo(session(), this))->exec(); });
+    addEntry(narzedzia, QStringLiteral("actLista"), QStringLiteral("Lista narzędziowa"),
+             [this] { (new TfrmLista(session(), this))->exec(); });
     narzedzia->addSeparator();
     addEntry(narzedzia, QStringLiteral("actPrzeglad"), QStringLiteral("Przegląd techniczny/legalizacja"));
     addEntry(narzedzia, QStringLiteral("actPrzegladKoszty"),

@@ -313,7 +313,7 @@ private slots:
         QVERIFY(waitReady(w));
         for (const char* name : {"actKarRodzaj", "actKarMagazyny", "actMPK", "actKont_grupy"})
             QVERIFY(w.action(name)->isEnabled());
-        for (const char* name : {"actParameters", "actZmHasla", "actKarOperN"})
+        for (const char* name : {"actParameters", "actZmHasla", "actKarOperN", "actLista", "actZapo"})
             QVERIFY(w.action(name)->isEnabled());
         // The operator register needs right 13: the rights message instead of the screen.
         w.action("actKarOperN")->trigger();
