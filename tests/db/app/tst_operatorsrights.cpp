@@ -211,8 +211,8 @@ private slots:
         QFETCH(bool, plain);
         QFETCH(bool, accepted);
         db::Transaction& tr = m_db->transaction();
-        test::TestOperator spec{"ADAM", "Tajne-1", 3, active, plain, "NOWAK", "ADAM"};
-        const int op = test::addOperator(tr, spec);
+        test::TestOperator adam{"ADAM", "Tajne-1", 3, active, plain, "NOWAK", "ADAM"};
+        const int op = test::addOperator(tr, adam);
         exec(tr, QString("update oper set nr_uprawnien = '12/2024' where oper_pk = %1").arg(op));
         tr.commit();
 
