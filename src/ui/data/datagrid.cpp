@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace stelmar::ui {
 
@@ -57,8 +58,9 @@ void DataGrid::applyColumns()
     const auto& cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i) {
         setColumnHidden(i, cols[i].hidden);
+        // A described width never hides the column's own heading.
         if (cols[i].width > 0)
-            setColumnWidth(i, cols[i].width);
+            setColumnWidth(i, std::max(cols[i].width, horizontalHeader()->sectionSizeHint(i)));
     }
     showOrdering();
 }

@@ -126,12 +126,14 @@ private slots:
         grid.datasetModel()->setTitles({"Nazwa", "Indeks", "Cena"});
         grid.datasetModel()->setHidden("NARZ_PK", true);
         grid.datasetModel()->setWidth("NAZWA", 150);
+        grid.datasetModel()->setWidth("INDEKS", 5); // narrower than its heading
         grid.setDataset(ds.get());
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), QString("Nazwa"));
         QVERIFY(grid.isColumnHidden(3));
         QCOMPARE(grid.columnWidth(0), 150);
+        QVERIFY(grid.columnWidth(1) >= grid.fontMetrics().horizontalAdvance(QStringLiteral("Indeks")));
 
         // The grid follows the dataset and moves it.
         QVERIFY(ds->moveTo(5));
