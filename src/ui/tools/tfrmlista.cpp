@@ -1,17 +1,16 @@
 #include "ui/tools/tfrmlista.h"
 
 #include "core/app/messages.h"
-#include "core/decimal.h"
 #include "db/app/session.h"
 #include "db/firebird/dberror.h"
 #include "db/tools/toollists.h"
-#include "print/printerror.h"
 #include "print/reportrenderer.h"
 #include "print/tools/toolprints.h"
 #include "ui/base/tdictionary.h"
 #include "ui/data/databars.h"
 #include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
+#include "ui/tools/toollines.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -23,11 +22,6 @@
 namespace stelmar::ui {
 
 namespace {
-
-bool editing(const db::Dataset* ds)
-{
-    return ds->state() == db::Dataset::State::Edit || ds->state() == db::Dataset::State::Insert;
-}
 
 template <class Edit>
 Edit* boundEdit(db::Dataset* ds, const QString& column, const QString& name, QWidget* parent)
@@ -251,10 +245,7 @@ void TfrmLista::serve(db::Dataset* dataset, bool searchable)
 
 bool TfrmLista::postIfEditing(db::Dataset* dataset)
 {
-    if (!editing(dataset) || dataset->post())
-        return true;
-    messages().error(dataset->lastErrorText());
-    return false;
+    return toollines::postIfEditing(dataset, messages());
 }
 
 void TfrmLista::pageChanged(int index)
@@ -303,56 +294,30 @@ void TfrmLista::watchInserts(db::Dataset* dataset)
 
 bool TfrmLista::pickTool()
 {
-    m_qrNarz->setParam(QStringLiteral("ZEROWE"), QStringLiteral("N"));
-    try {
-        if (m_qrNarz->isOpen())
-            m_qrNarz->refresh();
-        else
-            m_qrNarz->open();
-    } catch (const db::DbError& e) {
-        messages().error(e.message());
+    if (!toollines::pickToolInto(m_qrNarz, *m_dictNarze4, m_qrListaPP,
+                                 {QStringLiteral("NARZ_PK"), QStringLiteral("INDEKS"),
+                                  QStringLiteral("NAZWA"), QStringLiteral("OPIS"), QStringLiteral("JM")},
+                                 messages()))
         return false;
-    }
-    if (!m_dictNarze4->Execute() || m_qrNarz->isEmpty())
-        return false;
-    if (!editing(m_qrListaPP) && !m_qrListaPP->edit())
-        return false; // no tool row to take the choice
-    for (const QString& column : {QStringLiteral("NARZ_PK"), QStringLiteral("INDEKS"),
-                                  QStringLiteral("NAZWA"), QStringLiteral("OPIS"), QStringLiteral("JM")})
-        m_qrListaPP->setValue(column, m_qrNarz->value(column));
     m_ebIlosc->setFocus();
     return true;
 }
 
 void TfrmLista::toolPosted()
 {
-    const QVariant quantity = m_qrListaPP->value(QStringLiteral("ILOSC"));
-    const auto d = quantity.value<Decimal>();
-    if (!quantity.isValid() || quantity.isNull() || d.isZero()) {
-        messages().warning(QStringLiteral("Wprowadź ilość sztuk"), QStringLiteral("Uwaga !!!"));
-        m_ebIlosc->setFocus();
-    }
+    toollines::warnWhenNoQuantity(m_qrListaPP, messages(), m_ebIlosc);
 }
 
 bool TfrmLista::printList()
 {
     if (m_qrLista->isEmpty() || m_qrLista->keyValue().isNull())
         return false;
-    try {
-        auto report = print::renderToolList(session().trMain().transaction(), m_qrLista->keyValue(),
-                                            print::companyBlock(session()));
-        if (m_reportHandler)
-            m_reportHandler(report);
-        else
-            showReportPreview(report, this);
-    } catch (const print::PrintError& e) {
-        messages().error(e.message());
-        return false;
-    } catch (const db::DbError& e) {
-        messages().error(e.message());
-        return false;
-    }
-    return true;
+    return toollines::printReport(
+        [this] {
+            return print::renderToolList(session().trMain().transaction(), m_qrLista->keyValue(),
+                                         print::companyBlock(session()));
+        },
+        m_reportHandler, messages(), this);
 }
 
 void TfrmLista::ok()

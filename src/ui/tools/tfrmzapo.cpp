@@ -1,17 +1,16 @@
 #include "ui/tools/tfrmzapo.h"
 
 #include "core/app/messages.h"
-#include "core/decimal.h"
 #include "db/app/session.h"
 #include "db/firebird/dberror.h"
 #include "db/tools/toollists.h"
-#include "print/printerror.h"
 #include "print/reportrenderer.h"
 #include "print/tools/toolprints.h"
 #include "ui/base/tdictionary.h"
 #include "ui/data/databars.h"
 #include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
+#include "ui/tools/toollines.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,11 +21,6 @@
 namespace stelmar::ui {
 
 namespace {
-
-bool editing(const db::Dataset* ds)
-{
-    return ds->state() == db::Dataset::State::Edit || ds->state() == db::Dataset::State::Insert;
-}
 
 template <class Edit>
 Edit* boundEdit(db::Dataset* ds, const QString& column, const QString& name, QWidget* parent,
@@ -270,10 +264,7 @@ void TfrmZapo::serve(db::Dataset* dataset, bool searchable)
 
 bool TfrmZapo::postIfEditing(db::Dataset* dataset)
 {
-    if (!editing(dataset) || dataset->post())
-        return true;
-    messages().error(dataset->lastErrorText());
-    return false;
+    return toollines::postIfEditing(dataset, messages());
 }
 
 void TfrmZapo::pageChanged(int index)
@@ -294,31 +285,14 @@ void TfrmZapo::pageChanged(int index)
         serve(m_qrZapo, true);
 }
 
-bool TfrmZapo::chooseTool()
-{
-    m_qrNarz->setParam(QStringLiteral("ZEROWE"), QStringLiteral("N"));
-    try {
-        if (m_qrNarz->isOpen())
-            m_qrNarz->refresh();
-        else
-            m_qrNarz->open();
-    } catch (const db::DbError& e) {
-        messages().error(e.message());
-        return false;
-    }
-    return m_dictNarz->Execute() && !m_qrNarz->isEmpty();
-}
-
 bool TfrmZapo::pickTool()
 {
-    if (!chooseTool())
+    if (!toollines::pickToolInto(m_qrNarz, *m_dictNarz, m_qrZapoP,
+                                 {QStringLiteral("NARZ_PK"), QStringLiteral("INDEKS"),
+                                  QStringLiteral("NAZWA"), QStringLiteral("OPIS"), QStringLiteral("JM"),
+                                  QStringLiteral("STAN_AKT")},
+                                 messages()))
         return false;
-    if (!editing(m_qrZapoP) && !m_qrZapoP->edit())
-        return false; // no line to take the choice
-    for (const QString& column :
-         {QStringLiteral("NARZ_PK"), QStringLiteral("INDEKS"), QStringLiteral("NAZWA"),
-          QStringLiteral("OPIS"), QStringLiteral("JM"), QStringLiteral("STAN_AKT")})
-        m_qrZapoP->setValue(column, m_qrNarz->value(column));
     m_ebIlosc->setFocus();
     return true;
 }
@@ -345,32 +319,19 @@ bool TfrmZapo::addLine()
 
 void TfrmZapo::linePosted()
 {
-    const QVariant quantity = m_qrZapoP->value(QStringLiteral("ILOSC"));
-    if (quantity.isNull() || quantity.value<Decimal>().isZero()) {
-        messages().warning(QStringLiteral("Wprowadź ilość sztuk"), QStringLiteral("Uwaga !!!"));
-        m_ebIlosc->setFocus();
-    }
+    toollines::warnWhenNoQuantity(m_qrZapoP, messages(), m_ebIlosc);
 }
 
 bool TfrmZapo::printDemand()
 {
     if (m_qrZapo->isEmpty() || m_qrZapo->keyValue().isNull())
         return false;
-    try {
-        auto report = print::renderDemand(session().trMain().transaction(), m_qrZapo->keyValue(),
-                                          print::companyBlock(session()));
-        if (m_reportHandler)
-            m_reportHandler(report);
-        else
-            showReportPreview(report, this);
-    } catch (const print::PrintError& e) {
-        messages().error(e.message());
-        return false;
-    } catch (const db::DbError& e) {
-        messages().error(e.message());
-        return false;
-    }
-    return true;
+    return toollines::printReport(
+        [this] {
+            return print::renderDemand(session().trMain().transaction(), m_qrZapo->keyValue(),
+                                       print::companyBlock(session()));
+        },
+        m_reportHandler, messages(), this);
 }
 
 void TfrmZapo::ok()

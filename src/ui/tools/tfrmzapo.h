@@ -76,7 +76,6 @@ private:
     void pageChanged(int index);
     void serve(db::Dataset* dataset, bool searchable);
     bool postIfEditing(db::Dataset* dataset);
-    bool chooseTool();
     void linePosted();
 
     db::Dataset* m_qrZapo;
