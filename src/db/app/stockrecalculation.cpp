@@ -23,6 +23,13 @@ RecalculationCheck recalculationDue(Transaction& tr, const QDateTime& now)
     }
 }
 
+TransactionOptions recalculationTransactionOptions()
+{
+    TransactionOptions options;
+    options.isolation = TransactionOptions::Isolation::Snapshot;
+    return options;
+}
+
 void recalculateStock(Transaction& tr, const QDate& today)
 {
     Statement(tr, QStringLiteral("execute procedure przelicz_stany")).execute();

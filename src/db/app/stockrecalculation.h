@@ -16,6 +16,11 @@ enum class RecalculationCheck {
 // KONTROLA_DNI days (5 when empty) has been reached, or the date is empty.
 RecalculationCheck recalculationDue(Transaction& tr, const QDateTime& now);
 
+// The transaction to recalculate in: a snapshot. A card that a document posted meanwhile changed
+// then makes the run fail with an update conflict (nothing stored, the next check tries again),
+// where a read-committed run would write back the stock of the moment it started.
+TransactionOptions recalculationTransactionOptions();
+
 // Recomputes the stock of every card (PRZELICZ_STANY) and stores `today` as the date of the last
 // recalculation. Does not commit.
 void recalculateStock(Transaction& tr, const QDate& today);

@@ -123,7 +123,7 @@ void work(const ConnectionParams& params, const QDateTime& now,
         Attachment attachment = Attachment::connect(params);
         {
             Published published(*shared, attachment);
-            Transaction tr(attachment);
+            Transaction tr(attachment, recalculationTransactionOptions());
             if (published.cancelledBefore()) {
                 outcome = Outcome::Cancelled;
             } else {
@@ -155,8 +155,10 @@ void work(const ConnectionParams& params, const QDateTime& now,
         if (outcome != Outcome::Recalculated) {
             if (shared->cancelled)
                 outcome = Outcome::Cancelled;
+            else if (!recalculating)
+                outcome = Outcome::Unavailable;
             else
-                outcome = recalculating ? Outcome::Failed : Outcome::Unavailable;
+                outcome = dbError && dbError->isLockConflict() ? Outcome::Busy : Outcome::Failed;
         }
     }
     QMutexLocker lock(&shared->mutex);

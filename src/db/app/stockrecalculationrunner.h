@@ -24,6 +24,7 @@ public:
         NotDue,
         Recalculated,
         Unavailable, // the schedule cannot be read (an older database, no connection): silently nothing
+        Busy,        // cards or the schedule were being changed meanwhile: nothing stored, try again later
         Failed,      // the recalculation itself failed; error() tells why
         Cancelled,   // cancel() stopped it; nothing was stored
     };

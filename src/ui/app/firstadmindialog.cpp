@@ -1,6 +1,7 @@
 #include "ui/app/firstadmindialog.h"
 
 #include "db/firebird/win1250.h"
+#include "ui/base/passwordedit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -28,10 +29,10 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent)
     m_imie->setMaxLength(20); // OPER.IMIE
     m_haslo1 = new QLineEdit(this);
     m_haslo1->setObjectName(QStringLiteral("ebNowe1"));
-    m_haslo1->setEchoMode(QLineEdit::Password);
+    makePasswordEdit(m_haslo1);
     m_haslo2 = new QLineEdit(this);
     m_haslo2->setObjectName(QStringLiteral("ebNowe2"));
-    m_haslo2->setEchoMode(QLineEdit::Password);
+    makePasswordEdit(m_haslo2);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("lblBlad"));
     m_error->setStyleSheet(QStringLiteral("color: #b00020"));

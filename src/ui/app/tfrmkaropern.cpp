@@ -6,6 +6,7 @@
 #include "db/dataset/dataset.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
+#include "ui/base/passwordedit.h"
 #include "ui/data/datagrid.h"
 #include "ui/data/datasetmodel.h"
 #include "ui/data/dbcontrols.h"
@@ -393,10 +394,10 @@ void TfrmKarOperN::askPassword()
     auto* form = new QFormLayout(&dialog);
     auto* ebNowe1 = new QLineEdit(&dialog);
     ebNowe1->setObjectName(QStringLiteral("ebNowe1"));
-    ebNowe1->setEchoMode(QLineEdit::Password);
+    makePasswordEdit(ebNowe1);
     auto* ebNowe2 = new QLineEdit(&dialog);
     ebNowe2->setObjectName(QStringLiteral("ebNowe2"));
-    ebNowe2->setEchoMode(QLineEdit::Password);
+    makePasswordEdit(ebNowe2);
     form->addRow(QStringLiteral("Nowe Hasło  "), ebNowe1);
     form->addRow(QStringLiteral("Powtórz nowe hasło  "), ebNowe2);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

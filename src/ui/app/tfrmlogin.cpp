@@ -4,6 +4,7 @@
 #include "db/app/login.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
+#include "ui/base/passwordedit.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -24,11 +25,11 @@ TfrmLogin::TfrmLogin(db::Session& session, QWidget* parent) : TfrmMoja(session, 
     m_ebLogin = new QLineEdit(mainPanel());
     m_ebLogin->setObjectName(QStringLiteral("ebLogin"));
     m_ebLogin->setToolTip(QStringLiteral("Wprowadź nazwę operatora"));
-    m_ebLogin->setMaxLength(10);
+    m_ebLogin->setMaxLength(20); // OPER.LOGIN; the session keeps its first 10 characters
     m_ebHaslo = new QLineEdit(mainPanel());
     m_ebHaslo->setObjectName(QStringLiteral("ebHaslo"));
     m_ebHaslo->setToolTip(QStringLiteral("Wprowadź hasło"));
-    m_ebHaslo->setEchoMode(QLineEdit::Password);
+    makePasswordEdit(m_ebHaslo);
 
     auto* form = new QFormLayout(mainPanel());
     form->addRow(QStringLiteral("&Operator:  "), m_ebLogin);

@@ -610,6 +610,9 @@ void TfrmMain::recalculationDone(db::StockRecalculationRunner::Outcome outcome, 
         statusBar()->showMessage(QStringLiteral("Przeliczenie stanów magazynowych nie powiodło się: %1")
                                      .arg(error.section('\n', 0, 0)));
         qWarning("stock recalculation failed: %s", qPrintable(error));
+    } else if (outcome == db::StockRecalculationRunner::Outcome::Busy) {
+        // Documents were being posted meanwhile; nothing was stored and nothing is wrong.
+        qInfo("stock recalculation postponed: %s", qPrintable(error.section('\n', 0, 0)));
     }
     emit recalculationFinished(outcome);
 }

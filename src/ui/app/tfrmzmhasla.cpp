@@ -4,6 +4,7 @@
 #include "db/app/login.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
+#include "ui/base/passwordedit.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -29,7 +30,7 @@ TfrmZmHasla::TfrmZmHasla(db::Session& session, QWidget* parent) : TfrmMoja(sessi
     auto makeEdit = [this](const char* name) {
         auto* e = new QLineEdit(mainPanel());
         e->setObjectName(QLatin1String(name));
-        e->setEchoMode(QLineEdit::Password);
+        makePasswordEdit(e);
         return e;
     };
     m_ebStare = makeEdit("ebStare");

@@ -105,27 +105,72 @@ private slots:
         QCOMPARE(int(finished.at(1).at(0).value<Outcome>()), recalculated ? int(Outcome::NotDue) : outcome);
     }
 
+    // A recalculation that fails for another reason than a conflict is reported with its error,
+    // and nothing is stored.
     void failureIsReported()
     {
         test::TestDatabase db;
         Transaction& tr = db.transaction();
+        wrongStock(tr);
         exec(tr, "update konfig set kontrola_data = null");
+        exec(tr, "create or alter procedure przelicz_stany as declare variable x integer; "
+                 "begin update narz set stan_akt = 0; x = 1 / 0; end");
         tr.commit();
-        // Another workstation holds the schedule row: storing the date waits, then fails.
-        Attachment other = db.connectAgain();
-        TransactionOptions options;
-        options.lockTimeoutSeconds = 1;
-        Transaction holder(other, options);
-        exec(holder, "update konfig set kontrola_dni = 2");
-        ConnectionParams params = db.params();
-        StockRecalculationRunner runner(params);
+        StockRecalculationRunner runner(db.params());
         QSignalSpy finished(&runner, &StockRecalculationRunner::finished);
         QVERIFY(runner.check());
         QVERIFY(finished.wait(60000));
-        holder.rollback();
         QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Failed);
         QVERIFY(!finished.at(0).at(1).toString().isEmpty());
         QVERIFY(lastDate(tr).isNull());
+        QCOMPARE(stock(tr), Decimal::fromInt(99)); // rolled back
+    }
+
+    // A document posted on another workstation while the recalculation runs: its line and its stock
+    // change must both survive. Here the recalculation has read the lines and waits for another card
+    // (held by a third workstation) when the posting is committed; writing its sum over the posted
+    // card afterwards would lose the posted quantity. Instead it gives way (Busy, nothing stored) and
+    // the next check repairs the cards from all the lines.
+    void documentPostedMeanwhile()
+    {
+        test::TestDatabase db;
+        Transaction& tr = db.transaction();
+        wrongStock(tr); // card 1001: stored 99, lines 7.25
+        exec(tr, "insert into narz (narz_pk, indeks, nazwa, mag_pk, narzprz_pk, stan_akt) "
+                 "values (1000, 'B', 'FREZ', 1, 1000, 50)");
+        exec(tr, "insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod) values (4, 1, 1000, 1, 0)");
+        exec(tr, "update narz set stan_akt = 50 where narz_pk = 1000");
+        exec(tr, "update konfig set kontrola_data = null");
+        tr.commit();
+
+        Attachment other = db.connectAgain();
+        Transaction holder(other); // keeps card 1000, which comes first, locked
+        exec(holder, "update narz set stan_akt = stan_akt where narz_pk = 1000");
+
+        StockRecalculationRunner runner(db.params());
+        QSignalSpy started(&runner, &StockRecalculationRunner::recalculationStarted);
+        QSignalSpy finished(&runner, &StockRecalculationRunner::finished);
+        QVERIFY(runner.check());
+        QVERIFY(started.wait(60000));
+        QTest::qWait(300); // the lines are read; the recalculation waits for card 1000
+
+        Transaction posting(other);
+        exec(posting,
+             "insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod) values (3, 1, 1001, 5, 0)");
+        exec(posting, "update narz set stan_akt = stan_akt + 5 where narz_pk = 1001");
+        posting.commit();
+        holder.rollback();
+
+        QVERIFY(finished.count() == 1 || finished.wait(60000));
+        QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Busy);
+        QVERIFY(lastDate(tr).isNull());             // still due
+        QCOMPARE(stock(tr), Decimal::fromInt(104)); // the posting's change kept
+        tr.commit();
+
+        QVERIFY(runner.check());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.at(1).at(0).value<Outcome>(), Outcome::Recalculated);
+        QCOMPARE(stock(tr), *Decimal::fromString(u"12.25"));
     }
 
     void destroyedWhileRunning()

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -86,6 +87,25 @@ private slots:
         QCOMPARE(m_session->oper.level, 0);
         QCOMPARE(m_session->failedLogins, 0);
         QCOMPARE(m_messages.count(), 0);
+    }
+
+    // The column holds logins of up to 20 characters (older databases have them); the whole login
+    // is looked up and the session keeps its first 10. The password shows asterisks, as the hint of
+    // the password change promises.
+    void longLoginAndMask()
+    {
+        const int key = test::addOperator(m_db->transaction(), {"KIEROWNIK_ZMIANY", "Zmiana-2", 1, true});
+        m_db->transaction().commit();
+        auto* screen = new ui::TfrmLogin(*m_session);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen));
+        QLineEdit* password = screen->passwordEdit();
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
+                 int('*'));
+        QCOMPARE(tryLogin(screen, "kierownik_zmiany", "Zmiana-2"), int(QDialog::Accepted));
+        QCOMPARE(m_session->oper.key, key);
+        QCOMPARE(m_session->oper.login, QString("KIEROWNIK_"));
     }
 
     void oneAttempt_data()

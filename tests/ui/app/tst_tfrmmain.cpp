@@ -10,13 +10,18 @@
 #include "ui/app/tfrmmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 using namespace stelmar;
 using namespace stelmar::db;
@@ -197,6 +202,59 @@ private slots:
         w.fillWarehouses(run.session.warehouseKey);
         QCOMPARE(cb->currentIndex(), 0);
         QCOMPARE(run.session.warehouseKey, a);
+    }
+
+    // "Słownik magazynów" refills the selector when it closes: the chosen warehouse stays chosen
+    // while it is still offered; once it is deactivated the default takes its place.
+    void warehouseDictionaryRefillsTheSelector()
+    {
+        ui::ProgramRun& run = newRun();
+        const int anna = test::addOperator(tr(), {"ANNA", "sekret1"});
+        const int a = test::addWarehouse(tr(), "NARZĘDZIOWNIA A", 2);
+        const int b = test::addWarehouse(tr(), "NARZĘDZIOWNIA B", 3);
+        Statement st(tr(), "insert into opermagazyny (opermagazyny_pk, oper_pk, mag_pk, domyslny) "
+                           "values (:pk, :oper, :mag, :d)");
+        st.bind("pk", 1).bind("oper", anna).bind("mag", a).bind("d", "N").execute();
+        st.bind("pk", 2).bind("oper", anna).bind("mag", b).bind("d", "T").execute();
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        auto* cb = w.findChild<QComboBox*>("cbMagazyn");
+        cb->setCurrentIndex(0);
+        QCOMPARE(run.session.warehouseKey, a);
+
+        // Opens the dictionary, lets `change` act while it is open, then presses its OK.
+        const auto runDictionary = [&](const std::function<void()>& change) {
+            bool pressed = false;
+            QTimer::singleShot(0, &w, [&] {
+                QWidget* dictionary = QApplication::activeModalWidget();
+                if (!dictionary)
+                    return;
+                change();
+                if (auto* ok = dictionary->findChild<QPushButton*>("btOK")) {
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                    pressed = true;
+                } else if (auto* dialog = qobject_cast<QDialog*>(dictionary)) {
+                    dialog->reject(); // never left open
+                }
+            });
+            w.action("actKarMagazyny")->trigger();
+            QVERIFY(pressed);
+            QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        };
+        runDictionary([] {});
+        QCOMPARE(cb->count(), 2);
+        QCOMPARE(cb->currentIndex(), 0);
+        QCOMPARE(run.session.warehouseKey, a);
+
+        runDictionary([&] {
+            Statement off(tr(), "update mag set aktywny = 'N' where mag_pk = :mag");
+            off.bind("mag", a).execute();
+        });
+        QCOMPARE(cb->count(), 1);
+        QCOMPARE(cb->currentText(), "NARZĘDZIOWNIA B");
+        QCOMPARE(run.session.warehouseKey, b);
     }
 
     void operatorWithoutWarehouse()
