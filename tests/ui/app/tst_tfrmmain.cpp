@@ -97,6 +97,21 @@ class TestTfrmMain : public QObject
         return (ready.count() > 0 || ready.wait(10000)) && ready.last().at(0).toBool() && w.isReady();
     }
 
+    // Operator ANNA (the next login) with warehouses A and B, B her default; returns their keys.
+    std::pair<int, int> annaWithTwoWarehouses()
+    {
+        const int anna = test::addOperator(tr(), {"ANNA", "sekret1"});
+        const int a = test::addWarehouse(tr(), "NARZĘDZIOWNIA A", 2);
+        const int b = test::addWarehouse(tr(), "NARZĘDZIOWNIA B", 3);
+        Statement st(tr(), "insert into opermagazyny (opermagazyny_pk, oper_pk, mag_pk, domyslny) "
+                           "values (:pk, :oper, :mag, :d)");
+        st.bind("pk", 1).bind("oper", anna).bind("mag", a).bind("d", "N").execute();
+        st.bind("pk", 2).bind("oper", anna).bind("mag", b).bind("d", "T").execute();
+        tr().commit();
+        m_logins = {"ANNA"};
+        return {a, b};
+    }
+
     void setSchedule(const QVariant& lastDate)
     {
         Statement st(tr(), "update konfig set kontrola_dni = 1, kontrola_data = :d");
@@ -179,15 +194,7 @@ private slots:
     void warehouseSelectorWithDefault()
     {
         ui::ProgramRun& run = newRun();
-        const int anna = test::addOperator(tr(), {"ANNA", "sekret1"});
-        const int a = test::addWarehouse(tr(), "NARZĘDZIOWNIA A", 2);
-        const int b = test::addWarehouse(tr(), "NARZĘDZIOWNIA B", 3);
-        Statement st(tr(), "insert into opermagazyny (opermagazyny_pk, oper_pk, mag_pk, domyslny) "
-                           "values (:pk, :oper, :mag, :d)");
-        st.bind("pk", 1).bind("oper", anna).bind("mag", a).bind("d", "N").execute();
-        st.bind("pk", 2).bind("oper", anna).bind("mag", b).bind("d", "T").execute();
-        tr().commit();
-        m_logins = {"ANNA"};
+        const auto [a, b] = annaWithTwoWarehouses();
         ui::TfrmMain w(run);
         QVERIFY(waitReady(w));
         auto* cb = w.findChild<QComboBox*>("cbMagazyn");
@@ -209,15 +216,7 @@ private slots:
     void warehouseDictionaryRefillsTheSelector()
     {
         ui::ProgramRun& run = newRun();
-        const int anna = test::addOperator(tr(), {"ANNA", "sekret1"});
-        const int a = test::addWarehouse(tr(), "NARZĘDZIOWNIA A", 2);
-        const int b = test::addWarehouse(tr(), "NARZĘDZIOWNIA B", 3);
-        Statement st(tr(), "insert into opermagazyny (opermagazyny_pk, oper_pk, mag_pk, domyslny) "
-                           "values (:pk, :oper, :mag, :d)");
-        st.bind("pk", 1).bind("oper", anna).bind("mag", a).bind("d", "N").execute();
-        st.bind("pk", 2).bind("oper", anna).bind("mag", b).bind("d", "T").execute();
-        tr().commit();
-        m_logins = {"ANNA"};
+        const auto [a, b] = annaWithTwoWarehouses();
         ui::TfrmMain w(run);
         QVERIFY(waitReady(w));
         auto* cb = w.findChild<QComboBox*>("cbMagazyn");
