@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils libboost-dev
     libsodium-dev libzint-dev libxlsxwriter-dev
-    xvfb xauth fonts-dejavu-core tango-icon-theme poppler-utils socat python3-aiosmtpd
+    xvfb xauth fonts-dejavu-core tango-icon-theme qt6-translations-l10n poppler-utils socat python3-aiosmtpd
     zbar-tools dmtx-utils libreoffice-calc-nogui
 )
 # The Firebird server is needed only for the multi-workstation tests (and by a crib with several

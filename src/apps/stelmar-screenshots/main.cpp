@@ -13,6 +13,7 @@
 #include "db/firebird/embeddedruntime.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "ui/app/application.h"
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmlogin.h"
 #include "ui/app/tfrmmain.h"
@@ -94,8 +95,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Kirvano"));
-    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+    ui::setUpApplication(app, QStringLiteral("stelmar"));
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: stelmar-screenshots DATABASE OUTPUT_DIRECTORY\n");

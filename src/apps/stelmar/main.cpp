@@ -7,6 +7,7 @@
 #include "db/firebird/dberror.h"
 #include "db/firebird/embeddedruntime.h"
 #include "db/schema/schema.h"
+#include "ui/app/application.h"
 #include "ui/app/firstadmindialog.h"
 #include "ui/app/mainwindowhost.h"
 #include "ui/app/programrun.h"
@@ -25,7 +26,7 @@ namespace {
 
 int stop(const QString& message)
 {
-    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), message);
+    QMessageBox::critical(nullptr, ui::productName(), message);
     return 1;
 }
 
@@ -51,7 +52,7 @@ bool ensureFirstAdministrator(db::TdmMain& dm, QWidget* parent)
             }
         }
     } catch (const db::DbError& e) {
-        QMessageBox::critical(parent, QApplication::applicationDisplayName(), e.message());
+        QMessageBox::critical(parent, ui::productName(), e.message());
         return false;
     }
 }
@@ -65,10 +66,8 @@ int main(int argc, char** argv)
     const bool runtimeReady = !db::ensureFirebirdEnvironment(&runtimeError).isEmpty();
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("stelmar"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kirvano"));
-    // Icons come from the desktop's theme; where it lacks one (or there is no desktop) from Tango.
-    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+    if (!ui::setUpApplication(app, QStringLiteral("stelmar")))
+        qWarning("Qt's Polish translations (qtbase_pl.qm) are not installed: Qt's dialogs speak English");
     if (!runtimeReady)
         return stop(runtimeError);
 

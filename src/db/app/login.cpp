@@ -1,6 +1,7 @@
 #include "db/app/login.h"
 
 #include "core/app/passworddigest.h"
+#include "core/app/passwordrule.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
 
@@ -103,6 +104,8 @@ PasswordChange changePassword(Transaction& tr, int operKey, const QString& oldPa
 {
     if (newPassword != repeatedPassword)
         return PasswordChange::NotIdentical;
+    if (!passwordRuleError(newPassword).isEmpty())
+        return PasswordChange::TooShort;
     Statement st(tr, QStringLiteral("select haslo from oper where oper_pk=:oper_pk"));
     st.bind(QStringLiteral("oper_pk"), operKey);
     st.execute();

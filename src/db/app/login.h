@@ -43,9 +43,11 @@ enum class PasswordChange {
     Changed,      // stored as a digest and committed
     NotIdentical, // "Podane nowe hasła nie są identyczne"
     WrongOld,     // "Podano nieprawidłowe stare hasło"
+    TooShort,     // the new password breaks passwordRuleError() (nothing is read or stored)
 };
-// The password change of operator `operKey`: the two new passwords must be equal and the old one
-// must match what is stored (a digest, or a plain password of an older database). Throws DbError.
+// The password change of operator `operKey`: the two new passwords must be equal, follow the password
+// rule (core/app/passwordrule.h) and the old one must match what is stored (a digest, or a plain password of
+// an older database). Throws DbError.
 PasswordChange changePassword(Transaction& tr, int operKey, const QString& oldPassword,
                               const QString& newPassword, const QString& repeatedPassword);
 

@@ -1,6 +1,8 @@
 #include "db/app/operators.h"
 
 #include "core/app/passworddigest.h"
+#include "core/app/passwordrule.h"
+#include "db/app/rights.h"
 #include "db/dataset/dataset.h"
 #include "db/firebird/statement.h"
 
@@ -20,8 +22,8 @@ int createAdministrator(Transaction& tr, const NewOperator& op)
     const QString login = op.login.trimmed().toUpper();
     if (login.isEmpty() || login.size() > 10)
         throw std::invalid_argument("login must have 1 to 10 characters");
-    if (op.password.isEmpty())
-        throw std::invalid_argument("password must not be empty");
+    if (!passwordRuleError(op.password).isEmpty())
+        throw std::invalid_argument("password breaks the password rule");
     const int pk = int(nextGeneratorValue(tr, QStringLiteral("GEN_OPER_PK")));
     Statement ins(tr,
                   QStringLiteral("insert into oper (oper_pk, login, haslo, nazwisko, imie, aktywny, poziom) "
@@ -32,9 +34,12 @@ int createAdministrator(Transaction& tr, const NewOperator& op)
         .bind(QStringLiteral("nazwisko"), op.nazwisko.toUpper())
         .bind(QStringLiteral("imie"), op.imie.toUpper());
     ins.execute();
+    // Every right that permits something; a restricting right (18 makes the tool card read-only) is
+    // never granted by itself.
     Statement rights(tr, QStringLiteral("insert into operdostep (oper_pk, operdefdostep_pk) "
-                                        "select :pk, operdefdostep_pk from operdefdostep"));
-    rights.bind(QStringLiteral("pk"), pk);
+                                        "select :pk, operdefdostep_pk from operdefdostep "
+                                        "where operdefdostep_pk <> :restricting"));
+    rights.bind(QStringLiteral("pk"), pk).bind(QStringLiteral("restricting"), Right::TylkoStanyMinMax);
     rights.execute();
     Statement mag(tr, QStringLiteral("insert into opermagazyny (opermagazyny_pk, oper_pk, mag_pk, domyslny) "
                                      "select gen_id(gen_opermagazyny_id, 1), :pk, mag_pk, "
@@ -56,6 +61,8 @@ Dataset* createOperatorDataset(Transaction& tr, QObject* parent)
     qrOper->setDefault(QStringLiteral("POZIOM"), 1);
     qrOper->setUpperCaseColumns({QStringLiteral("LOGIN")});
     qrOper->setInsertOnlyColumns({QStringLiteral("LOGIN")});
+    qrOper->setRequired(QStringLiteral("LOGIN"), QStringLiteral("Login"));
+    qrOper->setRequired(QStringLiteral("NAZWISKO"), QStringLiteral("Nazwisko"));
     qrOper->setPreventDelete(true);
     qrOper->addOrdering(QStringLiteral("NAZWISKO"));
     qrOper->addOrdering(QStringLiteral("LOGIN"));

@@ -37,6 +37,13 @@ enum : int {
 };
 }
 
+// A right that restricts its holder instead of permitting (18: the tool card read-only except the
+// stock limits). Nothing grants it by itself: not the first administrator, not a "move all" button.
+inline bool isRestrictingRight(int right)
+{
+    return right == Right::TylkoStanyMinMax;
+}
+
 // The text shown when a right is missing: "Operator nie ma prawa dostępu !" with eight blanks on
 // each side; its caption is "Uwaga !!!".
 QString noAccessText();

@@ -220,6 +220,17 @@ void describeDataset(Dataset& dataset, const DictionaryDescription& description)
         dataset.setDefault(QStringLiteral("FIRMY_ID"), Session::companyKey);
     }
     dataset.setDeleteConfirmation(description.deletePrompt);
+    for (const DictionaryField& f : description.fields) {
+        dataset.setColumnTitle(f.column, f.title, f.width);
+        // The text that names an entry: a row without it is refused, never stored blank.
+        if (f.kind == DictionaryField::Kind::Text && requiredColumns().contains(f.column.toUpper()))
+            dataset.setRequired(f.column, f.title);
+    }
+}
+
+QStringList requiredColumns()
+{
+    return {QStringLiteral("NAZWA"), QStringLiteral("INDEKS")};
 }
 
 } // namespace stelmar::db

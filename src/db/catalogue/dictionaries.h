@@ -65,9 +65,12 @@ const QList<DictionaryDescription>& catalogueDictionaries();
 const DictionaryDescription* findDictionary(const QString& className);
 
 // Declares the dictionary's select, key, generator, orders (the first one chosen), upper-case
-// columns, defaults and delete prompt on `dataset` (inactive); the select's parameter FIRMY_ID is
-// set to the company key.
+// columns, defaults, delete prompt, grid titles and required columns on `dataset` (inactive); the
+// select's parameter FIRMY_ID is set to the company key.
 void describeDataset(Dataset& dataset, const DictionaryDescription& description);
+
+// The columns that name a dictionary's entry (NAZWA, INDEKS): a row is not stored without them.
+QStringList requiredColumns();
 
 // The prompt every dictionary asks before a delete unless it names its own.
 QString defaultDeletePrompt();

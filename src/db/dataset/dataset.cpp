@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTimer>
 #include <deque>
+#include <map>
 
 namespace stelmar::db {
 
@@ -195,6 +196,11 @@ struct Dataset::Impl
     QStringList orderingLinks;
     int orderingItemNo = 0;
     QString deleteConfirmation = QStringLiteral("Czy na pewno chcesz usunąć te dane ???");
+    QHash<QString, QString> requiredColumns;               // upper-case name -> field name
+    QHash<QString, QPair<QString, int>> columnTitles;      // upper-case name -> title, width
+    std::map<int, std::function<QString()>> inputHandlers; // pending input of the bound controls
+    int nextInputHandler = 1;
+    bool takingInput = false;
 
     // metadata
     QList<ColumnInfo> columns; // select columns, then extra
@@ -1617,6 +1623,11 @@ bool Dataset::prior()
 
 bool Dataset::moveTo(int row)
 {
+    // Text typed into a control of the row being left belongs to that row: taken (the row goes into
+    // edit and stays) or, when it cannot be taken, the row is not left.
+    if (d->open && d->state == State::Browse && row != d->current && !d->inputHandlers.empty() &&
+        !takePendingInput().isEmpty())
+        return false;
     if (!d->open || row < 0 || (d->state != State::Browse && row != d->current))
         return false;
     while (row >= rowCount() && canFetchMore())
@@ -1709,6 +1720,80 @@ bool Dataset::setValue(int column, const QVariant& value)
     emit valueChanged(column);
     emit rowChanged(d->bufferRow);
     return true;
+}
+
+void Dataset::setRequired(const QString& column, const QString& fieldName)
+{
+    d->requiredColumns.insert(column.trimmed().toUpper(), fieldName.trimmed());
+}
+
+QString Dataset::requiredFieldName(const QString& column) const
+{
+    return d->requiredColumns.value(column.trimmed().toUpper());
+}
+
+int Dataset::missingRequiredColumn() const
+{
+    if (d->state != State::Edit && d->state != State::Insert)
+        return -1;
+    for (int c = 0; c < d->selectColumnCount; ++c) {
+        if (!d->requiredColumns.contains(d->columns[c].name.toUpper()))
+            continue;
+        const QVariant v = d->buffer.value(c);
+        if (isNullValue(v) ||
+            (v.metaType() == QMetaType::fromType<QString>() && v.toString().trimmed().isEmpty()))
+            return c;
+    }
+    return -1;
+}
+
+QString Dataset::requiredFieldText(const QString& fieldName)
+{
+    return QStringLiteral("Pole „%1” musi być wypełnione.").arg(fieldName);
+}
+
+void Dataset::setColumnTitle(const QString& column, const QString& title, int width)
+{
+    d->columnTitles.insert(column.trimmed().toUpper(), {title, width});
+}
+
+QString Dataset::columnTitle(const QString& column) const
+{
+    return d->columnTitles.value(column.trimmed().toUpper()).first;
+}
+
+int Dataset::columnWidth(const QString& column) const
+{
+    return d->columnTitles.value(column.trimmed().toUpper()).second;
+}
+
+int Dataset::addPendingInputHandler(std::function<QString()> takeInput)
+{
+    const int id = d->nextInputHandler++;
+    d->inputHandlers.emplace(id, std::move(takeInput));
+    return id;
+}
+
+void Dataset::removePendingInputHandler(int id)
+{
+    d->inputHandlers.erase(id);
+}
+
+QString Dataset::takePendingInput()
+{
+    if (d->takingInput)
+        return {};
+    d->takingInput = true;
+    QString refused;
+    // A handler may put the row into edit, which may re-bind controls: iterate over a copy.
+    const auto handlers = d->inputHandlers;
+    for (const auto& [id, handler] : handlers) {
+        const QString message = handler();
+        if (refused.isEmpty())
+            refused = message;
+    }
+    d->takingInput = false;
+    return refused;
 }
 
 bool Dataset::isModified() const
@@ -1808,10 +1893,19 @@ bool Dataset::insert()
 
 bool Dataset::post()
 {
+    if (const QString refused = takePendingInput(); !refused.isEmpty()) {
+        d->setError(DbError(refused));
+        return false; // the row stays as it is, the text in its control
+    }
     if (d->state == State::Search)
         return applySearch();
     if (d->state != State::Edit && d->state != State::Insert)
         return false;
+    if (const int missing = missingRequiredColumn(); missing >= 0) {
+        d->setError(DbError(requiredFieldText(d->requiredColumns.value(d->columns[missing].name.toUpper()))));
+        emit requiredColumnMissing(missing);
+        return false;
+    }
     const bool inserting = d->state == State::Insert;
     if (!inserting && !isModified()) {
         d->bufferRow = -1;

@@ -147,6 +147,31 @@ public:
     // False when the column has no ordering link.
     bool toggleOrderingByColumn(const QString& column);
 
+    // Columns a row may not be stored without, with the field's name as the operator knows it
+    // ("Nazwa grupy"). A post of a row whose required column is empty (NULL or blank text) is refused
+    // with requiredFieldText(name) and requiredColumnMissing(column).
+    void setRequired(const QString& column, const QString& fieldName);
+    QString requiredFieldName(const QString& column) const; // empty: not required
+    // The index of the first required column that is empty in the row being edited; -1 when none.
+    int missingRequiredColumn() const;
+    static QString requiredFieldText(const QString& fieldName);
+
+    // Titles and widths (pixels, 0: the grid's default, -1: not shown) the grids show for a column
+    // unless the screen gives its own: a picker over this dataset then speaks the screens' language.
+    void setColumnTitle(const QString& column, const QString& title, int width = 0);
+    QString columnTitle(const QString& column) const; // empty when none was given
+    int columnWidth(const QString& column) const;
+
+    // Text typed into a control that the row has not taken yet (a number or a date is taken when it
+    // is complete). Every control bound to a column registers a handler that takes its text into the
+    // row and answers with a Polish message when the text cannot be taken (not a number). post()
+    // and a move to another row ask every handler first, so no way of posting forgets what is typed.
+    int addPendingInputHandler(std::function<QString()> takeInput);
+    void removePendingInputHandler(int id);
+    // Asks every handler; the first refusal's message (the others are still asked), empty when all
+    // took their text.
+    QString takePendingInput();
+
     // The message the update bar asks before a delete.
     void setDeleteConfirmation(const QString& text);
     QString deleteConfirmation() const; // default "Czy na pewno chcesz usunąć te dane ???"
@@ -291,6 +316,8 @@ signals:
     // A value of the current row's buffer or criteria changed (column index).
     void valueChanged(int column);
     void errorOccurred(const QString& message);
+    // A post was refused because this required column is empty (a form focuses its control).
+    void requiredColumnMissing(int column);
     void posted();
     void deleted();
 

@@ -6,6 +6,7 @@
 #include "db/firebird/statement.h"
 
 #include <QDate>
+#include <tuple>
 
 namespace stelmar::db::tools {
 
@@ -36,6 +37,21 @@ Dataset* createToolPickerDataset(Transaction& transaction, QObject* parent)
         {QStringLiteral("NAZWA=NAZWA;NAZWA DESC"), QStringLiteral("INDEKS=INDEKS;INDEKS DESC")});
     ds->setOrderingLinks({QStringLiteral("NAZWA=ITEM=1"), QStringLiteral("INDEKS=ITEM=2")});
     ds->setReadOnly(true);
+    // The picker speaks as the tool card does; a tool's name needs room.
+    const std::tuple<const char*, const char*, int> titles[] = {{"NAZWA", "Nazwa", 360},
+                                                                {"OPIS", "Opis", 180},
+                                                                {"STAN_AKT", "Stan", 80},
+                                                                {"JM", "jm", 40},
+                                                                {"NR_KATALOG", "Nr katalogowy", 0},
+                                                                {"INDEKS", "Indeks", 120},
+                                                                {"INDEKS_GMM", "Indeks GMM", 0},
+                                                                {"NR_DKJ", "Nr DKJ", 0},
+                                                                {"TERMIN_KONTR", "Termin kontroli", 0},
+                                                                {"UWAGI", "Uwagi", 180},
+                                                                {"NARZ_PK", "", -1},
+                                                                {"SKLADANE", "", -1}};
+    for (const auto& [column, title, width] : titles)
+        ds->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
     return ds;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/app/firstadmindialog.h"
 
+#include "core/app/passwordrule.h"
 #include "db/firebird/win1250.h"
 #include "ui/base/passwordedit.h"
 
@@ -49,6 +50,22 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &FirstAdminDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &FirstAdminDialog::reject);
 
+    // Enter moves to the next field; in the last one it is OK. No button is pressed by an Enter
+    // meant for a field.
+    for (QPushButton* b : buttons->findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    m_fields = {m_login, m_nazwisko, m_imie, m_haslo1, m_haslo2};
+    for (QLineEdit* field : m_fields)
+        connect(field, &QLineEdit::returnPressed, this, [this, field] {
+            const qsizetype i = m_fields.indexOf(field);
+            if (i + 1 < m_fields.size())
+                m_fields[i + 1]->setFocus();
+            else
+                accept();
+        });
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(form);
@@ -72,8 +89,8 @@ QString FirstAdminDialog::validationError() const
         db::charactersOutsideWin1250(m_login->text() + m_nazwisko->text() + m_imie->text());
     if (!outside.isEmpty())
         return db::win1250RefusalMessage(outside);
-    if (m_haslo1->text().size() < 6)
-        return QStringLiteral("Hasło musi mieć co najmniej 6 znaków.");
+    if (const QString rule = passwordRuleError(m_haslo1->text()); !rule.isEmpty())
+        return rule;
     if (m_haslo1->text() != m_haslo2->text())
         return QStringLiteral("Podane nowe hasła nie są identyczne");
     return {};

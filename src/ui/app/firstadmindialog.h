@@ -3,6 +3,7 @@
 #include "db/app/operators.h"
 
 #include <QDialog>
+#include <QList>
 
 class QLineEdit;
 class QLabel;
@@ -34,6 +35,7 @@ private:
     QLineEdit* m_haslo1;
     QLineEdit* m_haslo2;
     QLabel* m_error;
+    QList<QLineEdit*> m_fields; // in the order Enter walks them
 };
 
 } // namespace stelmar::ui

@@ -1,7 +1,9 @@
 #include "ui/app/tfrmkaropern.h"
 
 #include "core/app/messages.h"
+#include "core/app/passwordrule.h"
 #include "db/app/operators.h"
+#include "db/app/rights.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
 #include "db/firebird/dberror.h"
@@ -244,6 +246,9 @@ void TfrmKarOperN::moveAll(QListWidget* from, QListWidget* to)
 {
     bool duplicate = false;
     for (int i = from->count() - 1; i >= 0; --i) {
+        // Granting "all" never grants a restricting right: it is moved on its own when meant.
+        if (to == m_lsNadane && db::isRestrictingRight(from->item(i)->data(Qt::UserRole).toInt()))
+            continue;
         if (findKey(to, from->item(i)->data(Qt::UserRole).toInt())) {
             duplicate = true;
             continue;
@@ -364,8 +369,8 @@ bool TfrmKarOperN::setPassword(const QString& password, const QString& repeated)
         messages().error(QStringLiteral("Podane nowe hasła nie są identyczne"), caption);
         return false;
     }
-    if (password.size() < 6) {
-        messages().error(QStringLiteral("Hasło musi mieć co najmniej 6 znaków."), caption);
+    if (const QString rule = passwordRuleError(password); !rule.isEmpty()) {
+        messages().error(rule, caption);
         return false;
     }
     if (!qrKar || qrKar->currentRow() < 0) {

@@ -37,6 +37,7 @@ TfrmLogin::TfrmLogin(db::Session& session, QWidget* parent) : TfrmMoja(session, 
     setTabOrder(m_ebLogin, m_ebHaslo);
     setTabOrder(m_ebHaslo, okButton());
     setTabOrder(okButton(), cancelButton());
+    connect(m_ebHaslo, &QLineEdit::returnPressed, this, &TfrmLogin::ok);
     m_ebLogin->setFocus();
     setMinimumWidth(320);
     resize(340, 150);
@@ -63,6 +64,11 @@ void TfrmLogin::ok()
     m_ebLogin->selectAll();
     if (session().failedLogins >= db::kMaxFailedLogins)
         done(QDialog::Rejected);
+}
+
+bool TfrmLogin::leavesEnterToControl(QWidget* control) const
+{
+    return control == m_ebHaslo || TfrmMoja::leavesEnterToControl(control);
 }
 
 void TfrmLogin::cancel()

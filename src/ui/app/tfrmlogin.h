@@ -21,6 +21,9 @@ public:
     QLineEdit* loginEdit() const { return m_ebLogin; }
     QLineEdit* passwordEdit() const { return m_ebHaslo; }
 
+    // Enter in the last field is OK at once (not a move to the OK button that needs a second Enter).
+    bool leavesEnterToControl(QWidget* control) const override;
+
 public slots:
     void ok() override;
     void cancel() override;

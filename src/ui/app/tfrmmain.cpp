@@ -14,6 +14,7 @@
 #include "ui/app/tfrmlogin.h"
 #include "ui/app/tfrmparameters.h"
 #include "ui/app/tfrmsplashscreen.h"
+#include "ui/app/tfrmsysadm.h"
 #include "ui/app/tfrmzmhasla.h"
 #include "ui/catalogue/dictionaries.h"
 #include "ui/tools/tfrmlista.h"
@@ -251,7 +252,13 @@ void TfrmMain::buildMenus()
         admin, QStringLiteral("actZmianaOperatora"), QStringLiteral("Zmiana operatora systemu"),
         [this] { changeOperator(); }, QStringLiteral("system-log-out"));
     admin->addSeparator();
-    addEntry(admin, QStringLiteral("actSysAdm"), QStringLiteral("System Administrator"));
+    addEntry(admin, QStringLiteral("actSysAdm"), QStringLiteral("System Administrator"), [this] {
+        // Only the developer's own login ever reaches the SQL window, even if the entry were shown.
+        if (!TfrmSysAdm::isAllowed(session()))
+            return;
+        auto* screen = new TfrmSysAdm(session(), this);
+        screen->show(); // not modal
+    });
     addEntry(admin, QStringLiteral("actImportDBF"), QStringLiteral("Import danych"));
     QAction* sepEksport = admin->addSeparator();
     sepEksport->setObjectName(QStringLiteral("sepEksportKolektor"));
@@ -508,7 +515,9 @@ void TfrmMain::afterShown()
 void TfrmMain::applyLoginToMenus()
 {
     const bool developer = session().oper.login == kDeveloperLogin;
-    for (const char* name : {"actSysAdm", "actImportDBF", "sepEksportKolektor"})
+    // The SQL window only for the developer identity itself (an administrator, level 0).
+    m_actions.value(QStringLiteral("actSysAdm"))->setVisible(TfrmSysAdm::isAllowed(session()));
+    for (const char* name : {"actImportDBF", "sepEksportKolektor"})
         m_actions.value(QString::fromLatin1(name))->setVisible(developer);
     // The warehouse selector and the warehouse entries are always offered.
     m_lblMagazyn->setVisible(true);

@@ -1,6 +1,7 @@
 #include "ui/app/tfrmzmhasla.h"
 
 #include "core/app/messages.h"
+#include "core/app/passwordrule.h"
 #include "db/app/login.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
@@ -48,6 +49,7 @@ TfrmZmHasla::TfrmZmHasla(db::Session& session, QWidget* parent) : TfrmMoja(sessi
     setTabOrder(m_ebNowe1, m_ebNowe2);
     setTabOrder(m_ebNowe2, okButton());
     setTabOrder(okButton(), cancelButton());
+    connect(m_ebNowe2, &QLineEdit::returnPressed, this, &TfrmZmHasla::ok);
     m_ebStare->setFocus();
     setMinimumWidth(360);
     resize(380, 210);
@@ -55,19 +57,25 @@ TfrmZmHasla::TfrmZmHasla(db::Session& session, QWidget* parent) : TfrmMoja(sessi
 
 void TfrmZmHasla::ok()
 {
+    // A refusal keeps the window and what was typed; the focus goes to the field to correct.
     const QString caption = QStringLiteral("Złe hasło");
-    bool changed = false;
+    QLineEdit* wrong = nullptr;
     try {
         switch (db::changePassword(transaction(), session().oper.key, m_ebStare->text(), m_ebNowe1->text(),
                                    m_ebNowe2->text())) {
         case db::PasswordChange::NotIdentical:
             messages().error(QStringLiteral("Podane nowe hasła nie są identyczne"), caption);
+            wrong = m_ebNowe2;
+            break;
+        case db::PasswordChange::TooShort:
+            messages().error(passwordRuleError(m_ebNowe1->text()), caption);
+            wrong = m_ebNowe1;
             break;
         case db::PasswordChange::WrongOld:
             messages().error(QStringLiteral("Podano nieprawidłowe stare hasło"), caption);
+            wrong = m_ebStare;
             break;
         case db::PasswordChange::Changed:
-            changed = true;
             break;
         }
         if (transaction().isActive())
@@ -78,8 +86,25 @@ void TfrmZmHasla::ok()
             transaction().rollback();
         } catch (const db::DbError&) {
         }
+        return;
     }
-    done(changed ? QDialog::Accepted : QDialog::Rejected);
+    if (wrong) {
+        wrong->setFocus();
+        wrong->selectAll();
+        return;
+    }
+    messages().information(passwordChangedText());
+    done(QDialog::Accepted);
+}
+
+QString TfrmZmHasla::passwordChangedText()
+{
+    return QStringLiteral("Hasło zostało zmienione.");
+}
+
+bool TfrmZmHasla::leavesEnterToControl(QWidget* control) const
+{
+    return control == m_ebNowe2 || TfrmMoja::leavesEnterToControl(control);
 }
 
 void TfrmZmHasla::cancel()

@@ -4,15 +4,19 @@
 #include "db/app/session.h"
 #include "ui/base/gridlayouts.h"
 #include "ui/data/datagrid.h"
+#include "ui/data/datalink.h"
+#include "ui/data/gridexport.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -188,6 +192,10 @@ void BaseScreen::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // Every registry and list grid offers its rows to a spreadsheet.
+        const QString directory = m_session->workingPath(QString());
+        for (DataGrid* grid : findChildren<DataGrid*>())
+            addExportEntry(grid, windowTitle(), directory, messages());
         if (m_storesGridLayouts)
             restoreGridLayouts();
         firstShown();
@@ -200,7 +208,7 @@ bool BaseScreen::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-        return false;
+        return redirectTypingFromButton(static_cast<QWidget*>(watched), key);
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     auto* control = static_cast<QWidget*>(watched);
@@ -215,6 +223,33 @@ bool BaseScreen::eventFilter(QObject* watched, QEvent* event)
         return false;
     focusNextChild();
     return true;
+}
+
+bool BaseScreen::redirectTypingFromButton(QWidget* control, QKeyEvent* key)
+{
+    // A letter or a Space typed while a row is being inserted belongs to the row, never to the
+    // button that happens to have the focus (a Space on OK would store an empty row and close).
+    if (control->window() != this || focusWidget() != control || !qobject_cast<QAbstractButton*>(control) ||
+        qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
+        return false;
+    if ((key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier)
+        return false;
+    const QString text = key->text();
+    if (key->key() != Qt::Key_Space && (text.isEmpty() || !text.at(0).isPrint()))
+        return false;
+    const QList<db::Dataset*> datasets = findChildren<db::Dataset*>();
+    for (db::Dataset* ds : datasets) {
+        if (ds->state() != db::Dataset::State::Insert)
+            continue;
+        QWidget* field = DataLink::firstEditableControl(this, ds);
+        if (!field)
+            continue;
+        DataLink::focusControl(field);
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), text, key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(field, &copy);
+        return true;
+    }
+    return false;
 }
 
 QRect fitOnDesktop(const QRect& geometry, const QRect& available)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 
+class QKeyEvent;
 class QTableView;
 
 namespace stelmar {
@@ -73,6 +74,7 @@ protected:
     bool isClosing() const { return m_closing; }
 
 private:
+    bool redirectTypingFromButton(QWidget* control, QKeyEvent* key);
     db::Session* m_session;
     bool m_storesGridLayouts = false;
     bool m_shown = false;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -115,6 +116,14 @@ void DictionaryList::prepare()
     if (!ds)
         return;
     setSearchColumn(m_grid->firstVisibleField(), false);
+    if (ds->isFiltered()) {
+        // A filter kept from the last pick is shown with its text, never hidden behind an empty box.
+        const QSignalBlocker block(m_ebFiltr);
+        m_ebFiltr->setText(ds->filterText());
+        m_startFiltering = true;
+    }
+    if (m_startFiltering && !m_rbFilter->isChecked())
+        m_rbFilter->setChecked(true); // reads the list the filter narrows from now on
     ds->first();
     m_lblStatus->setText(m_barcodeLabelOnShow && m_column.compare(kBarcode, Qt::CaseInsensitive) == 0
                              ? notFoundText
@@ -414,6 +423,9 @@ bool TDictionary::Execute()
         return false;
     auto* dialog = new TfrmDictonary(*m_session, dialogName(false), m_owner);
     dialog->list()->setDataset(DataSource);
+    dialog->list()->setStartFiltering(m_filtering);
+    connect(dialog, &QDialog::finished, this,
+            [this, dialog] { m_filtering = dialog->list()->filterOption()->isChecked(); });
     return run(dialog) == QDialog::Accepted;
 }
 
@@ -423,12 +435,16 @@ bool TDictionary::ExecuteExt(const QString& caption1, const QString& caption2, i
         return false;
     auto* dialog = new TfrmDictonaryExt(*m_session, dialogName(true), m_owner);
     dialog->list(1)->setDataset(DataSource);
+    dialog->list(1)->setStartFiltering(m_filtering);
     if (DataSourceExt)
         dialog->list(2)->setDataset(DataSourceExt);
     dialog->tabs()->setTabText(0, caption1);
     dialog->tabs()->setTabText(1, caption2);
     int number = 1;
-    connect(dialog, &QDialog::finished, this, [dialog, &number] { number = dialog->listNumber(); });
+    connect(dialog, &QDialog::finished, this, [this, dialog, &number] {
+        number = dialog->listNumber();
+        m_filtering = dialog->list(1)->filterOption()->isChecked();
+    });
     const bool picked = run(dialog) == QDialog::Accepted;
     if (listNumber)
         *listNumber = number;

@@ -48,7 +48,11 @@ public:
     bool isNotFound() const;
 
     // On show: the first grid column becomes the search column, the dataset goes to its first row.
+    // A filter the dataset kept is shown in the edit with "Filtrowanie" chosen; a list that starts
+    // filtering (a kept filter, or the last pick was filtered) starts reading the list the filter
+    // narrows at once.
     void prepare();
+    void setStartFiltering(bool on) { m_startFiltering = on; }
     // The column becomes the search column (ordering follows through the ordering links).
     void setSearchColumn(const QString& column, bool fromTitleClick);
     // Runs the search or filter with the edit's text.
@@ -76,6 +80,7 @@ private:
     QLabel* m_lblStatus;
     QString m_column;
     QString m_expression;
+    bool m_startFiltering = false;
 };
 
 // The one-list picker: "Wybierz" picks (closes with Accepted), "Anuluj" and Esc cancel. It keeps its
@@ -157,6 +162,7 @@ public:
 private:
     int run(TfrmMoja* dialog);
     db::Session* m_session;
+    bool m_filtering = false; // the last pick was made filtering: the next one starts so
     QPointer<QWidget> m_owner;
 };
 

@@ -103,8 +103,56 @@ void TfrmFormatkaKar::finishCancel(int result)
     done(result);
 }
 
+void TfrmFormatkaKar::showEvent(QShowEvent* event)
+{
+    if (!m_baselineTaken) {
+        // What trMain held before the screen opened is not the screen's work.
+        m_baselineTaken = true;
+        try {
+            m_baseline = db::transactionWork(session().trMain().transaction());
+        } catch (const db::DbError&) {
+            m_baseline = {};
+        }
+    }
+    BaseScreen::showEvent(event);
+}
+
+bool TfrmFormatkaKar::hasWork()
+{
+    const QList<db::Dataset*> datasets = findChildren<db::Dataset*>();
+    for (db::Dataset* ds : datasets) {
+        if (ds->state() != db::Dataset::State::Search && !ds->takePendingInput().isEmpty())
+            return true;
+        const auto state = ds->state();
+        if (state == db::Dataset::State::Insert || (state == db::Dataset::State::Edit && ds->isModified()))
+            return true;
+    }
+    if (m_slownik)
+        return false; // trMain holds the caller's work, not this screen's
+    try {
+        const db::TransactionWork now = db::transactionWork(session().trMain().transaction());
+        if (now.id < 0)
+            return false;
+        return now.id == m_baseline.id ? now.rows > m_baseline.rows : now.rows > 0;
+    } catch (const db::DbError&) {
+        return true; // ask rather than lose
+    }
+}
+
+bool TfrmFormatkaKar::confirmDiscard()
+{
+    return !hasWork() || messages().confirm(discardPrompt());
+}
+
+QString TfrmFormatkaKar::discardPrompt()
+{
+    return QStringLiteral("Czy na pewno chcesz pominąć wprowadzone zmiany?");
+}
+
 void TfrmFormatkaKar::cancel()
 {
+    if (!confirmDiscard())
+        return; // "Nie": the screen stays as it was
     finishCancel(QDialog::Rejected);
 }
 
@@ -116,8 +164,13 @@ void TfrmFormatkaKar::reject()
 
 void TfrmFormatkaKar::closeEvent(QCloseEvent* event)
 {
-    if (!isClosing())
+    if (!isClosing()) {
+        if (!confirmDiscard()) {
+            event->ignore();
+            return;
+        }
         finishCancel(QDialog::Rejected);
+    }
     event->accept();
 }
 

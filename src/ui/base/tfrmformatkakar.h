@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/app/transactionlink.h"
 #include "db/dataset/dataset.h"
 #include "ui/base/basescreen.h"
 
@@ -46,8 +47,17 @@ public slots:
     virtual void cancel();
     void reject() override; // Esc: as Cancel
 
+    // Cancel, Esc and the close box roll trMain back; when the screen has work there (rows written
+    // since it opened) or a row still being typed, they ask this first, and "Nie" keeps the screen.
+    static QString discardPrompt();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // True when trMain holds rows written since the screen opened (never as a picker) or one of
+    // the screen's datasets holds a change not posted.
+    bool hasWork();
+    bool confirmDiscard();
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -56,6 +66,8 @@ private:
     void finishCancel(int result);
 
     bool m_slownik = false;
+    bool m_baselineTaken = false;
+    db::TransactionWork m_baseline;
     QTabWidget* m_pcMain;
     QWidget* m_tsBrowse;
     QWidget* m_tsData;

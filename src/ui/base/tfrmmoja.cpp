@@ -111,6 +111,9 @@ QList<db::Dataset*> TfrmMoja::screenDatasets() const
 bool TfrmMoja::hasPendingChanges() const
 {
     for (db::Dataset* ds : screenDatasets()) {
+        // Text still being typed counts as a change (a number not yet taken into the row).
+        if (ds->state() != db::Dataset::State::Search && !ds->takePendingInput().isEmpty())
+            return true;
         const auto state = ds->state();
         if (state == db::Dataset::State::Insert || (state == db::Dataset::State::Edit && ds->isModified()))
             return true;

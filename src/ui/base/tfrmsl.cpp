@@ -158,21 +158,41 @@ void TfrmSl::setRegistry(db::Dataset* query)
     m_nbKar->setDataset(query);
     m_grKar->setDataset(query);
     setGridDataset(m_grKar, query);
-    if (query->hasColumn(QStringLiteral("KOMENTARZ")))
-        m_ebKomentarz->bind(query, QStringLiteral("KOMENTARZ"));
-    else
-        hidePage(m_tsKomentarz);
+    // The columns are known once the query is open (a registry sets it up before): until then the
+    // pages wait, and they are decided again after the first open.
+    if (query->columnCount() > 0) {
+        bindOptionalPages();
+    } else {
+        setPageShown(m_tsKomentarz, false);
+        setPageShown(m_tsHistoria, false);
+    }
+}
+
+void TfrmSl::bindOptionalPages()
+{
+    if (!qrKar || qrKar->columnCount() == 0)
+        return;
+    const bool comment = qrKar->hasColumn(QStringLiteral("KOMENTARZ"));
+    if (comment)
+        m_ebKomentarz->bind(qrKar, QStringLiteral("KOMENTARZ"));
+    setPageShown(m_tsKomentarz, comment);
     const std::pair<DbLineEdit*, const char*> history[] = {
         {m_ebTSAddDate, "ADDDATE"}, {m_ebTSChgDate, "CHGDATE"}, {m_ebOperator, "OPERATOR"}};
     bool anyHistory = false;
     for (const auto& [edit, column] : history) {
-        if (query->hasColumn(QLatin1String(column))) {
-            edit->bind(query, QLatin1String(column));
+        if (qrKar->hasColumn(QLatin1String(column))) {
+            edit->bind(qrKar, QLatin1String(column));
             anyHistory = true;
         }
     }
-    if (!anyHistory)
-        hidePage(m_tsHistoria);
+    setPageShown(m_tsHistoria, anyHistory);
+}
+
+void TfrmSl::setPageShown(QWidget* page, bool shown)
+{
+    const int index = m_pcKar->indexOf(page);
+    if (index >= 0)
+        m_pcKar->setTabVisible(index, shown && !m_hiddenPages.contains(page));
 }
 
 void TfrmSl::applyRights(const std::function<bool(int)>& hasRight, int insertRight, int editRight,
@@ -196,6 +216,7 @@ QWidget* TfrmSl::page(const QString& title) const
 
 void TfrmSl::hidePage(QWidget* page)
 {
+    m_hiddenPages.insert(page);
     const int index = m_pcKar->indexOf(page);
     if (index >= 0)
         m_pcKar->setTabVisible(index, false);
@@ -223,6 +244,7 @@ void TfrmSl::firstShown()
             qrKar->setKeySource(KeySource, KeyLinks, KeyDescLinks);
         if (!qrKar->isOpen())
             qrKar->open(); // follows the caller's key in picker mode
+        bindOptionalPages();
         if (searchModeOnShow(session())) {
             turnTo(m_tsDane);
             qrKar->enterSearch();

@@ -2,6 +2,7 @@
 
 #include "ui/base/tfrmmoja.h"
 
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -78,6 +79,8 @@ protected:
 
 private:
     void build();
+    void bindOptionalPages();
+    void setPageShown(QWidget* page, bool shown);
     void gridDoubleClicked();
     void remember();
 
@@ -97,6 +100,7 @@ private:
     UpdateBar* m_ubKar = nullptr;
     NavigationBar* m_nbKar = nullptr;
     db::Dataset::State m_state = db::Dataset::State::Inactive;
+    QSet<QWidget*> m_hiddenPages; // hidden by the registry itself
 };
 
 } // namespace stelmar::ui

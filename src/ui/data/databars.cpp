@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -111,6 +112,23 @@ void UpdateBar::updateActions()
     m_actions[Refresh]->setEnabled(browse);
 }
 
+void UpdateBar::focusFirstField()
+{
+    QWidget* w = window();
+    QWidget* focus = w->focusWidget();
+    // A field of the row already has the focus, or the screen put it on a button beside the fields
+    // on purpose (a tool line's picker button): leave it there.
+    if (const DataLink* link = DataLink::of(focus); link && link->dataset() == m_dataset && link->canWrite())
+        return;
+    QWidget* first = DataLink::firstEditableControl(w, m_dataset);
+    if (!first)
+        return;
+    if (qobject_cast<QPushButton*>(focus) && focus->isVisible() &&
+        focus->parentWidget() == first->parentWidget())
+        return;
+    DataLink::focusControl(first);
+}
+
 bool UpdateBar::edit()
 {
     if (!m_actions[Edit]->isEnabled() || !m_buttons.testFlag(Edit))
@@ -118,6 +136,8 @@ bool UpdateBar::edit()
     const State before = m_dataset->state();
     emit aboutToAct(Edit);
     const bool ok = m_dataset->edit();
+    if (ok)
+        focusFirstField();
     emit acted(Edit, before);
     return ok;
 }
@@ -131,6 +151,8 @@ bool UpdateBar::insert()
     const bool ok = m_dataset->insert();
     if (!ok && m_dataset->lastError())
         showError(m_dataset->lastErrorText());
+    if (ok)
+        focusFirstField(); // typing goes into the new row at once
     emit acted(Insert, before);
     return ok;
 }

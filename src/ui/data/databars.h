@@ -71,6 +71,8 @@ signals:
     void acted(stelmar::ui::UpdateBar::Button button, stelmar::db::Dataset::State stateBefore);
 
 private:
+    // After an edit or insert: the focus to the first field of the row that may be written.
+    void focusFirstField();
     QHash<int, QAction*> m_actions;
     Buttons m_buttons = All;
     std::function<bool(const QString&)> m_confirm;

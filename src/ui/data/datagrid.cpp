@@ -19,6 +19,8 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetMod
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     connect(m_model, &DatasetModel::columnsChanged, this, &DataGrid::applyColumns);
+    // A title given after the columns may be wider than the column.
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, &DataGrid::applyColumns);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
         const QString field = fieldName(logical);
         if (m_titleOrdering && dataset() && dataset()->state() == db::Dataset::State::Browse)
@@ -57,10 +59,18 @@ void DataGrid::applyColumns()
 {
     const auto& cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i) {
-        setColumnHidden(i, cols[i].hidden);
-        // A described width never hides the column's own heading.
-        if (cols[i].width > 0)
-            setColumnWidth(i, std::max(cols[i].width, horizontalHeader()->sectionSizeHint(i)));
+        int width = cols[i].width;
+        if (width == 0 && dataset())
+            width = dataset()->columnWidth(cols[i].name);
+        setColumnHidden(i, cols[i].hidden || width < 0);
+        if (width < 0)
+            continue;
+        // No column hides its own heading ("Data zapotrzebowania" is wider than the default).
+        const int heading = horizontalHeader()->sectionSizeHint(i);
+        if (width > 0)
+            setColumnWidth(i, std::max(width, heading));
+        else if (columnWidth(i) < heading)
+            setColumnWidth(i, heading);
     }
     showOrdering();
 }

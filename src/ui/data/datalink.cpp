@@ -1,6 +1,8 @@
 #include "ui/data/datalink.h"
 
 #include <QPalette>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QWidget>
 
 namespace stelmar::ui {
@@ -60,7 +62,72 @@ DataLink::DataLink(QWidget* control) : QObject(control), m_control(control)
 
 DataLink::~DataLink()
 {
+    unregisterInput();
     allLinks().removeAll(this);
+}
+
+void DataLink::unregisterInput()
+{
+    if (m_dataset && m_inputHandler)
+        m_dataset->removePendingInputHandler(m_inputHandler);
+    m_inputHandler = 0;
+}
+
+void DataLink::setPendingInput(std::function<QString()> takeInput)
+{
+    m_takeInput = std::move(takeInput);
+    if (m_dataset && !m_inputHandler && m_takeInput) {
+        QPointer<DataLink> self(this);
+        m_inputHandler = m_dataset->addPendingInputHandler(
+            [self] { return self && self->m_takeInput ? self->m_takeInput() : QString(); });
+    }
+}
+
+DataLink* DataLink::of(const QWidget* control)
+{
+    return control ? control->findChild<DataLink*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QWidget* DataLink::firstEditableControl(QWidget* window, const db::Dataset* dataset)
+{
+    if (!window || !dataset)
+        return nullptr;
+    QWidget* w = window;
+    do {
+        w = w->nextInFocusChain();
+        const DataLink* link = of(w);
+        if (link && link->dataset() == dataset && link->canWrite() && w->isVisibleTo(window) &&
+            w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    } while (w && w != window);
+    return nullptr;
+}
+
+bool DataLink::focusColumn(QWidget* window, const db::Dataset* dataset, const QString& column)
+{
+    for (DataLink* link : allLinks()) {
+        if (link->dataset() == dataset && link->column().compare(column, Qt::CaseInsensitive) == 0 &&
+            link->m_control->window() == window) {
+            focusControl(link->m_control);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataLink::focusControl(QWidget* control)
+{
+    // Turn every page on the way to the control, outermost last so the inner pages are shown.
+    for (QWidget* child = control; child && !child->isWindow(); child = child->parentWidget()) {
+        QWidget* parent = child->parentWidget();
+        if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                tabs->setCurrentWidget(child);
+            else
+                stack->setCurrentWidget(child);
+        }
+    }
+    control->setFocus(Qt::OtherFocusReason);
 }
 
 void DataLink::bind(db::Dataset* dataset, const QString& column)
@@ -68,9 +135,25 @@ void DataLink::bind(db::Dataset* dataset, const QString& column)
     for (const auto& c : m_connections)
         disconnect(c);
     m_connections.clear();
+    unregisterInput();
     m_dataset = dataset;
     m_column = column.trimmed().toUpper();
     if (dataset) {
+        if (m_takeInput)
+            setPendingInput(m_takeInput);
+        // A post refused for an empty required column: its control (the first bound to it) is shown
+        // and focused.
+        m_connections << connect(dataset, &db::Dataset::requiredColumnMissing, this, [this](int column) {
+            if (column != columnIndex() || !m_control->window()->isVisible())
+                return;
+            for (DataLink* link : allLinks())
+                if (link->m_dataset == m_dataset && link->m_column == m_column &&
+                    link->m_control->window() == m_control->window()) {
+                    if (link == this)
+                        focusControl(m_control);
+                    return;
+                }
+        });
         m_connections << connect(dataset, &db::Dataset::currentRowChanged, this, &DataLink::refresh)
                       << connect(dataset, &db::Dataset::stateChanged, this, &DataLink::refresh)
                       << connect(dataset, &db::Dataset::rowsReset, this, &DataLink::refresh)
@@ -127,6 +210,18 @@ bool DataLink::write(const QVariant& value)
     m_writing = true;
     const bool ok = (m_dataset->state() != db::Dataset::State::Browse || m_dataset->edit()) &&
                     m_dataset->setValue(m_column, value);
+    m_writing = false;
+    return ok;
+}
+
+bool DataLink::startTyping()
+{
+    if (!canWrite())
+        return false;
+    if (m_dataset->state() != db::Dataset::State::Browse)
+        return true;
+    m_writing = true; // the control keeps what is being typed
+    const bool ok = m_dataset->edit();
     m_writing = false;
     return ok;
 }

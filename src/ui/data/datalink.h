@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+#include <functional>
 
 class QWidget;
 
@@ -43,6 +44,10 @@ public:
     bool write(const QVariant& value);
     // Whether the operator may change the value now (or type a criterion in search state).
     bool canWrite() const;
+    // The operator started typing into a control that takes its text later (a number, a date): a
+    // browsing row goes into edit now, so the bars offer post and cancel and no other row can be
+    // chosen while the text belongs to this one. False when the row may not be changed.
+    bool startTyping();
 
     // The control's own read-only setting, on top of what the dataset allows.
     void setReadOnly(bool readOnly);
@@ -52,13 +57,32 @@ public:
     // Shows red on every control bound to `dataset` while a delete is being confirmed.
     static void setDeleting(db::Dataset* dataset, bool deleting);
 
+    // What the control holds that the row has not taken yet: `takeInput` takes it into the row and
+    // answers with a Polish message when it cannot. The dataset asks it before every post and every
+    // move to another row (Dataset::addPendingInputHandler), so every way of posting takes the text
+    // being typed, whatever screen the control is on.
+    void setPendingInput(std::function<QString()> takeInput);
+
+    // The link of a control, when it is a data-aware control.
+    static DataLink* of(const QWidget* control);
+    // The first control of `window` (in tab order) bound to `dataset` that is shown and may be
+    // written now; null when none.
+    static QWidget* firstEditableControl(QWidget* window, const db::Dataset* dataset);
+    // The control bound to that column in `window`, its pages turned to it, focused. False when none.
+    static bool focusColumn(QWidget* window, const db::Dataset* dataset, const QString& column);
+    // Shows the control: every tab page on its way is turned to, then it takes the focus.
+    static void focusControl(QWidget* control);
+
 signals:
     // The control should re-read value() and its colour.
     void refreshNeeded();
 
 private:
     void refresh();
+    void unregisterInput();
     QWidget* m_control;
+    std::function<QString()> m_takeInput;
+    int m_inputHandler = 0;
     QPointer<db::Dataset> m_dataset;
     QString m_column;
     bool m_readOnly = false;

@@ -233,8 +233,16 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < m_columns.size())
-        return m_columns[section].title;
+        section < m_columns.size()) {
+        const Column& c = m_columns[section];
+        // A title the screen gave, else the dataset's own title of the column, else its name.
+        if (c.title.compare(c.name, Qt::CaseInsensitive) == 0 && m_dataset) {
+            const QString own = m_dataset->columnTitle(c.name);
+            if (!own.isEmpty())
+                return own;
+        }
+        return c.title;
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

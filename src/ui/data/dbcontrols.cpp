@@ -151,6 +151,12 @@ DbDateEdit::DbDateEdit(QWidget* parent) : QLineEdit(parent), m_link(new DataLink
     setPlaceholderText(QStringLiteral("rrrr.mm.dd"));
     connect(m_link, &DataLink::refreshNeeded, this, &DbDateEdit::refresh);
     connect(this, &QLineEdit::editingFinished, this, &DbDateEdit::commitText);
+    connect(this, &QLineEdit::textEdited, this, [this] { m_link->startTyping(); });
+    m_link->setPendingInput([this] {
+        QString message;
+        takeText(&message);
+        return message;
+    });
 }
 
 void DbDateEdit::bind(db::Dataset* dataset, const QString& column)
@@ -160,23 +166,41 @@ void DbDateEdit::bind(db::Dataset* dataset, const QString& column)
 
 bool DbDateEdit::commitText()
 {
+    QString message;
+    const bool ok = takeText(&message);
+    if (!message.isEmpty())
+        emit invalidInput(message);
+    return ok;
+}
+
+bool DbDateEdit::takeText(QString* message)
+{
     const QString text = QLineEdit::text().trimmed();
     const QVariant current = m_link->value();
+    const db::Dataset* ds = m_link->dataset();
     QVariant value;
     if (!text.isEmpty()) {
         const QDate date = QDate::fromString(text, QString::fromLatin1(kFormat));
-        if (!date.isValid()) {
-            emit invalidInput(
-                QStringLiteral("Nieprawidłowa data: %1 (wymagana postać rrrr.mm.dd)").arg(text));
+        if (date.isValid()) {
+            value = date;
+        } else if (ds && ds->state() == db::Dataset::State::Search) {
+            value = text; // a criterion such as ">2026.01.01": the dataset reads it
+        } else {
+            *message = QStringLiteral("Nieprawidłowa data: %1 (wymagana postać rrrr.mm.dd)").arg(text);
             return false;
         }
-        value = date;
     }
-    const QDate old = current.metaType() == QMetaType::fromType<QDateTime>() ? current.toDateTime().date()
-                                                                             : current.toDate();
-    if ((value.isNull() && (current.isNull() || !current.isValid())) ||
-        (!value.isNull() && value.toDate() == old))
-        return true;
+    if (value.metaType() == QMetaType::fromType<QString>()) {
+        if (current.toString() == text)
+            return true;
+    } else {
+        const QDate old = current.metaType() == QMetaType::fromType<QDateTime>() ? current.toDateTime().date()
+                                                                                 : current.toDate();
+        if ((value.isNull() && (current.isNull() || !current.isValid())) ||
+            (!value.isNull() && current.metaType() != QMetaType::fromType<QString>() &&
+             value.toDate() == old))
+            return true;
+    }
     if (!m_link->write(value)) {
         refresh();
         return false;
@@ -205,8 +229,16 @@ DbNumberEdit::DbNumberEdit(QWidget* parent) : QLineEdit(parent), m_link(new Data
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(m_link, &DataLink::refreshNeeded, this, &DbNumberEdit::refresh);
-    connect(this, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        m_dirty = true;
+        m_link->startTyping();
+    });
     connect(this, &QLineEdit::returnPressed, this, &DbNumberEdit::commitText);
+    m_link->setPendingInput([this] {
+        QString message;
+        takeText(&message);
+        return message;
+    });
 }
 
 void DbNumberEdit::bind(db::Dataset* dataset, const QString& column)
@@ -233,6 +265,15 @@ QString DbNumberEdit::editText() const
 
 bool DbNumberEdit::commitText()
 {
+    QString message;
+    const bool ok = takeText(&message);
+    if (!message.isEmpty())
+        emit invalidInput(message);
+    return ok;
+}
+
+bool DbNumberEdit::takeText(QString* message)
+{
     if (!m_dirty)
         return true;
     const QString text = QLineEdit::text().trimmed();
@@ -241,11 +282,14 @@ bool DbNumberEdit::commitText()
         QString plain = text;
         plain.remove(kThousandsSeparator).remove(u' ');
         const auto d = Decimal::fromString(plain);
-        if (!d) {
-            emit invalidInput(QStringLiteral("Nieprawidłowa liczba: %1").arg(text));
+        if (d) {
+            value = QVariant::fromValue(*d);
+        } else if (m_link->dataset() && m_link->dataset()->state() == db::Dataset::State::Search) {
+            value = text; // a criterion such as ">5": the dataset reads it
+        } else {
+            *message = QStringLiteral("Nieprawidłowa liczba: %1").arg(text);
             return false;
         }
-        value = QVariant::fromValue(*d);
     }
     m_dirty = false;
     if (!m_link->write(value)) {

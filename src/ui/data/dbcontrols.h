@@ -75,13 +75,15 @@ public:
     explicit DbDateEdit(QWidget* parent = nullptr);
     void bind(db::Dataset* dataset, const QString& column);
     DataLink* link() const { return m_link; }
-    // Writes the typed text now (also done when the field loses focus or Enter is pressed).
+    // Writes the typed text now (also done when the field loses focus or Enter is pressed, and by
+    // every post of the dataset).
     bool commitText();
 
 signals:
     void invalidInput(const QString& message);
 
 private:
+    bool takeText(QString* message);
     void refresh();
     DataLink* m_link;
 };
@@ -99,6 +101,8 @@ public:
     void setDisplayFormat(const QString& picture);
     QString displayFormat() const { return m_format; }
     DataLink* link() const { return m_link; }
+    // Writes the typed text now (also done when the field loses focus or Enter is pressed, and by
+    // every post of the dataset).
     bool commitText();
 
 signals:
@@ -109,6 +113,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool takeText(QString* message);
     void refresh();
     QString editText() const;
     DataLink* m_link;

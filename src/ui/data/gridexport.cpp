@@ -5,11 +5,62 @@
 #include "print/xlsxexport.h"
 #include "ui/data/datagrid.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QPointer>
 
 namespace stelmar::ui {
+
+namespace {
+
+SavePathChooser& chooser()
+{
+    static SavePathChooser c;
+    return c;
+}
+
+QString fileNameFrom(const QString& title)
+{
+    QString name = title.trimmed();
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& ch : name)
+        if (forbidden.contains(ch) || ch.isSpace())
+            ch = u'_';
+    while (name.contains(QStringLiteral("__")))
+        name.replace(QStringLiteral("__"), QStringLiteral("_"));
+    return name.isEmpty() ? QStringLiteral("eksport") : name;
+}
+
+} // namespace
+
+void setSavePathChooser(SavePathChooser c)
+{
+    chooser() = std::move(c);
+}
+
+QString exportEntryText()
+{
+    return QStringLiteral("Eksport do Excela…");
+}
+
+void addExportEntry(DataGrid* grid, const QString& title, const QString& directory, Messages& messages)
+{
+    if (!grid || grid->findChild<QAction*>(QStringLiteral("actEksportXlsx")))
+        return;
+    auto* action = new QAction(exportEntryText(), grid);
+    action->setObjectName(QStringLiteral("actEksportXlsx"));
+    grid->addAction(action);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QPointer<DataGrid> g(grid);
+    QObject::connect(action, &QAction::triggered, grid, [g, title, directory, &messages] {
+        if (!g || !g->dataset() || !g->dataset()->isOpen())
+            return;
+        askExportGridToXlsx(g, fileNameFrom(title) + QStringLiteral(".xlsx"), directory, messages,
+                            g->window());
+    });
+}
 
 GridTable gridTable(DataGrid* grid)
 {
@@ -52,8 +103,10 @@ QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const Q
                             Messages& messages, QWidget* parent)
 {
     const QString proposed = QDir(directory).filePath(print::proposedXlsxName(proposedName));
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Eksport do arkusza"), proposed,
-                                                QStringLiteral("Arkusz Excel (*.xlsx)"));
+    QString path = chooser()
+                       ? chooser()(parent, proposed)
+                       : QFileDialog::getSaveFileName(parent, QStringLiteral("Eksport do arkusza"), proposed,
+                                                      QStringLiteral("Arkusz Excel (*.xlsx)"));
     if (path.isEmpty())
         return {};
     path = print::proposedXlsxName(path);

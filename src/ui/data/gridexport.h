@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 class QWidget;
 
@@ -35,5 +36,16 @@ void exportGridToXlsx(DataGrid* grid, const QString& path,
 // error is shown through `messages`).
 QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const QString& directory,
                             Messages& messages, QWidget* parent);
+
+// How askExportGridToXlsx asks where to save (parent, proposed path) -> the path, empty to give up.
+// The default is the save file dialog; tests answer it themselves.
+using SavePathChooser = std::function<QString(QWidget*, const QString&)>;
+void setSavePathChooser(SavePathChooser chooser);
+
+// Gives the grid's context menu the entry "Eksport do Excela…" (object name actEksportXlsx), which
+// exports what the grid shows to a file proposed from `title` in `directory`.
+void addExportEntry(DataGrid* grid, const QString& title, const QString& directory, Messages& messages);
+// The text of that entry.
+QString exportEntryText();
 
 } // namespace stelmar::ui

@@ -16,8 +16,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace stelmar::ui {
 
@@ -94,6 +96,11 @@ TfrmLista::TfrmLista(db::Session& session, QWidget* parent) : TfrmFormatkaKar(se
     buildListPage();
     buildHeadingsPage();
     buildToolsPage();
+    // Room for every page tab beside the bars: no tab hides behind scroll arrows.
+    pages()->tabBar()->setUsesScrollButtons(false);
+    const int needed = pages()->tabBar()->sizeHint().width() + strip->sizeHint().width() + 40;
+    setMinimumWidth(needed);
+    resize(std::max(width(), needed), height());
 
     // A search started from the bar: the list's page, its first field, printing allowed.
     connect(m_sbLista, &SearchBar::acted, this, [this](SearchBar::Button button) {

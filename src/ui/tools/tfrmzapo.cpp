@@ -14,6 +14,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -214,8 +215,13 @@ void TfrmZapo::buildLinesPage()
         boundEdit<DbNumberEdit>(m_qrZapoP, QStringLiteral("ILOSC"), QStringLiteral("ebIlosc"), m_tsPozycje);
     m_ebIlosc->setDisplayFormat(QStringLiteral("#0.###"));
     quantityRow->addWidget(m_ebIlosc);
-    quantityRow->addWidget(
-        boundEdit<DbLineEdit>(m_qrZapoP, QStringLiteral("JM"), QStringLiteral("ebJm"), m_tsPozycje, true));
+    auto* unit =
+        boundEdit<DbLineEdit>(m_qrZapoP, QStringLiteral("JM"), QStringLiteral("ebJm"), m_tsPozycje, true);
+    auto* unitLabel = new QLabel(QStringLiteral("jm  "), m_tsPozycje);
+    unitLabel->setObjectName(QStringLiteral("lblJm"));
+    unitLabel->setBuddy(unit);
+    quantityRow->addWidget(unitLabel);
+    quantityRow->addWidget(unit);
     m_btnDodaj = new QPushButton(QStringLiteral("+ Dodaj"), m_tsPozycje);
     m_btnDodaj->setObjectName(QStringLiteral("btnDodaj"));
     m_btnDodaj->setAutoDefault(false);

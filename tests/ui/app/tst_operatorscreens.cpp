@@ -178,8 +178,9 @@ private slots:
                                  << "Nowe-1";
     }
 
-    // OK always closes; the message under "Złe hasło" for the two refusals; the new digest is
-    // committed (another workstation's login takes it).
+    // A refusal shows its message under "Złe hasło" and keeps the window open for a correction; a
+    // change says so, closes with Accepted and its digest is committed (another workstation's login
+    // takes it).
     void passwordChange()
     {
         QFETCH(QString, oldPassword);
@@ -199,13 +200,16 @@ private slots:
         screen->newEdit()->setText(new1);
         screen->repeatEdit()->setText(new2);
         QTest::mouseClick(screen->okButton(), Qt::LeftButton);
-        QCOMPARE(result, message.isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QCOMPARE(m_messages.count(), 1);
         if (message.isEmpty()) {
-            QCOMPARE(m_messages.count(), 0);
+            QCOMPARE(result, int(QDialog::Accepted));
+            QCOMPARE(m_messages.last().text, ui::TfrmZmHasla::passwordChangedText());
         } else {
-            QCOMPARE(m_messages.count(), 1);
+            QCOMPARE(result, -1);
+            QVERIFY(guard && guard->isVisible());
             QCOMPARE(m_messages.last().text, message);
             QCOMPARE(m_messages.last().caption, QString("Złe hasło"));
+            screen->cancel();
         }
         db::Attachment att = m_db->connectAgain();
         db::Transaction tr(att);
@@ -330,15 +334,24 @@ private slots:
         QTest::addColumn<QList<int>>("expected");
         QTest::newRow("one by the button") << "+13" << QList<int>{13};
         QTest::newRow("two, one by double click") << "+4 d7" << QList<int>{4, 7};
+        // "All" never grants 18, which restricts its holder; it is granted on its own when meant.
         QTest::newRow("all") << "*" << [] {
             QList<int> all;
             for (int i = 1; i <= 24; ++i)
-                all << i;
+                if (i != 18)
+                    all << i;
             return all;
         }();
         QTest::newRow("all, then two back") << "* -1 d24" << [] {
             QList<int> all;
             for (int i = 2; i <= 23; ++i)
+                if (i != 18)
+                    all << i;
+            return all;
+        }();
+        QTest::newRow("all, then 18 on its own") << "* +18" << [] {
+            QList<int> all;
+            for (int i = 1; i <= 24; ++i)
                 all << i;
             return all;
         }();
@@ -396,7 +409,7 @@ private slots:
         QCOMPARE(keysOf(screen->lsNadane()), (QList<int>{11, 13}));
         screen->moveAll(screen->lsPrawa(), screen->lsNadane());
         QCOMPARE(m_messages.count(), 2);
-        QCOMPARE(screen->lsNadane()->count(), 24);
+        QCOMPARE(screen->lsNadane()->count(), 23); // every right but 18
         screen->cancel();
     }
 

@@ -129,24 +129,33 @@ private slots:
     void developerEntriesOnlyForKwiro_data()
     {
         QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("level");
         QTest::addColumn<bool>("visible");
-        QTest::newRow("KWIRO") << "KWIRO" << true;
-        QTest::newRow("another operator") << "ANNA" << false;
+        QTest::addColumn<bool>("sysAdm");
+        QTest::newRow("KWIRO") << "KWIRO" << 0 << true << true;
+        // The SQL window only for the developer identity itself, an administrator.
+        QTest::newRow("KWIRO not an administrator") << "KWIRO" << 1 << true << false;
+        QTest::newRow("another operator") << "ANNA" << 0 << false << false;
     }
 
     void developerEntriesOnlyForKwiro()
     {
         QFETCH(QString, login);
+        QFETCH(int, level);
         QFETCH(bool, visible);
+        QFETCH(bool, sysAdm);
         ui::ProgramRun& run = newRun();
-        test::addOperator(tr(), {login, "sekret1"});
+        test::addOperator(tr(), {login, "sekret1", level});
         tr().commit();
         m_logins = {login};
         ui::TfrmMain w(run);
         QVERIFY(waitReady(w));
         QCOMPARE(w.findChild<QLineEdit*>("ebOperator")->text(), login);
-        for (const char* name : {"actSysAdm", "actImportDBF", "sepEksportKolektor"})
+        for (const char* name : {"actImportDBF", "sepEksportKolektor"})
             QCOMPARE(w.action(name)->isVisible(), visible);
+        QCOMPARE(w.action("actSysAdm")->isVisible(), sysAdm);
+        if (sysAdm)
+            QVERIFY(w.action("actSysAdm")->isEnabled()); // the window exists now
         // Always offered, whoever logs in.
         for (const char* name : {"actPrzeniesienie", "actKarMagazyny", "sepKarMagazyny", "actAbout"})
             QVERIFY(w.action(name)->isVisible());

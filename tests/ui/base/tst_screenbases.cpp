@@ -699,9 +699,12 @@ private slots:
         QVERIFY(ds->insert());
         QCOMPARE(card->pages()->currentWidget(), card->dataPage());
         QVERIFY(ds->setValue("NAZWA", "MIEJSCE"));
+        if (!viaOk)
+            m_messages.answer(Messages::Answer::Yes); // a row being typed is not dropped unasked
         QTest::mouseClick(viaOk ? card->okButton() : card->cancelButton(), Qt::LeftButton);
         flushDeletes();
         QVERIFY(card.isNull());
+        QCOMPARE(m_messages.count(), viaOk ? 0 : 1);
         QCOMPARE(committedKinds(*m_db, "MIEJSCE"), viaOk ? 1 : 0);
     }
 

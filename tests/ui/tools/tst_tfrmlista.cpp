@@ -244,8 +244,8 @@ private slots:
             QVERIFY2(text.contains(QString::fromUtf8(expected).simplified()), expected);
     }
 
-    // "Anuluj" rolls back everything typed since the screen opened, without a question; deleting asks
-    // first.
+    // "Anuluj" rolls back everything typed since the screen opened, after asking (the screen has
+    // work in trMain); deleting asks first.
     void cancelRollsBack()
     {
         auto* screen = openWithList(QStringLiteral("E-3"));
@@ -257,9 +257,11 @@ private slots:
         QCOMPARE(f.count("SELECT COUNT(*) FROM LISTAPP"), 1);
         int result = -1;
         connect(screen, &QDialog::finished, this, [&result](int r) { result = r; });
+        f.messages.answer(Messages::Answer::Yes);
         screen->cancelButton()->click();
         QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(f.messages.count(), 1);
+        QCOMPARE(f.messages.count(), 2);
+        QCOMPARE(f.messages.last().text, ui::TfrmFormatkaKar::discardPrompt());
         QCOMPARE(f.count("SELECT COUNT(*) FROM LISTA"), 0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM LISTAP"), 0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM LISTAPP"), 0);
