@@ -18,15 +18,22 @@
 #include "ui/app/tfrmlogin.h"
 #include "ui/app/tfrmmain.h"
 #include "ui/app/tfrmparameters.h"
+#include "ui/app/tfrmsysadm.h"
 #include "ui/base/messages.h"
+#include "ui/base/tdictionary.h"
 #include "ui/catalogue/dictionaries.h"
+#include "ui/data/databars.h"
+#include "ui/tools/tfrmlista.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 
@@ -51,6 +58,19 @@ bool save(QWidget* w, const QString& dir, const QString& name)
     const bool ok = w->grab().save(path);
     std::printf("%s %s\n", ok ? "zapisano" : "BŁĄD", qPrintable(path));
     return ok;
+}
+
+// Types text into a control as the keyboard would.
+void typeInto(QWidget* control, const QString& text)
+{
+    if (!control)
+        return;
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(control, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(control, &release);
+    }
 }
 
 // The operator the pictures are taken as: every right, the crib's warehouses, the first as default.
@@ -152,6 +172,42 @@ int main(int argc, char** argv)
             ok &= save(dictionary, out, QStringLiteral("slownik-magazynow.png"));
             dictionary->reject();
         }
+        // A new kind typed right after "Dodaj nowy wiersz": the focus is in the name.
+        if (auto* kinds = qobject_cast<ui::DictionaryRegistry*>(
+                ui::createDictionary(run.session, QStringLiteral("TfrmKarRodzaj"), &window))) {
+            kinds->show();
+            kinds->updateBar()->insert();
+            typeInto(kinds->focusWidget(), QStringLiteral("wiertła kręte"));
+            ok &= save(kinds, out, QStringLiteral("slownik-rodzajow-dodawanie.png"));
+            kinds->updateBar()->cancel();
+            kinds->reject();
+        }
+
+        auto* list = new ui::TfrmLista(run.session, &window);
+        list->show();
+        ok &= save(list, out, QStringLiteral("lista-narzedziowa.png"));
+        ui::TDictionary* picker = list->dictNarze4();
+        picker->aboutToShow = [&](ui::TfrmMoja* dialog) {
+            QTimer::singleShot(0, dialog, [&, dialog] {
+                ok &= save(dialog, out, QStringLiteral("slownik-narzedzi.png"));
+                dialog->cancel();
+            });
+        };
+        picker->DataSource->open();
+        picker->Execute();
+        list->reject();
+
+        auto* sysAdm = new ui::TfrmSysAdm(run.session, &window);
+        sysAdm->show();
+        ok &= save(sysAdm, out, QStringLiteral("system-administrator.png"));
+        sysAdm->pages()->setCurrentIndex(1);
+        sysAdm->sqlEdit()->setPlainText(
+            QStringLiteral("SELECT FIRST 20 NAZWA, INDEKS, STAN_AKT, JM FROM NARZ "
+                           "ORDER BY NAZWA"));
+        sysAdm->runSql();
+        ok &= save(sysAdm, out, QStringLiteral("system-administrator-sql.png"));
+        sysAdm->rollbackSql();
+        sysAdm->reject();
         return ok ? 0 : 1;
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

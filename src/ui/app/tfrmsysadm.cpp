@@ -45,6 +45,7 @@ QTableWidget* grid(const char* name, QWidget* parent)
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->verticalHeader()->hide();
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
     t->horizontalHeader()->setStretchLastSection(true);
     return t;
 }
@@ -177,9 +178,13 @@ bool TfrmSysAdm::runSql()
         m_twWynik->setHorizontalHeaderLabels(result.titles);
         m_twWynik->setRowCount(int(result.rows.size()));
         for (int r = 0; r < result.rows.size(); ++r)
-            for (int c = 0; c < result.rows[r].size(); ++c)
-                m_twWynik->setItem(r, c,
-                                   new QTableWidgetItem(DatasetModel::displayText(result.rows[r][c], {})));
+            for (int c = 0; c < result.rows[r].size(); ++c) {
+                const QVariant& v = result.rows[r][c];
+                auto* item = new QTableWidgetItem(DatasetModel::displayText(v, {}));
+                if (v.metaType() != QMetaType::fromType<QString>() && !v.isNull())
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                m_twWynik->setItem(r, c, item);
+            }
         m_twWynik->resizeColumnsToContents();
         m_lblWynik->setText(result.truncated ? QStringLiteral("Pierwsze %1 wierszy").arg(result.rows.size())
                                              : QStringLiteral("Wierszy: %1").arg(result.rows.size()));

@@ -48,6 +48,7 @@ DictionaryList::DictionaryList(Messages& messages, bool barcodeLabelOnShow, QWid
     options->addWidget(m_rbSearch);
     options->addWidget(m_rbFilter);
     m_lblColumn = new QLabel(this);
+    m_lblColumn->setObjectName(QStringLiteral("lblWyszukuj"));
     m_lblStatus = new QLabel(this);
     m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
     m_lblStatus->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
@@ -147,12 +148,22 @@ void DictionaryList::setSearchColumn(const QString& column, bool fromTitleClick)
         }
     }
     prepareFilter();
-    m_lblColumn->setText(QStringLiteral("Wyszukuj wg: ") + column);
+    m_lblColumn->setText(QStringLiteral("Wyszukuj wg: ") + columnTitle(column));
     m_ebFiltr->setFocus();
     if (!fromTitleClick || m_barcodeLabelOnShow)
         m_lblStatus->setText(m_barcodeLabelOnShow && column.compare(kBarcode, Qt::CaseInsensitive) == 0
                                  ? notFoundText
                                  : QString());
+}
+
+QString DictionaryList::columnTitle(const QString& column) const
+{
+    // The column as the grid titles it ("Nazwa", not NAZWA).
+    const DatasetModel* model = m_grid->datasetModel();
+    const int index = model->columnOf(column);
+    const QString title =
+        index >= 0 ? model->headerData(index, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    return title.isEmpty() ? column : title;
 }
 
 void DictionaryList::applyText()

@@ -44,6 +44,8 @@ public:
     QLabel* statusLabel() const { return m_lblStatus; }
 
     QString searchColumn() const { return m_column; }
+    // The search column's title shown after "Wyszukuj wg: ".
+    QString columnTitle(const QString& column) const;
     QString searchExpression() const { return m_expression; }
     bool isNotFound() const;
 

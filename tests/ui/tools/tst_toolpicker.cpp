@@ -9,6 +9,7 @@
 #include "ui/tools/tfrmlista.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -50,7 +51,9 @@ private slots:
         screen->show();
         QStringList titles;
         int nameWidth = 0;
+        QString searchLabel;
         withPicker(screen, [&](ui::TfrmDictonary* p) {
+            searchLabel = p->findChild<QLabel*>("lblWyszukuj")->text();
             ui::DataGrid* grid = p->list()->grid();
             QHeaderView* header = grid->horizontalHeader();
             for (int i = 0; i < header->count(); ++i) {
@@ -68,6 +71,7 @@ private slots:
         for (const char* raw : {"STAN_AKT", "NARZ_PK", "SKLADANE", "NR_KATALOG", "TERMIN_KONTR"})
             QVERIFY2(!titles.contains(raw), qPrintable(raw));
         QVERIFY2(nameWidth >= 300, qPrintable(QString::number(nameWidth)));
+        QCOMPARE(searchLabel, QString("Wyszukuj wg: Nazwa"));
         screen->close();
     }
 
