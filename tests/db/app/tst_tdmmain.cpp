@@ -264,8 +264,14 @@ private slots:
         QVERIFY(isPasswordDigest(st.value("HASLO").toString()));
         QVERIFY(passwordMatches(st.value("HASLO").toString(), "Tajne-Hasło1"));
         QCOMPARE(st.value("POZIOM").toInt(), 0);
+        // Every right but 18, which would make the tool card read-only for the administrator.
         QCOMPARE(scalar(tr, QString("select count(*) from operdostep where oper_pk = %1").arg(pk)).toInt(),
-                 24);
+                 23);
+        QCOMPARE(scalar(tr, QString("select count(*) from operdostep where oper_pk = %1 and "
+                                    "operdefdostep_pk = 18")
+                                .arg(pk))
+                     .toInt(),
+                 0);
         QCOMPARE(
             scalar(tr,
                    QString("select mag_pk from opermagazyny where oper_pk = %1 and domyslny = 'T'").arg(pk))
@@ -283,6 +289,8 @@ private slots:
                                         << "haslo123";
         QTest::newRow("empty password") << "ADMIN"
                                         << "";
+        QTest::newRow("password shorter than 6") << "ADMIN"
+                                                 << "abc12";
     }
 
     void administratorRefusals()
