@@ -1,5 +1,6 @@
 // stelmar-admin: database chores for administrators and scripts, without a window.
 
+#include "archivecommands.h"
 #include "core/app/konfig.h"
 #include "db/app/cribgenerator.h"
 #include "db/app/stockrecalculation.h"
@@ -41,15 +42,39 @@ int fail(const QString& message)
     return 1;
 }
 
-const char* const kUsage = "Użycie: stelmar-admin POLECENIE BAZA [opcje]\n"
-                           "Polecenia:\n"
-                           "  create-db BAZA [--reset-guard N]   nowa baza w aktualnej wersji schematu\n"
-                           "  version BAZA                       wersja schematu bazy\n"
-                           "  recalc BAZA                        przeliczenie stanów magazynowych\n"
-                           "  upgrade BAZA                       aktualizacja schematu do bieżącej wersji\n"
-                           "  generate BAZA --tools N --lines M --seed S   przykładowa narzędziownia\n"
-                           "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka.\n"
-                           "Hasło bazy: zmienna STELMAR_DB_PASSWORD albo --password-file PLIK.\n";
+const char* const kUsage =
+    "Użycie: stelmar-admin POLECENIE BAZA [opcje]\n"
+    "Polecenia:\n"
+    "  create-db BAZA [--reset-guard N]   nowa baza w aktualnej wersji schematu\n"
+    "  version BAZA                       wersja schematu bazy\n"
+    "  recalc BAZA                        przeliczenie stanów magazynowych\n"
+    "  upgrade BAZA                       aktualizacja schematu do bieżącej wersji\n"
+    "  generate BAZA --tools N --lines M --seed S   przykładowa narzędziownia\n"
+    "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
+    "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
+    "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka.\n"
+    "Hasło bazy: zmienna STELMAR_DB_PASSWORD albo --password-file PLIK.\n";
+
+// backup BAZA KATALOG, restore PLIK.gbk BAZA (archivecommands.cpp).
+int archiveCommand(const QStringList& args, const QString& user, const QString& passwordFile,
+                   const QString& gbak, bool overwrite)
+{
+    const bool backup = args[0] == QLatin1String("backup");
+    Konfig konfig;
+    konfig.user = user;
+    konfig.passwordFile = passwordFile;
+    QString passwordError;
+    ArchiveCommandOptions options;
+    options.database = parseConnectionString(backup ? args[1] : args[2]);
+    options.database.user = user;
+    options.database.password = databasePassword(konfig, &passwordError);
+    if (!passwordError.isEmpty())
+        return fail(passwordError);
+    options.gbak = gbak;
+    options.overwrite = overwrite;
+    return backup ? runBackupCommand(options, args[2], out(), err())
+                  : runRestoreCommand(options, args[1], out(), err());
+}
 
 } // namespace
 
@@ -80,10 +105,18 @@ int main(int argc, char** argv)
                                    QStringLiteral("M"), QStringLiteral("20000"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Ziarno generatora."),
                                   QStringLiteral("S"), QStringLiteral("1"));
-    parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed});
+    const QCommandLineOption gbak(QStringLiteral("gbak"),
+                                  QStringLiteral("Program gbak (domyślnie ARCHIWIZER)."),
+                                  QStringLiteral("program"));
+    const QCommandLineOption overwrite(QStringLiteral("overwrite"),
+                                       QStringLiteral("Zastąp dzisiejszą kopię, gdy już istnieje."));
+    parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
+    if (args.size() == 3 && (args[0] == QLatin1String("backup") || args[0] == QLatin1String("restore")))
+        return archiveCommand(args, parser.value(user), parser.value(passwordFile), parser.value(gbak),
+                              parser.isSet(overwrite));
     if (args.size() != 2) {
         err() << QString::fromUtf8(kUsage);
         return 2;
