@@ -12,6 +12,7 @@
 #include "ui/app/mainwindowhost.h"
 #include "ui/app/programrun.h"
 #include "ui/app/schemaupgrade.h"
+#include "ui/archive/automaticbackuphost.h"
 #include "ui/base/messages.h"
 
 #include <QApplication>
@@ -123,6 +124,12 @@ int main(int argc, char** argv)
         return ui::runSchemaUpgrade(dm, messages, parent);
     };
     run.ensureAdministrator = [&dm](QWidget* parent) { return ensureFirstAdministrator(dm, parent); };
+
+    // The automatic backup at each creation of the main window (KONFIG.ARCHIWIZACJA "T").
+    ui::AutomaticBackupHost backup;
+    run.automaticBackup = [&backup](db::Session& session, QWidget* parent) {
+        backup.runAtStart(session, parent);
+    };
 
     ui::MainWindowHost host(run);
     host.start();

@@ -78,6 +78,7 @@ BackupJob::BackupJob(Request request, QObject* parent)
       m_gbak(new GbakRunner(m_request.gbak, m_request.credentials, this))
 {
     connect(m_gbak, &GbakRunner::line, this, &BackupJob::progress);
+    connect(m_gbak, &GbakRunner::started, this, [this] { emit gbakStarted(m_gbak->processId()); });
 }
 
 BackupJob::~BackupJob()
@@ -111,8 +112,7 @@ void BackupJob::start()
     m_log.clear();
     QFile::remove(partPath()); // left by a run that was killed
     emit progress(QStringLiteral("Archiwizacja danych: %1").arg(m_request.fileName));
-    m_gbak->disconnect(this, nullptr);
-    connect(m_gbak, &GbakRunner::line, this, &BackupJob::progress);
+    disconnect(m_gbak, &GbakRunner::finished, this, nullptr);
     connect(m_gbak, &GbakRunner::finished, this, &BackupJob::backupDone);
     m_timer.start();
     m_gbak->backup(m_request.database, partPath());
@@ -139,8 +139,7 @@ void BackupJob::backupDone(bool ok, const QString& error)
         return;
     }
     emit progress(QStringLiteral("Sprawdzanie kopii: %1").arg(m_request.fileName));
-    m_gbak->disconnect(this, nullptr);
-    connect(m_gbak, &GbakRunner::line, this, &BackupJob::progress);
+    disconnect(m_gbak, &GbakRunner::finished, this, nullptr);
     connect(m_gbak, &GbakRunner::finished, this, &BackupJob::verifyDone);
     m_timer.start();
     // The test restore is always local (embedded), whatever server the database is on.
@@ -215,6 +214,7 @@ RestoreJob::RestoreJob(Request request, QObject* parent)
 {
     connect(m_gbak, &GbakRunner::line, this, &RestoreJob::progress);
     connect(m_gbak, &GbakRunner::finished, this, &RestoreJob::restoreDone);
+    connect(m_gbak, &GbakRunner::started, this, [this] { emit gbakStarted(m_gbak->processId()); });
 }
 
 RestoreJob::~RestoreJob()

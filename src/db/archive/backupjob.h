@@ -55,6 +55,7 @@ public:
 
 signals:
     void progress(const QString& text);
+    void gbakStarted(qint64 pid); // each gbak child: the backup, then the test restore
     void finished(const stelmar::db::ArchiveResult& result);
 
 private:
@@ -104,6 +105,7 @@ public:
 
 signals:
     void progress(const QString& text);
+    void gbakStarted(qint64 pid);
     void finished(const stelmar::db::ArchiveResult& result);
 
 private:
@@ -125,3 +127,5 @@ ArchiveResult runToEnd(BackupJob& job);
 ArchiveResult runToEnd(RestoreJob& job);
 
 } // namespace stelmar::db
+
+Q_DECLARE_METATYPE(stelmar::db::ArchiveResult)

@@ -49,7 +49,7 @@ struct ProgramRun
     std::function<bool(QWidget* parent)> ensureAdministrator;
     // The login when the main window is shown; true when an operator logged in. Default: TfrmLogin.
     std::function<bool(db::Session& session, QWidget* parent)> login;
-    // The automatic backup when KONFIG.ARCHIWIZACJA is "T"; empty until the backup is built.
+    // The automatic backup when KONFIG.ARCHIWIZACJA is "T" (ui/archive/automaticbackuphost.h); empty: none.
     std::function<void(db::Session& session, QWidget* parent)> automaticBackup;
 };
 

@@ -1,0 +1,456 @@
+// Backups and restores with the real gbak: the schedule of the automatic backup, a backup verified by
+// a test restore, a restore into a new file that replaces the database only when it succeeded, the
+// date stored only after a good backup, the password kept out of gbak's command line, and the count
+// of other users.
+
+#include "db/app/cribgenerator.h"
+#include "db/archive/archivedb.h"
+#include "db/archive/automaticbackup.h"
+#include "db/archive/backupfiles.h"
+#include "db/archive/backupjob.h"
+#include "db/firebird/statement.h"
+#include "db/schema/schema.h"
+#include "db/schema/schemadescription.h"
+#include "support/testdatabase.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUuid>
+
+using namespace stelmar;
+using namespace stelmar::db;
+
+namespace {
+
+QString gbakPath()
+{
+    return GbakRunner::resolve(QStringLiteral("gbak"));
+}
+
+QMap<QString, qint64> rowCounts(const ConnectionParams& params)
+{
+    Attachment att = Attachment::connect(params);
+    Transaction tr(att, TransactionOptions{.readOnly = true});
+    QStringList tables;
+    {
+        Statement st(tr, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                         "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL");
+        st.execute();
+        while (st.next())
+            tables << st.value(0).toString();
+    }
+    QMap<QString, qint64> counts;
+    for (const QString& t : tables) {
+        Statement st(tr, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(t));
+        st.execute();
+        st.next();
+        counts.insert(t, st.value(0).toLongLong());
+        st.close();
+    }
+    return counts;
+}
+
+QMap<QString, QString> schemaOf(const ConnectionParams& params)
+{
+    Attachment att = Attachment::connect(params);
+    Transaction tr(att, TransactionOptions{.readOnly = true});
+    return describeSchema(tr);
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+// A stand-in for gbak that writes part of the target file, says why it fails and exits 1.
+QString writeFailingGbak(const QString& dir)
+{
+    const QString path = dir + "/gbak-failing";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\nfor last; do :; done\nhead -c 4096 /dev/zero > \"$last\"\n"
+            "echo 'gbak: ERROR:I/O error during \"write\" operation' >&2\nexit 1\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+// gbak started half a second late, so that the test reads the child's command line while it runs.
+QString writeSlowGbak(const QString& dir)
+{
+    const QString path = dir + "/gbak-wolny";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("#!/bin/sh\nsleep 0.5\nexec '%1' \"$@\"\n").arg(gbakPath()).toUtf8());
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+QByteArray procFile(qint64 pid, const char* name)
+{
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (gbakPath().isEmpty())
+            QFAIL("gbak is missing (package firebird3.0-utils)");
+    }
+
+    void schedule_data()
+    {
+        QTest::addColumn<QDate>("lastDate");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<qint64>("thresholdMb");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("databaseExists");
+        QTest::addColumn<bool>("todaysFileExists");
+        QTest::addColumn<int>("others");
+        QTest::addColumn<qint64>("freeBytes");
+        QTest::addColumn<int>("expected");
+
+        const QDate today(2026, 12, 16);
+        const qint64 plenty = qint64(100) << 30;
+        const auto at = [&](int dayOffset, int hour) {
+            return QDateTime(today.addDays(dayOffset), QTime(hour, 0));
+        };
+        using S = AutoBackupStep;
+        QTest::newRow("empty date: due at once")
+            << QDate() << 5 << qint64(0) << at(0, 9) << true << false << 0 << plenty << int(S::Start);
+        // Backed up yesterday afternoon (the date keeps no time), interval 2.
+        QTest::newRow("interval 2, yesterday: not today, morning")
+            << today.addDays(-1) << 2 << qint64(0) << at(0, 0) << true << false << 0 << plenty
+            << int(S::NotDue);
+        QTest::newRow("interval 2, yesterday: not today, late evening")
+            << today.addDays(-1) << 2 << qint64(0) << QDateTime(today, QTime(23, 59, 59)) << true << false
+            << 0 << plenty << int(S::NotDue);
+        QTest::newRow("interval 2, yesterday: due from midnight tomorrow")
+            << today.addDays(-1) << 2 << qint64(0) << at(1, 0) << true << false << 0 << plenty
+            << int(S::Start);
+        QTest::newRow("threshold 0 passes with little space")
+            << QDate() << 5 << qint64(0) << at(0, 9) << true << false << 0 << qint64(1) << int(S::Start);
+        QTest::newRow("threshold in MB: 10 MB needed, 9 MB free")
+            << QDate() << 5 << qint64(10) << at(0, 9) << true << false << 0 << qint64(9) * 1024 * 1024
+            << int(S::NoSpace);
+        QTest::newRow("threshold in MB: 10 MB needed, 11 MB free")
+            << QDate() << 5 << qint64(10) << at(0, 9) << true << false << 0 << qint64(11) * 1024 * 1024
+            << int(S::Start);
+        QTest::newRow("PATH not a local file: nothing")
+            << QDate() << 5 << qint64(0) << at(0, 9) << false << false << 0 << plenty << int(S::NoDatabase);
+        QTest::newRow("second start the same day: nothing")
+            << today << 0 << qint64(0) << at(0, 15) << true << true << 0 << plenty << int(S::AlreadyDone);
+        QTest::newRow("another user attached")
+            << QDate() << 5 << qint64(0) << at(0, 9) << true << false << 1 << plenty << int(S::OtherUsers);
+    }
+
+    void schedule()
+    {
+        QFETCH(QDate, lastDate);
+        QFETCH(int, days);
+        QFETCH(qint64, thresholdMb);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, databaseExists);
+        QFETCH(bool, todaysFileExists);
+        QFETCH(int, others);
+        QFETCH(qint64, freeBytes);
+        QFETCH(int, expected);
+        BackupSchedule s;
+        s.lastDate = lastDate;
+        s.days = days;
+        s.thresholdMb = thresholdMb;
+        QStringList asked;
+        AutoBackupFacts facts;
+        facts.databaseExists = [&] {
+            asked << "database";
+            return databaseExists;
+        };
+        facts.gbakExists = [&] {
+            asked << "gbak";
+            return true;
+        };
+        facts.makeArchiveDirectory = [&] { asked << "mkdir"; };
+        facts.todaysFileExists = [&] {
+            asked << "file";
+            return todaysFileExists;
+        };
+        facts.otherAttachments = [&] {
+            asked << "users";
+            return others;
+        };
+        facts.freeBytes = [&] {
+            asked << "space";
+            return freeBytes;
+        };
+        QCOMPARE(int(planAutomaticBackup(s, now, facts)), expected);
+        // Silent steps have no message; nothing past a step that stopped is asked.
+        if (expected == int(AutoBackupStep::NotDue))
+            QVERIFY(asked.isEmpty());
+        if (expected == int(AutoBackupStep::NoDatabase) || expected == int(AutoBackupStep::AlreadyDone))
+            QVERIFY(automaticBackupMessage(AutoBackupStep(expected)).isEmpty());
+        if (expected == int(AutoBackupStep::AlreadyDone))
+            QVERIFY(!asked.contains("users"));
+    }
+
+    void missingGbakIsReported()
+    {
+        AutoBackupFacts facts;
+        facts.databaseExists = [] { return true; };
+        facts.gbakExists = [] { return false; };
+        facts.makeArchiveDirectory = [] { QFAIL("directory made without gbak"); };
+        facts.todaysFileExists = [] { return false; };
+        facts.otherAttachments = [] { return 0; };
+        facts.freeBytes = [] { return qint64(1) << 40; };
+        QCOMPARE(planAutomaticBackup({}, QDateTime::currentDateTime(), facts), AutoBackupStep::NoGbak);
+        QCOMPARE(automaticBackupMessage(AutoBackupStep::NoGbak), QString("Brak pliku archiwizera gbak.exe!"));
+    }
+
+    void backupVerifiedAndRestoredIntoNewFileCompares()
+    {
+        test::TestDatabase db;
+        generateCrib(db.attachment(), CribSize{60, 900, 7});
+        db.close();
+        QTemporaryDir arch;
+        const QString name = backupFileName(QDate(2026, 12, 16));
+        QCOMPARE(name, QString("2026-12-16.gbk"));
+        BackupJob backup({gbakPath(), {}, db.path(), arch.path(), name, true});
+        const ArchiveResult b = runToEnd(backup);
+        QVERIFY2(b.ok, qPrintable(b.message + "\n" + b.gbakOutput));
+        QVERIFY(b.verified);
+        QCOMPARE(b.message, QString("Kopia sprawdzona"));
+        QVERIFY(QFileInfo(arch.filePath(name)).size() > 0);
+        QVERIFY(!QFileInfo::exists(arch.filePath(name + ".part")));
+        const QList<BackupFileInfo> list = listBackups(arch.path());
+        QCOMPARE(list.size(), 1); // the test restore left nothing behind
+        QCOMPARE(list[0].name, name);
+        QVERIFY(list[0].verified);
+        QCOMPARE(QDir(arch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                 2);
+
+        ConnectionParams restored;
+        restored.path = db.directory() + "/odtworzona.fdb";
+        RestoreJob restore({gbakPath(), {}, arch.filePath(name), restored});
+        const ArchiveResult r = runToEnd(restore);
+        QVERIFY2(r.ok, qPrintable(r.message + "\n" + r.gbakOutput));
+        QCOMPARE(r.message, QString("Utworzono nową bazę danych z kopii."));
+        QVERIFY(!QFileInfo::exists(RestoreJob::newFilePath(restored.path)));
+
+        const auto counts = rowCounts(db.params());
+        QCOMPARE(counts.value("WYDP"), qint64(900));
+        QCOMPARE(rowCounts(restored), counts);
+        QCOMPARE(schemaDifferences(schemaOf(db.params()), schemaOf(restored)), QStringList());
+    }
+
+    void restoreReplacesKeepingDatedCopy()
+    {
+        test::TestDatabase db;
+        db.close();
+        QTemporaryDir arch;
+        BackupJob backup({gbakPath(), {}, db.path(), arch.path(), "kopia.gbk", true});
+        QVERIFY(runToEnd(backup).ok);
+        {
+            Attachment att = Attachment::connect(db.params());
+            Transaction tr(att);
+            Statement(tr, "UPDATE FIRMY SET NAZWA = 'PO KOPII'").execute();
+            tr.commit();
+        }
+        const QByteArray before = digest(db.path());
+        RestoreJob restore({gbakPath(), {}, arch.filePath("kopia.gbk"), db.params()});
+        const ArchiveResult r = runToEnd(restore);
+        QVERIFY2(r.ok, qPrintable(r.message + r.gbakOutput));
+        const QStringList copies = QDir(db.directory()).entryList({QFileInfo(db.path()).fileName() + ".20*"});
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(digest(db.directory() + "/" + copies[0]), before); // the previous file, untouched
+        Attachment att = Attachment::connect(db.params());
+        Transaction tr(att);
+        Statement st(tr, "SELECT NAZWA FROM FIRMY");
+        st.execute();
+        QVERIFY(st.next());
+        QVERIFY(st.value(0).toString() != "PO KOPII");
+    }
+
+    void truncatedBackupLeavesDatabaseUntouched()
+    {
+        test::TestDatabase db;
+        generateCrib(db.attachment(), CribSize{30, 300, 2});
+        db.close();
+        QTemporaryDir arch;
+        BackupJob backup({gbakPath(), {}, db.path(), arch.path(), "cala.gbk", false});
+        QVERIFY(runToEnd(backup).ok);
+        QFile whole(arch.filePath("cala.gbk"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QFile half(arch.filePath("polowa.gbk"));
+        QVERIFY(half.open(QIODevice::WriteOnly));
+        half.write(whole.read(whole.size() / 2));
+        half.close();
+
+        const auto countsBefore = rowCounts(db.params());
+        const QByteArray before = digest(db.path()); // opening a database writes to it
+        RestoreJob restore({gbakPath(), {}, arch.filePath("polowa.gbk"), db.params()});
+        const ArchiveResult r = runToEnd(restore);
+        QVERIFY(!r.ok);
+        QVERIFY(r.message.startsWith(
+            "Odtworzenie danych z kopii nie powiodło się; baza danych pozostała bez zmian."));
+        QVERIFY(!r.gbakOutput.isEmpty());
+        QCOMPARE(digest(db.path()), before);
+        QVERIFY(!QFileInfo::exists(RestoreJob::newFilePath(db.path())));
+        QCOMPARE(QDir(db.directory()).entryList({"*.20*"}), QStringList());
+        QCOMPARE(rowCounts(db.params()), countsBefore); // and usable
+    }
+
+    void failedBackupStoresNoDateAndRemovesItsFile()
+    {
+        test::TestDatabase db;
+        QTemporaryDir dir;
+        Konfig konfig;
+        konfig.path = db.path();
+        konfig.server.clear();
+        konfig.archPath = dir.path() + "/Archiwum/";
+        konfig.archiwizer = writeFailingGbak(dir.path());
+        konfig.user = "SYSDBA";
+        AutomaticBackup automatic;
+        QSignalSpy done(&automatic, &AutomaticBackup::finished);
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(automatic.run(db.attachment(), db.transaction(), konfig, {}, now), AutoBackupStep::Start);
+        QVERIFY(QFileInfo(konfig.archPath).isDir()); // made on the way
+        QVERIFY(done.wait(20000));
+        const auto result = done[0][0].value<ArchiveResult>();
+        QVERIFY(!result.ok);
+        QVERIFY(!done[0][1].toBool());
+        QVERIFY(result.message.startsWith("Archiwizacja danych nie powiodła się."));
+        QVERIFY(result.gbakOutput.contains("I/O error"));
+        QCOMPARE(QDir(konfig.archPath).entryList(QDir::Files), QStringList()); // no half-written file
+        db.transaction().commit();
+        QVERIFY(!readBackupSchedule(db.transaction()).lastDate.isValid());
+
+        // With the real gbak the same start makes the day's verified file and stores the date.
+        konfig.archiwizer = "gbak";
+        QCOMPARE(automatic.run(db.attachment(), db.transaction(), konfig, {}, now), AutoBackupStep::Start);
+        QVERIFY(done.wait(60000));
+        QVERIFY(done[1][0].value<ArchiveResult>().ok);
+        QVERIFY(done[1][1].toBool());
+        QVERIFY(QFileInfo::exists(konfig.archPath + backupFileName(now.date())));
+        db.transaction().commit();
+        QCOMPARE(readBackupSchedule(db.transaction()).lastDate, now.date());
+        // A second start on that day: nothing (not due once the date is stored; the file exists too).
+        QCOMPARE(automatic.run(db.attachment(), db.transaction(), konfig, {}, now), AutoBackupStep::NotDue);
+        Statement(db.transaction(), "UPDATE KONFIG SET ARCHIWUM_DATA = NULL").execute();
+        db.transaction().commit();
+        QCOMPARE(automatic.run(db.attachment(), db.transaction(), konfig, {}, now),
+                 AutoBackupStep::AlreadyDone);
+    }
+
+    void passwordNeverOnGbakCommandLine()
+    {
+        test::TestDatabase db;
+        db.close();
+        QTemporaryDir arch;
+        const QString gbak = writeSlowGbak(arch.path());
+        const QString secret = "Sekret-" + QUuid::createUuid().toString(QUuid::Id128);
+        QList<QByteArray> cmdlines, environs;
+        const auto watch = [&](qint64 pid) {
+            // The kernel fills a new program's command line a moment after exec began.
+            QByteArray cmdline;
+            for (int i = 0; i < 40 && cmdline.isEmpty(); ++i) {
+                cmdline = procFile(pid, "cmdline");
+                if (cmdline.isEmpty())
+                    QThread::msleep(10);
+            }
+            cmdlines << cmdline;
+            environs << procFile(pid, "environ");
+        };
+        BackupJob backup({gbak, {"SYSDBA", secret}, db.path(), arch.path(), "h.gbk", true});
+        connect(&backup, &BackupJob::gbakStarted, this, watch);
+        QVERIFY(runToEnd(backup).ok);
+        RestoreJob restore({gbak, {"SYSDBA", secret}, arch.filePath("h.gbk"), db.params()});
+        connect(&restore, &RestoreJob::gbakStarted, this, watch);
+        QVERIFY(runToEnd(restore).ok);
+        QCOMPARE(cmdlines.size(), 3); // backup, its test restore, the restore
+        for (int i = 0; i < cmdlines.size(); ++i) {
+            QVERIFY2(cmdlines[i].contains(QByteArray(i == 0 ? "\0-b\0" : "\0-c\0", 4)),
+                     cmdlines[i].toHex().constData()); // read while it ran
+            QVERIFY(!cmdlines[i].contains(secret.toUtf8()));
+            QVERIFY(!cmdlines[i].toUpper().contains("-PAS"));
+            QVERIFY(environs[i].contains("ISC_PASSWORD=" + secret.toUtf8()));
+            QVERIFY(environs[i].contains("ISC_USER=SYSDBA"));
+        }
+    }
+
+    void otherAttachmentsCounted()
+    {
+        test::TestDatabase db;
+        QCOMPARE(countOtherAttachments(db.attachment()), 0);
+        Attachment second = db.connectAgain(); // this program's own: not another user
+        QCOMPARE(countOtherAttachments(db.attachment()), 0);
+        QProcess isql;
+        isql.start("isql-fb", {"-q", "-user", "SYSDBA", db.path()});
+        QVERIFY(isql.waitForStarted());
+        isql.write("SELECT 'gotowe' FROM RDB$DATABASE;\n");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (isql.waitForReadyRead(100), isql.readAllStandardOutput().contains("gotowe")) ||
+                countOtherAttachments(db.attachment()) == 1,
+            10000);
+        QCOMPARE(countOtherAttachments(db.attachment()), 1);
+        isql.closeWriteChannel();
+        QVERIFY(isql.waitForFinished(10000));
+        QCOMPARE(countOtherAttachments(db.attachment()), 0);
+    }
+
+    void backupAndRestoreOnServer()
+    {
+        const QString server = qEnvironmentVariable("STELMAR_TEST_SERVER");
+        const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
+        if (server.isEmpty() || dir.isEmpty()) {
+            if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))
+                QFAIL("the test script started a Firebird server but did not say where");
+            QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");
+        }
+        ConnectionParams p;
+        p.server = server;
+        p.path = dir + "/kopia-" + QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
+        p.password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
+        {
+            Attachment att = createDatabase(p);
+            generateCrib(att, CribSize{40, 600, 5});
+        }
+        QTemporaryDir arch;
+        const GbakCredentials credentials{"SYSDBA", p.password};
+        BackupJob backup({gbakPath(), credentials, p.databaseString(), arch.path(), "serwer.gbk", true});
+        const ArchiveResult b = runToEnd(backup);
+        QVERIFY2(b.ok, qPrintable(b.message + "\n" + b.gbakOutput));
+        QVERIFY(b.verified);
+        const auto counts = rowCounts(p);
+        {
+            Attachment att = Attachment::connect(p);
+            Transaction tr(att);
+            Statement(tr, "DELETE FROM WYDP").execute();
+            tr.commit();
+        }
+        RestoreJob restore({gbakPath(), credentials, arch.filePath("serwer.gbk"), p});
+        const ArchiveResult r = runToEnd(restore);
+        QVERIFY2(r.ok, qPrintable(r.message + "\n" + r.gbakOutput));
+        QCOMPARE(rowCounts(p), counts);
+        QCOMPARE(QDir(dir).entryList({QFileInfo(p.path).fileName() + ".20*"}).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"
