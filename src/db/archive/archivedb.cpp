@@ -77,3 +77,24 @@ bool enoughFreeSpace(qint64 freeBytes, qint64 thresholdMb)
 }
 
 } // namespace stelmar::db
+
+#include "db/dataset/dataset.h"
+
+namespace stelmar::db {
+
+Dataset* createArchKonfigDataset(Transaction& trMain, QObject* parent)
+{
+    auto* ds = new Dataset(trMain, parent);
+    ds->setObjectName(QStringLiteral("qrKonfig"));
+    ds->setSelectSql(
+        QStringLiteral("SELECT ARCHIWUM_DNI,ARCHIWUM_DYSK,ARCHIWUM_DATA FROM KONFIG for update"));
+    ds->setInsertSql(QStringLiteral("INSERT INTO KONFIG (ARCHIWUM_DNI, ARCHIWUM_DYSK) VALUES (:ARCHIWUM_DNI, "
+                                    ":ARCHIWUM_DYSK)"));
+    ds->setUpdateSql(
+        QStringLiteral("UPDATE KONFIG SET ARCHIWUM_DNI = :ARCHIWUM_DNI, ARCHIWUM_DYSK = :ARCHIWUM_DYSK"));
+    ds->setReadOnlyColumns({QStringLiteral("ARCHIWUM_DATA")});
+    ds->setPreventDelete(true);
+    return ds;
+}
+
+} // namespace stelmar::db

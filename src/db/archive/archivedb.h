@@ -40,3 +40,15 @@ int countOtherAttachments(Attachment& attachment);
 bool enoughFreeSpace(qint64 freeBytes, qint64 thresholdMb);
 
 } // namespace stelmar::db
+
+class QObject;
+
+namespace stelmar::db {
+
+class Dataset;
+
+// The data set of "Konfiguracja archiwizacji": the schedule columns of the one KONFIG row on the
+// main transaction (insert when the table is empty, update otherwise).
+Dataset* createArchKonfigDataset(Transaction& trMain, QObject* parent);
+
+} // namespace stelmar::db

@@ -16,6 +16,7 @@
 #include "ui/app/tfrmsplashscreen.h"
 #include "ui/app/tfrmsysadm.h"
 #include "ui/app/tfrmzmhasla.h"
+#include "ui/archive/tfrmarchkonfig.h"
 #include "ui/catalogue/dictionaries.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmzapo.h"
@@ -267,7 +268,8 @@ void TfrmMain::buildMenus()
              QStringLiteral("Eksport kartoteki do kolektora danych"));
     addEntry(admin, QStringLiteral("actImportGMM"), QStringLiteral("Import danych z GMM"));
     admin->addSeparator();
-    addEntry(admin, QStringLiteral("actArchKonfig"), QStringLiteral("Konfiguracja archiwizacji"));
+    addEntry(admin, QStringLiteral("actArchKonfig"), QStringLiteral("Konfiguracja archiwizacji"),
+             [this] { TfrmArchKonfig::run(session(), this); });
 
     const InstallationInfo& inst = m_run.installation;
     QMenu* pomoc = bar->addMenu(QStringLiteral("P&omoc"));
