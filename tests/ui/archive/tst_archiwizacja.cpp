@@ -11,6 +11,9 @@
 #include "db/firebird/transaction.h"
 #include "support/fakemessages.h"
 #include "support/testdatabase.h"
+#include "ui/app/programrun.h"
+#include "ui/app/tfrmmain.h"
+#include "ui/archive/automaticbackuphost.h"
 #include "ui/archive/tfrmarchiwizacja.h"
 #include "ui/archive/tfrmarchkonfig.h"
 
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -227,6 +231,43 @@ private slots:
         const IniFile ini = IniFile::load(dir.path() + "/konfig.ini");
         QCOMPARE(ini.value("IBSERWER", "ARCH_PATH"), dir.path() + "/Kopie/");
         QCOMPARE(ini.value("IBSERWER", "PATH"), dir.path() + "/brak.fdb"); // the rest as it was
+    }
+
+    // The main window's creation starts the backup and returns while gbak runs; the status bar shows
+    // it; the date is stored when it has finished.
+    void automaticBackupAtMainWindowCreation()
+    {
+        test::TestDatabase db;
+        db::Statement(db.transaction(), "UPDATE KONFIG SET ARCHIWIZACJA = 'T', ARCHIWUM_DATA = NULL")
+            .execute();
+        db.transaction().commit();
+        QTemporaryDir dir;
+        QFile f(dir.path() + "/konfig.ini");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[IBSERWER]\nPATH=%1\nSERVER=\nARCH_PATH=%2/Archiwum/\nARCHIWIZER=gbak\n")
+                    .arg(db.path(), dir.path())
+                    .toUtf8());
+        f.close();
+        test::FakeMessages messages;
+        ui::ProgramRun run(db.attachment(), db.transaction(), messages);
+        run.session.workingDirectory = dir.path();
+        run.splashEnabled = false;
+        run.login = [](db::Session&, QWidget*) { return false; };
+        ui::AutomaticBackupHost host;
+        run.automaticBackup = [&host](db::Session& s, QWidget* parent) { host.runAtStart(s, parent); };
+        QSignalSpy finished(&host, &ui::AutomaticBackupHost::backupFinished);
+        ui::TfrmMain w(run);
+        QVERIFY(host.backup().isRunning()); // the window exists while gbak works
+        QVERIFY(w.statusBar()->findChild<QWidget*>("archiwizacjaZnak"));
+        QVERIFY(w.action("actArchKonfig")->isEnabled());
+        QVERIFY(finished.wait(60000));
+        QVERIFY(finished[0][0].toBool());
+        QVERIFY(!w.statusBar()->findChild<QWidget*>("archiwizacjaZnak"));
+        QVERIFY(w.statusBar()->currentMessage().contains("Kopia sprawdzona"));
+        QCOMPARE(messages.count(), 0);
+        db.transaction().commit();
+        QCOMPARE(db::readBackupSchedule(db.transaction()).lastDate, QDate::currentDate());
+        QVERIFY(QFileInfo::exists(dir.path() + "/Archiwum/" + db::backupFileName(QDate::currentDate())));
     }
 
     void archKonfigEditsTheSchedule()
