@@ -19,6 +19,8 @@
 #include "ui/app/tfrmmain.h"
 #include "ui/app/tfrmparameters.h"
 #include "ui/app/tfrmsysadm.h"
+#include "ui/archive/tfrmarchiwizacja.h"
+#include "ui/archive/tfrmarchkonfig.h"
 #include "ui/base/messages.h"
 #include "ui/base/tdictionary.h"
 #include "ui/catalogue/dictionaries.h"
@@ -28,12 +30,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -103,6 +108,39 @@ void ensureOperator(db::Transaction& tr)
         st.execute();
     }
     tr.commit();
+}
+
+// "Konfiguracja archiwizacji", and the Archiwizacja window after a backup of the crib into an
+// archive folder of its own (konfig.ini of a temporary folder, so the crib's own is left alone).
+bool saveArchiveScreens(db::Session& session, const QString& database, QWidget* parent, const QString& out)
+{
+    bool ok = true;
+    auto* konfig = new ui::TfrmArchKonfig(session, parent);
+    ok &= konfig->prepare();
+    konfig->show();
+    ok &= save(konfig, out, QStringLiteral("konfiguracja-archiwizacji.png"));
+    konfig->reject();
+    delete konfig;
+
+    QTemporaryDir dir;
+    QFile ini(dir.filePath(QStringLiteral("konfig.ini")));
+    ok &= ini.open(QIODevice::WriteOnly);
+    ini.write(
+        QStringLiteral("[IBSERWER]\nPATH=%1\nARCH_PATH=%2/Archiwum/\n").arg(database, dir.path()).toUtf8());
+    ini.close();
+    ui::BoxMessages messages;
+    ui::TfrmArchiwizacja window(messages, dir.path());
+    ok &= window.start();
+    window.show();
+    QEventLoop done;
+    QObject::connect(&window, &ui::TfrmArchiwizacja::workFinished, &done, &QEventLoop::quit);
+    window.backupData();
+    if (window.isBusy()) {
+        ok &= save(&window, out, QStringLiteral("archiwizacja-w-toku.png"));
+        done.exec();
+    }
+    ok &= save(&window, out, QStringLiteral("archiwizacja.png"));
+    return ok;
 }
 
 } // namespace
@@ -208,6 +246,7 @@ int main(int argc, char** argv)
         ok &= save(sysAdm, out, QStringLiteral("system-administrator-sql.png"));
         sysAdm->rollbackSql();
         sysAdm->reject();
+        ok &= saveArchiveScreens(run.session, QFileInfo(args.at(1)).absoluteFilePath(), &window, out);
         return ok ? 0 : 1;
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
