@@ -414,6 +414,59 @@ private slots:
         QCOMPARE(countOtherAttachments(db.attachment()), 0);
     }
 
+    // The same work from the command line, with its exit codes.
+    void adminBackupAndRestoreCommands()
+    {
+        const QString admin = qEnvironmentVariable("STELMAR_BIN_DIR") + "/stelmar-admin";
+        if (!QFileInfo(admin).isExecutable())
+            QSKIP("stelmar-admin is not built (STELMAR_BIN_DIR)");
+        test::TestDatabase db;
+        generateCrib(db.attachment(), CribSize{20, 200, 9});
+        QTemporaryDir arch;
+        const auto run = [&](const QStringList& args, QString* err = nullptr) {
+            QProcess p;
+            p.start(admin, args);
+            p.waitForFinished(120000);
+            if (err)
+                *err = QString::fromUtf8(p.readAllStandardError());
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        QString err;
+        // Another program attached: refused.
+        QProcess isql;
+        isql.start("isql-fb", {"-q", "-user", "SYSDBA", db.path()});
+        QVERIFY(isql.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(countOtherAttachments(db.attachment()), 1, 10000);
+        QCOMPARE(run({"backup", db.path(), arch.path()}, &err), 1);
+        QVERIFY(err.contains(
+            "Wykryto zalogowanych innych użytkowników. Operacja archiwizacji zostaje przerwana!"));
+        isql.closeWriteChannel();
+        QVERIFY(isql.waitForFinished(10000));
+        db.close();
+
+        QCOMPARE(run({"backup", db.path(), arch.path()}, &err), 0);
+        const QString file = arch.filePath(backupFileName(QDate::currentDate()));
+        QVERIFY(QFileInfo(file).size() > 0);
+        QCOMPARE(run({"backup", db.path(), arch.path()}, &err), 1); // today's file exists
+        QCOMPARE(run({"backup", db.path(), arch.path(), "--overwrite"}, &err), 0);
+
+        QFile whole(file);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QFile half(arch.filePath("polowa.gbk"));
+        QVERIFY(half.open(QIODevice::WriteOnly));
+        half.write(whole.read(whole.size() / 3));
+        half.close();
+        QCOMPARE(run({"restore", half.fileName(), db.path()}, &err), 1);
+        QVERIFY(err.contains("baza danych pozostała bez zmian"));
+        QCOMPARE(run({"restore", file, db.path()}, &err), 0);
+        QCOMPARE(run({"restore", file, db.directory() + "/nowa.fdb"}, &err), 0);
+        QCOMPARE(rowCounts(db.params()).value("WYDP"), qint64(200));
+        QCOMPARE(rowCounts(ConnectionParams{.path = db.directory() + "/nowa.fdb"}).value("WYDP"),
+                 qint64(200));
+        QCOMPARE(run({"backup", db.directory() + "/brak.fdb", arch.path()}, &err), 1);
+        QVERIFY(err.contains("Brak bazy danych"));
+    }
+
     void backupAndRestoreOnServer()
     {
         const QString server = qEnvironmentVariable("STELMAR_TEST_SERVER");
