@@ -2,12 +2,12 @@
 // backups, on the konfig.ini of its working directory.
 
 #include "db/firebird/embeddedruntime.h"
+#include "ui/app/application.h"
 #include "ui/archive/tfrmarchiwizacja.h"
 #include "ui/base/messages.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QMessageBox>
 
 using namespace stelmar;
@@ -19,9 +19,9 @@ int main(int argc, char** argv)
     const bool runtimeReady = !db::ensureFirebirdEnvironment(&runtimeError).isEmpty();
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("archiwizacja"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Archiwizacja"));
-    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+    // Qt's own dialogs ("Wybierz ścieżkę", "Wybierz katalog z archiwum") in Polish.
+    if (!ui::setUpApplication(app, QStringLiteral("archiwizacja")))
+        qWarning("Qt's Polish translations (qtbase_pl.qm) are not installed: Qt's dialogs speak English");
     if (!runtimeReady) {
         QMessageBox::critical(nullptr, QStringLiteral("Archiwizacja"), runtimeError);
         return 1;
