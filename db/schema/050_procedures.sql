@@ -9,6 +9,7 @@
 SET AUTODDL ON;
 
 CREATE EXCEPTION E_ZA_NISKI_STAN 'Za niskie stany magazynowe, aby wydać to narzędzie';
+CREATE EXCEPTION E_BRAK_DOKUMENTU_1 'Brak dokumentu o kluczu 1 (WYD_PK = 1), do którego IMPORT_Z_CENAMI dopisuje bilans otwarcia. Załóż najpierw ten dokument przychodu.';
 
 COMMIT WORK;
 
@@ -259,7 +260,9 @@ END^
 /*
   Issues an assembled tool as its components: for every component card (NARZ_SKL) the document
   needs ILOSC * ROZCHOD. Nothing is written unless every component has that much stock in the
-  document's warehouse; then issue lines are added oldest lot first.
+  document's warehouse; then issue lines are added oldest lot first. When the company allows
+  issuing below stock (FIRMY.WYDAJ_PONIZEJ_STANOW 'T'), as PODMIEN_NARZ does, the issue always
+  goes out and what no lot covers is issued without a lot at the card's price.
   DOPISANO = number of lines added, 0 when the stock does not allow the issue.
 */
 CREATE OR ALTER PROCEDURE WYD_SKL (WYD_PK INTEGER, NARZ_PK INTEGER, ROZCHOD NUMERIC(15,3))
@@ -271,6 +274,7 @@ AS
   DECLARE VARIABLE V_STAN NUMERIC(18,3);
   DECLARE VARIABLE V_LINII INTEGER;
   DECLARE VARIABLE V_BRAKUJE NUMERIC(18,3);
+  DECLARE VARIABLE V_PONIZEJ CHAR(1);
 BEGIN
   DOPISANO = 0;
   IF (ROZCHOD IS NULL OR ROZCHOD <= 0) THEN
@@ -281,18 +285,20 @@ BEGIN
   IF (NOT EXISTS (SELECT 1 FROM NARZ_SKL S WHERE S.NARZ_PK = :NARZ_PK AND S.ILOSC > 0)) THEN
     EXIT;
 
-  /* every component first: all or nothing */
-  FOR SELECT S.SKLADOWE_PK, SUM(S.ILOSC) * :ROZCHOD
-      FROM NARZ_SKL S
-      WHERE S.NARZ_PK = :NARZ_PK AND S.ILOSC > 0
-      GROUP BY S.SKLADOWE_PK
-      INTO :V_SKLADOWE_PK, :V_POTRZEBA
-  DO
-  BEGIN
-    EXECUTE PROCEDURE STAN_PARTII(:V_SKLADOWE_PK, :V_MAG_PK) RETURNING_VALUES :V_STAN;
-    IF (V_STAN < V_POTRZEBA) THEN
-      EXIT;
-  END
+  /* every component first: all or nothing, unless the company allows issuing below stock */
+  SELECT FIRST 1 F.WYDAJ_PONIZEJ_STANOW FROM FIRMY F ORDER BY F.FIRMY_ID INTO :V_PONIZEJ;
+  IF (V_PONIZEJ IS DISTINCT FROM 'T') THEN
+    FOR SELECT S.SKLADOWE_PK, SUM(S.ILOSC) * :ROZCHOD
+        FROM NARZ_SKL S
+        WHERE S.NARZ_PK = :NARZ_PK AND S.ILOSC > 0
+        GROUP BY S.SKLADOWE_PK
+        INTO :V_SKLADOWE_PK, :V_POTRZEBA
+    DO
+    BEGIN
+      EXECUTE PROCEDURE STAN_PARTII(:V_SKLADOWE_PK, :V_MAG_PK) RETURNING_VALUES :V_STAN;
+      IF (V_STAN < V_POTRZEBA) THEN
+        EXIT;
+    END
 
   FOR SELECT S.SKLADOWE_PK, SUM(S.ILOSC) * :ROZCHOD
       FROM NARZ_SKL S
@@ -304,6 +310,14 @@ BEGIN
     EXECUTE PROCEDURE WYDAJ_Z_PARTII(:WYD_PK, :V_SKLADOWE_PK, :V_MAG_PK, :V_POTRZEBA)
       RETURNING_VALUES :V_LINII, :V_BRAKUJE;
     DOPISANO = DOPISANO + V_LINII;
+    /* issuing below stock: the rest goes out without a lot at the card's price */
+    IF (V_BRAKUJE > 0 AND V_PONIZEJ = 'T') THEN
+    BEGIN
+      INSERT INTO WYDP (WYDP_PK, WYD_PK, NARZ_PK, PRZYCHOD, ROZCHOD, CENA_ZAKUPU)
+        VALUES (GEN_ID(GEN_WYDP_PK, 1), :WYD_PK, :V_SKLADOWE_PK, 0, :V_BRAKUJE,
+                COALESCE((SELECT N.CENA FROM NARZ N WHERE N.NARZ_PK = :V_SKLADOWE_PK), 0));
+      DOPISANO = DOPISANO + 1;
+    END
   END
 END^
 
@@ -490,7 +504,8 @@ BEGIN
 END^
 
 /* Opening balance from the catalogue: one receipt line per card on document 1, quantity
-   STAN_MINIM at price CENA, each line its own lot. */
+   STAN_MINIM at price CENA, each line its own lot. Document 1 must exist (lines refer to their
+   header): without it the procedure stops with E_BRAK_DOKUMENTU_1 before writing anything. */
 CREATE OR ALTER PROCEDURE IMPORT_Z_CENAMI
 AS
   DECLARE VARIABLE V_NARZ_PK INTEGER;
@@ -498,6 +513,8 @@ AS
   DECLARE VARIABLE V_CENA NUMERIC(18,4);
   DECLARE VARIABLE V_WYDP_PK INTEGER;
 BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM WYD W WHERE W.WYD_PK = 1)) THEN
+    EXCEPTION E_BRAK_DOKUMENTU_1;
   FOR SELECT N.NARZ_PK, N.STAN_MINIM, N.CENA FROM NARZ N ORDER BY N.INDEKS
       INTO :V_NARZ_PK, :V_ILOSC, :V_CENA
   DO

@@ -7,6 +7,7 @@
 #include "db/firebird/dberror.h"
 #include "db/firebird/embeddedruntime.h"
 #include "db/firebird/statement.h"
+#include "db/schema/indexstatistics.h"
 #include "db/schema/schema.h"
 #include "db/schema/upgrade.h"
 
@@ -49,6 +50,7 @@ const char* const kUsage =
     "  version BAZA                       wersja schematu bazy\n"
     "  recalc BAZA                        przeliczenie stanów magazynowych\n"
     "  upgrade BAZA                       aktualizacja schematu do bieżącej wersji\n"
+    "  statistics BAZA                    odświeżenie statystyk (selektywności) indeksów\n"
     "  generate BAZA --tools N --lines M --seed S   przykładowa narzędziownia\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
@@ -76,6 +78,16 @@ int archiveCommand(const QStringList& args, const QString& user, const QString& 
                   : runRestoreCommand(options, args[1], out(), err());
 }
 
+// Exit code 1 when an index failed (each failure is on stderr).
+int printStatisticsRefresh(const IndexStatisticsRefresh& refresh)
+{
+    for (const QString& failure : refresh.failures)
+        err() << "stelmar-admin: " << failure << Qt::endl;
+    out() << "Odświeżono statystyki indeksów: " << refresh.refreshed << " (" << refresh.milliseconds << " ms)"
+          << Qt::endl;
+    return refresh.failures.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,7 +102,7 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QString::fromUtf8(kUsage));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("polecenie"),
-                                 QStringLiteral("create-db, version, recalc, upgrade, generate"));
+                                 QStringLiteral("create-db, version, recalc, upgrade, statistics, generate"));
     parser.addPositionalArgument(QStringLiteral("baza"), QStringLiteral("ścieżka albo serwer:ścieżka"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Użytkownik bazy (SYSDBA)."),
                                   QStringLiteral("nazwa"), QStringLiteral("SYSDBA"));
@@ -167,6 +179,10 @@ int main(int argc, char** argv)
             recalculateStock(tr, QDate::currentDate());
             tr.commit();
             out() << "Przeliczono stany magazynowe (" << timer.elapsed() << " ms)" << Qt::endl;
+            return printStatisticsRefresh(refreshIndexStatistics(att));
+        } else if (command == QLatin1String("statistics")) {
+            Attachment att = Attachment::connect(params);
+            return printStatisticsRefresh(refreshIndexStatistics(att));
         } else if (command == QLatin1String("upgrade")) {
             // The same runner as at the program's start, without the window: the log goes to
             // stdout, the count of failed statements ends it and decides the exit code.

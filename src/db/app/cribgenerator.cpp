@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/schema/indexstatistics.h"
 
 #include <QDate>
 #include <QHash>
@@ -550,7 +551,9 @@ CribSummary generateCrib(Attachment& att, const CribSize& size,
                          const std::function<void(qint64, qint64)>& progress)
 {
     Generator g(att, size, progress);
-    return g.run();
+    const CribSummary summary = g.run();
+    refreshIndexStatistics(att); // the indexes were created on empty tables
+    return summary;
 }
 
 } // namespace stelmar::db

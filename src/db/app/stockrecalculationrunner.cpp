@@ -3,6 +3,7 @@
 #include "db/app/stockrecalculation.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
+#include "db/schema/indexstatistics.h"
 
 #include <QMutex>
 #include <QThread>
@@ -140,6 +141,11 @@ void work(const ConnectionParams& params, const QDateTime& now,
                     recalculateStock(tr, now.date());
                     tr.commit();
                     outcome = Outcome::Recalculated;
+                    // Stored stock first; a failing index is logged and changes nothing of it.
+                    refreshIndexStatistics(attachment, [&shared] {
+                        QMutexLocker lock(&shared->mutex);
+                        return shared->cancelled;
+                    });
                     break;
                 }
             }

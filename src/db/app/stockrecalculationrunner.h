@@ -12,7 +12,8 @@ namespace stelmar::db {
 
 // The periodic stock recalculation, kept off the user-interface thread: every check() runs on a
 // thread of its own with an attachment of its own, reads whether the recalculation is due and, when
-// it is, runs PRZELICZ_STANY, stores the date and commits that attachment's transaction. The
+// it is, runs PRZELICZ_STANY, stores the date and commits that attachment's transaction, then
+// refreshes the index statistics there (a failure is logged, never the outcome). The
 // attachment is closed afterwards, so a workstation holds a second connection only while a check
 // runs. Only one check runs at a time; one object serves the whole run of the program.
 class StockRecalculationRunner : public QObject

@@ -3,6 +3,7 @@
 #include "db/firebird/attachment.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
+#include "db/schema/indexstatistics.h"
 #include "db/schema/schema.h"
 #include "db/schema/scriptrunner.h"
 
@@ -143,6 +144,8 @@ void SchemaUpgrade::run()
             write(kSeparator);
     }
     setStatus(QStringLiteral("Liczba błędów: %1").arg(m_errors));
+    if (m_errors == 0)
+        refreshIndexStatistics(m_attachment); // blocks rebuild indexes and move many rows
     m_finished = true;
 }
 

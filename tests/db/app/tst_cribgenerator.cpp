@@ -99,6 +99,29 @@ private slots:
         QVERIFY(count(tr, "select count(*) from wyd where rodzaj = 'MM+'") > 0);
     }
 
+    // The indexes were created on empty tables; the generated crib leaves them with true
+    // selectivity, so plans made on it are the plans of a crib in use.
+    void statisticsAreFresh()
+    {
+        test::TestDatabase db;
+        generateCrib(db.attachment(), CribSize{40, 600, 3});
+        Transaction& tr = db.transaction();
+        Statement st(tr, "select trim(i.rdb$index_name), trim(i.rdb$relation_name), i.rdb$statistics "
+                         "from rdb$indices i where coalesce(i.rdb$system_flag, 0) = 0 "
+                         "and coalesce(i.rdb$index_inactive, 0) = 0");
+        st.execute();
+        int checked = 0;
+        while (st.next()) {
+            const QString index = st.value(0).toString();
+            const QString table = st.value(1).toString();
+            if (count(tr, QString("select count(*) from (select first 1 1 x from \"%1\")").arg(table)) == 0)
+                continue; // an empty table has nothing to measure
+            QVERIFY2(st.value(2).toDouble() > 0, qPrintable(index + " on " + table));
+            ++checked;
+        }
+        QVERIFY(checked > 10);
+    }
+
     void sameSeedSameCrib()
     {
         test::TestDatabase a, b, c;

@@ -3,6 +3,7 @@
 #include "db/firebird/statement.h"
 #include "support/testdatabase.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -103,6 +104,54 @@ private slots:
         QVERIFY(runner.check(now));
         QVERIFY(finished.wait(60000));
         QCOMPARE(int(finished.at(1).at(0).value<Outcome>()), recalculated ? int(Outcome::NotDue) : outcome);
+    }
+
+    // Statistics never computed (the cards and lines came after the indexes) are fresh after the
+    // periodic recalculation. An index that cannot be refreshed (here: held by another
+    // workstation) is logged and changes nothing of the recalculation.
+    void statisticsRefreshed_data()
+    {
+        QTest::addColumn<bool>("oneIndexBusy");
+        QTest::newRow("every index") << false;
+        QTest::newRow("one index busy elsewhere") << true;
+    }
+
+    void statisticsRefreshed()
+    {
+        QFETCH(bool, oneIndexBusy);
+        test::TestDatabase db;
+        Transaction& tr = db.transaction();
+        wrongStock(tr);
+        exec(tr, "update konfig set kontrola_data = null");
+        tr.commit();
+        const auto selectivity = [&](const char* index) {
+            Statement st(tr, "select rdb$statistics from rdb$indices where rdb$index_name = :n");
+            st.bind("n", QString::fromLatin1(index));
+            st.execute();
+            const double value = st.next() ? st.value(0).toDouble() : -1;
+            tr.commit();
+            return value;
+        };
+        QCOMPARE(selectivity("WYDP_IDX2"), 0.0);
+        QCOMPARE(selectivity("PK_WYDP"), 0.0);
+
+        Attachment other = db.connectAgain();
+        Transaction holding(other);
+        if (oneIndexBusy) {
+            exec(holding, "set statistics index wydp_idx2");
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("statistics of index WYDP_IDX2 not refreshed"));
+        }
+        StockRecalculationRunner runner(db.params());
+        QSignalSpy finished(&runner, &StockRecalculationRunner::finished);
+        QVERIFY(runner.check());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Recalculated);
+        holding.rollback();
+        QCOMPARE(stock(tr), *Decimal::fromString(u"7.25"));
+        tr.commit();
+        QCOMPARE(selectivity("PK_WYDP"), 0.5);                        // two lines
+        QCOMPARE(selectivity("WYDP_IDX2"), oneIndexBusy ? 0.0 : 1.0); // one card
     }
 
     // A recalculation that fails for another reason than a conflict is reported with its error,

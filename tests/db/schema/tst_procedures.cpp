@@ -214,6 +214,7 @@ private slots:
     void lotRepair();
     void duplicateCardsMerged();
     void openingBalanceWithPrices();
+    void openingBalanceWithoutDocumentOne();
     void allRightsForEveryOperator();
 
     void dataReset_data();
@@ -409,27 +410,44 @@ void TestProcedures::stockControl()
 void TestProcedures::assembledToolIssue_data()
 {
     QTest::addColumn<QString>("sets");
+    QTest::addColumn<QString>("belowStockAllowed"); // FIRMY.WYDAJ_PONIZEJ_STANOW
     QTest::addColumn<int>("added");
-    QTest::addColumn<QStringList>("lines"); // component, lot number (1, 2 or b), quantity, price
+    QTest::addColumn<QStringList>("lines"); // component, lot number (1, 2, b or <null>), quantity, price
     QTest::newRow("one set from the oldest lots")
-        << "1" << 2 << QStringList{"A|1|2.000|10.0000", "B|b|1.000|7.0000"};
+        << "1"
+        << "N" << 2 << QStringList{"A|1|2.000|10.0000", "B|b|1.000|7.0000"};
     QTest::newRow("the first lot runs out")
-        << "2" << 3 << QStringList{"A|1|3.000|10.0000", "A|2|1.000|12.0000", "B|b|2.000|7.0000"};
-    QTest::newRow("one component short") << "3" << 0 << QStringList{};
-    QTest::newRow("nothing to issue") << "0" << 0 << QStringList{};
+        << "2"
+        << "N" << 3 << QStringList{"A|1|3.000|10.0000", "A|2|1.000|12.0000", "B|b|2.000|7.0000"};
+    QTest::newRow("one component short") << "3"
+                                         << "N" << 0 << QStringList{};
+    QTest::newRow("nothing to issue") << "0"
+                                      << "N" << 0 << QStringList{};
+    QTest::newRow("below stock allowed, enough stock")
+        << "1"
+        << "T" << 2 << QStringList{"A|1|2.000|10.0000", "B|b|1.000|7.0000"};
+    // What no lot covers goes out without a lot at the card's price, as an instrument exchange does.
+    QTest::newRow("below stock allowed, one component short")
+        << "3"
+        << "T" << 4
+        << QStringList{"A|1|3.000|10.0000", "A|2|3.000|12.0000", "B|<null>|1.000|6.5000", "B|b|2.000|7.0000"};
+    QTest::newRow("below stock allowed, nothing to issue") << "0"
+                                                           << "T" << 0 << QStringList{};
 }
 
 void TestProcedures::assembledToolIssue()
 {
     QFETCH(QString, sets);
+    QFETCH(QString, belowStockAllowed);
     QFETCH(int, added);
     QFETCH(QStringList, lines);
     test::TestDatabase db;
     Transaction& tr = db.transaction();
     Crib crib(tr);
+    run(tr, "update firmy set wydaj_ponizej_stanow = :p", {{"p", belowStockAllowed}});
     const int kit = crib.card("ZESTAW");
     const int a = crib.card("A");
-    const int b = crib.card("B");
+    const int b = crib.card("B", "N", 1, "6.5");
     run(tr, "update narz set skladane = 'T' where narz_pk = :k", {{"k", kit}});
     run(tr, "insert into narz_skl (narz_pk, skladowe_pk, ilosc) values (:k, :s, 2)", {{"k", kit}, {"s", a}});
     run(tr, "insert into narz_skl (narz_pk, skladowe_pk, ilosc) values (:k, :s, 1)", {{"k", kit}, {"s", b}});
@@ -451,6 +469,7 @@ void TestProcedures::assembledToolIssue()
         line.replace(QStringLiteral("A|1|"), QStringLiteral("%1|%2|").arg(a).arg(lot1));
         line.replace(QStringLiteral("A|2|"), QStringLiteral("%1|%2|").arg(a).arg(lot2));
         line.replace(QStringLiteral("B|b|"), QStringLiteral("%1|%2|").arg(b).arg(lotB));
+        line.replace(QStringLiteral("B|<null>|"), QStringLiteral("%1|<null>|").arg(b));
         expected << line;
     }
     QCOMPARE(rows(tr,
@@ -673,6 +692,23 @@ void TestProcedures::openingBalanceWithPrices()
                   "order by wydp_pk"),
              (QStringList{QStringLiteral("1|%1|1.000|0.000|7.0000|0").arg(a),
                           QStringLiteral("1|%1|4.000|0.000|2.5000|0").arg(b)}));
+}
+
+// Lines refer to their header: without document 1 nothing is written and the reason is named.
+void TestProcedures::openingBalanceWithoutDocumentOne()
+{
+    test::TestDatabase db;
+    Transaction& tr = db.transaction();
+    Crib crib(tr);
+    crib.card("A", "N", 1, "7");
+    try {
+        run(tr, "execute procedure import_z_cenami");
+        QFAIL("IMPORT_Z_CENAMI wrote into a document that does not exist");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("E_BRAK_DOKUMENTU_1")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("Brak dokumentu o kluczu 1")), qPrintable(e.message()));
+    }
+    QCOMPARE(count(tr, "wydp"), 0);
 }
 
 void TestProcedures::allRightsForEveryOperator()
