@@ -168,23 +168,30 @@ void Barcode::paint(QPainter& painter, const QRectF& target) const
 {
     if (m_size.isEmpty())
         return;
+    const double sx = target.width() / m_size.width();
+    const double sy = target.height() / m_size.height();
     painter.save();
     painter.translate(target.topLeft());
-    painter.scale(target.width() / m_size.width(), target.height() / m_size.height());
+    painter.save();
+    painter.scale(sx, sy);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     for (const QRectF& bar : m_bars)
         painter.fillRect(bar, Qt::black);
+    painter.restore();
+    // The text keeps its own proportions: sized with the height of the code, placed where the
+    // stretched code puts it, and made smaller only when it would be wider than the code.
     painter.setPen(Qt::black);
     for (const Label& label : m_labels) {
         QFont font(QStringLiteral("DejaVu Sans"));
         // Pixel sizes are integers: draw at 100 times the size and scale down.
         font.setPixelSize(qMax(1, qRound(label.fontSize * 100)));
         painter.save();
-        painter.translate(label.position);
-        painter.scale(0.01, 0.01);
+        painter.translate(label.position.x() * sx, label.position.y() * sy);
         painter.setFont(font);
         const double width = painter.fontMetrics().horizontalAdvance(label.text);
+        const double scale = qMin(sy, width > 0 ? target.width() / width * 100 : sy) / 100;
+        painter.scale(scale, scale);
         const double x = label.alignment == Qt::AlignLeft    ? 0
                          : label.alignment == Qt::AlignRight ? -width
                                                              : -width / 2;
@@ -201,6 +208,15 @@ QImage Barcode::toImage(int pixelsPerModule) const
     image.fill(Qt::white);
     QPainter painter(&image);
     paint(painter, QRectF(0, 0, m_size.width() * ppm, m_size.height() * ppm));
+    return image;
+}
+
+QImage Barcode::toImage(const QSize& pixels) const
+{
+    QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paint(painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
     return image;
 }
 

@@ -34,10 +34,13 @@ public:
     // Size in modules (the narrowest bar is one), quiet zone and text included.
     QSizeF size() const { return m_size; }
 
-    // Paints the code stretched to the target rectangle.
+    // Paints the code stretched to the target rectangle; the human-readable text keeps its
+    // proportions (sized by the height, smaller when the code is narrow).
     void paint(QPainter& painter, const QRectF& target) const;
     // The code as an image with whole pixels per module (sharp edges for readers and printers).
     QImage toImage(int pixelsPerModule) const;
+    // The code painted on an image of that size (a target with other proportions than the code).
+    QImage toImage(const QSize& pixels) const;
 
 private:
     struct Label

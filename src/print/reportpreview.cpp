@@ -4,25 +4,32 @@
 #include "print/reportrenderer.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace stelmar::print {
 
+namespace {
+// Title bar and borders a window manager adds around the window.
+constexpr int kFrameAllowance = 40;
+} // namespace
+
 ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QWidget* parent)
     : QDialog(parent), m_report(std::move(report)),
       m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setWindowTitle(QStringLiteral("Podgląd wydruku - %1").arg(m_report->title()));
-    m_printer->setPageLayout(m_report->pageLayout());
     m_printer->setFullPage(true);
+    m_printer->setPageLayout(m_report->paperLayout());
 
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
@@ -61,7 +68,13 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar);
     layout->addWidget(m_preview, 1);
-    resize(900, 1000);
+    // A page's height where the screen has room for it, never more than the screen (1366 x 768
+    // laptops): the window with its frame stays within the available area, centred.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 900, 1000);
+    resize(qMin(900, available.width() - kFrameAllowance), qMin(1000, available.height() - kFrameAllowance));
+    move(available.left() + (available.width() - width()) / 2,
+         available.top() + (available.height() - height() - kFrameAllowance) / 2);
 }
 
 ReportPreview::~ReportPreview() = default;

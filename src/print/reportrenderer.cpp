@@ -9,12 +9,17 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QUrl>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace stelmar::print {
 
@@ -22,6 +27,12 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 constexpr double kBandGapMm = 2.0;
+// Device pixels at the layout resolution (1/48 000 inch): invisible, but not zero.
+constexpr double kNoLigatureSpacing = 1.0 / 32;
+// Rich text measures paddings in CSS pixels and scales them to the layout device.
+constexpr double kCssPixelsPerLayoutUnit = 96.0 / RenderedReport::kLayoutDpi;
+// Each pass moves one row; a long report needs about one pass a page.
+constexpr int kMaxRowMoves = 2000;
 
 double mm(double millimetres)
 {
@@ -49,9 +60,57 @@ std::unique_ptr<QTextDocument> newDocument(const QString& styleSheet)
     document->setUndoRedoEnabled(false);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(9);
+    // No ligatures: the PDF would hold "ﬁ" for "fi" and a search for "fi" would fail. Qt's shaper
+    // leaves ligatures out whenever letter spacing is set, and this one is far below a printer dot.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kNoLigatureSpacing);
     document->setDefaultFont(font);
     document->setDefaultStyleSheet(styleSheet);
+    // Words and numbers are broken only when a column cannot hold them (see layOutBody).
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(option);
     return document;
+}
+
+void forEachTable(QTextFrame* frame, const std::function<void(QTextTable*)>& visit)
+{
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            visit(table);
+        forEachTable(child, visit);
+    }
+}
+
+// The top of the first and the bottom of the last text line of one table row, in document units;
+// an empty range for a row without text.
+struct RowExtent
+{
+    double top = std::numeric_limits<double>::max();
+    double bottom = std::numeric_limits<double>::lowest();
+    bool isEmpty() const { return bottom < top; }
+};
+
+RowExtent rowExtent(QTextDocument& document, QTextTable* table, int row)
+{
+    RowExtent extent;
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (int column = 0; column < table->columns(); ++column) {
+        const QTextTableCell cell = table->cellAt(row, column);
+        if (!cell.isValid() || cell.row() != row || cell.column() != column)
+            continue;
+        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+            const QTextBlock block = it.currentBlock();
+            if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0)
+                continue;
+            const QRectF rect = layout->blockBoundingRect(block);
+            const QTextLayout* text = block.layout();
+            const QTextLine first = text->lineAt(0);
+            const QTextLine last = text->lineAt(text->lineCount() - 1);
+            extent.top = qMin(extent.top, rect.top() + first.y());
+            extent.bottom = qMax(extent.bottom, rect.top() + last.y() + last.height());
+        }
+    }
+    return extent;
 }
 
 } // namespace
@@ -97,10 +156,14 @@ RenderedReport::RenderedReport(const ReportTemplate& report, ReportData data, co
         if (text.isEmpty())
             return QString();
         const Barcode barcode = Barcode::encode(*symbology, text);
-        // Whole device pixels per module at the layout resolution keep the edges sharp.
+        // Whole device pixels per module at the layout resolution keep the edges sharp. The image
+        // has the tag's proportions, so the document scales it evenly and the human-readable text
+        // is drawn at its own size, never stretched with the bars.
         const int ppm = qMax(2, int(std::ceil(mm(tag.widthMm) / barcode.size().width())));
+        const double width = barcode.size().width() * ppm;
+        const QSize pixels(qCeil(width), qMax(1, qRound(width * tag.heightMm / tag.widthMm)));
         const QUrl name(QStringLiteral("barcode:%1").arg(++m_barcodeCount));
-        m_body->addResource(QTextDocument::ImageResource, name, barcode.toImage(ppm));
+        m_body->addResource(QTextDocument::ImageResource, name, barcode.toImage(pixels));
         // Rich text sizes images in CSS pixels (96 per inch) and scales them to the device.
         return QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\">")
             .arg(name.toString())
@@ -109,7 +172,17 @@ RenderedReport::RenderedReport(const ReportTemplate& report, ReportData data, co
     };
     // The page size first: setting it after the text would lay the whole text out twice.
     m_body->setPageSize(m_bodyRect.size());
-    m_body->setHtml(report.body().fill(m_data, extras));
+    const QString html = report.body().fill(m_data, extras);
+    m_body->setHtml(html);
+    if (m_body->documentLayout()->documentSize().width() > m_bodyRect.width() + 1) {
+        // A word or number wider than its column would push the table past the page edge: only
+        // then may lines break inside words.
+        QTextOption option = m_body->defaultTextOption();
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_body->setDefaultTextOption(option);
+        m_body->setHtml(html);
+    }
+    keepTableRowsWhole();
     m_pageCount = qMax(1, m_body->pageCount());
     if (m_header && report.header().usesPageNumbers())
         m_header.reset();
@@ -118,6 +191,93 @@ RenderedReport::RenderedReport(const ReportTemplate& report, ReportData data, co
 }
 
 RenderedReport::~RenderedReport() = default;
+
+bool RenderedReport::fitsPageWidth() const
+{
+    return m_body->documentLayout()->documentSize().width() <= m_bodyRect.width() + 1;
+}
+
+QList<RenderedReport::SplitRow> RenderedReport::splitTableRows() const
+{
+    QList<SplitRow> split;
+    const double pageHeight = m_bodyRect.height();
+    int tableIndex = 0;
+    forEachTable(m_body->rootFrame(), [&](QTextTable* table) {
+        for (int row = table->format().headerRowCount(); row < table->rows(); ++row) {
+            const RowExtent extent = rowExtent(*m_body, table, row);
+            if (!extent.isEmpty() && int(extent.top / pageHeight) != int((extent.bottom - 1) / pageHeight))
+                split.append(SplitRow{tableIndex, row});
+        }
+        ++tableIndex;
+    });
+    return split;
+}
+
+// Qt breaks a table row between its text lines at the foot of a page. A row that would be broken
+// is moved whole to the next page instead: the row above it gets as much bottom padding as the
+// rest of the page holds (Qt then places the row under the repeated header, as it does with a row
+// whose first line no longer fits), or, for the first row under the table's header, the table
+// starts on the next page. A row taller than a page is left to break. One row moves per pass,
+// as moving it shifts every row below.
+void RenderedReport::keepTableRowsWhole()
+{
+    const double pageHeight = m_bodyRect.height();
+    QSet<QPair<QTextTable*, int>> tooTall;
+    for (int pass = 0; pass < kMaxRowMoves; ++pass) {
+        QTextTable* splitTable = nullptr;
+        int splitRow = -1;
+        RowExtent splitExtent;
+        forEachTable(m_body->rootFrame(), [&](QTextTable* table) {
+            if (splitTable)
+                return;
+            const int headerRows = table->format().headerRowCount();
+            for (int row = headerRows; row < table->rows(); ++row) {
+                const RowExtent extent = rowExtent(*m_body, table, row);
+                if (extent.isEmpty() || int(extent.top / pageHeight) == int((extent.bottom - 1) / pageHeight))
+                    continue;
+                if (tooTall.contains({table, row}))
+                    continue;
+                splitTable = table;
+                splitRow = row;
+                splitExtent = extent;
+                return;
+            }
+        });
+        if (!splitTable)
+            return;
+        const int headerRows = splitTable->format().headerRowCount();
+        if (splitRow == headerRows) {
+            QTextTableFormat format = splitTable->format();
+            if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+                tooTall.insert({splitTable, splitRow});
+                continue;
+            }
+            format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            splitTable->setFormat(format);
+            continue;
+        }
+        const RowExtent above = rowExtent(*m_body, splitTable, splitRow - 1);
+        const double pageEnd = (int(splitExtent.top / pageHeight) + 1) * pageHeight;
+        // A row that starts at the top of a page and still does not fit never will.
+        if (splitExtent.bottom - splitExtent.top >= pageHeight * 0.75 ||
+            (!above.isEmpty() && int(above.top / pageHeight) != int(splitExtent.top / pageHeight))) {
+            tooTall.insert({splitTable, splitRow});
+            continue;
+        }
+        const double push = (pageEnd - splitExtent.top + 1) * kCssPixelsPerLayoutUnit;
+        for (int column = 0; column < splitTable->columns(); ++column) {
+            QTextTableCell cell = splitTable->cellAt(splitRow - 1, column);
+            if (!cell.isValid() || cell.row() + cell.rowSpan() != splitRow || cell.column() != column)
+                continue;
+            QTextTableCellFormat format = cell.format().toTableCellFormat();
+            const double padding = format.hasProperty(QTextFormat::TableCellBottomPadding)
+                                       ? format.bottomPadding()
+                                       : splitTable->format().cellPadding();
+            format.setBottomPadding(padding + push);
+            cell.setFormat(format);
+        }
+    }
+}
 
 std::unique_ptr<QTextDocument> RenderedReport::pageBand(const TemplatePart& part, int page) const
 {
@@ -169,10 +329,22 @@ void RenderedReport::paintPage(QPainter& painter, int page, double dpiX, double 
     painter.restore();
 }
 
+QPageLayout RenderedReport::paperLayout() const
+{
+    // Pages are painted from the paper's corner, margins included; a device that offsets the
+    // painting by the page margins (the print preview does) would push the right-hand columns and
+    // the footer past the paper's edge.
+    QPageLayout layout = m_layout;
+    layout.setMode(QPageLayout::FullPageMode);
+    layout.setMinimumMargins(QMarginsF());
+    layout.setMargins(QMarginsF());
+    return layout;
+}
+
 void RenderedReport::print(QPrinter& printer) const
 {
     printer.setFullPage(true);
-    printer.setPageLayout(m_layout);
+    printer.setPageLayout(paperLayout());
     if (printer.docName().isEmpty())
         printer.setDocName(m_title);
     int first = 0;
@@ -198,10 +370,7 @@ void RenderedReport::writePdf(const QString& path) const
     writer.setResolution(int(kLayoutDpi));
     writer.setTitle(m_title);
     writer.setCreator(QStringLiteral("Stelmar"));
-    QPageLayout layout = m_layout;
-    layout.setMinimumMargins(QMarginsF());
-    layout.setMargins(QMarginsF());
-    writer.setPageLayout(layout);
+    writer.setPageLayout(paperLayout());
     QPainter painter;
     if (!painter.begin(&writer))
         throw PrintError(

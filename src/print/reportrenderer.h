@@ -3,6 +3,7 @@
 #include "core/reportdata.h"
 #include "print/reporttemplate.h"
 
+#include <QList>
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
@@ -28,6 +29,9 @@ public:
 
     QString title() const { return m_title; }
     QPageLayout pageLayout() const { return m_layout; }
+    // The page without margins: what printers, the preview and PDF files are given, since every
+    // page is painted whole from the paper's corner.
+    QPageLayout paperLayout() const;
     int pageCount() const { return m_pageCount; }
 
     // Paints one page (0-based) with the painter's origin at the paper's top left corner, in device
@@ -43,9 +47,22 @@ public:
 
     static constexpr double kLayoutDpi = 1200;
 
+    // Whether the body stays within the page width (no table pushed past the edge).
+    bool fitsPageWidth() const;
+    // Table rows (table in document order, row) whose text lines lie on two pages: only rows
+    // taller than a page are ever left so.
+    struct SplitRow
+    {
+        int table = 0;
+        int row = 0;
+        bool operator==(const SplitRow&) const = default;
+    };
+    QList<SplitRow> splitTableRows() const;
+
 private:
     std::unique_ptr<QTextDocument> pageBand(const TemplatePart& part, int page) const;
     void paintBand(QPainter& painter, QTextDocument& band, double top) const;
+    void keepTableRowsWhole();
 
     const ReportTemplate m_template;
     ReportData m_data;

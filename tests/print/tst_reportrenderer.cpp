@@ -1,12 +1,17 @@
 #include "core/decimal.h"
+#include "print/barcode.h"
 #include "print/printerror.h"
 #include "print/reportpreview.h"
 #include "print/reportrenderer.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +111,15 @@ private slots:
     void labelPageWithBarcode();
     void findText();
     void previewFindsAndSaves();
+    void rowsStayWhole_data();
+    void rowsStayWhole();
+    void rowTallerThanAPage();
+    void wordsAndNumbersStayWhole();
+    void noLigatures();
+    void barcodeTextNotStretched();
+    void previewFitsTheScreen();
+    void toolPrintoutsFitThePage_data();
+    void toolPrintoutsFitThePage();
 
 private:
     QTemporaryDir m_dir;
@@ -302,6 +316,257 @@ void TestReportRenderer::previewFindsAndSaves()
     const QString pdf = m_dir.filePath(QStringLiteral("podglad.pdf"));
     preview.saveAsPdf(pdf);
     QCOMPARE(pdfPages(pdf).size(), report->pageCount());
+}
+
+// Rows whose name wraps over three lines, after `filler` short paragraphs: wherever a page ends, every
+// row is printed whole on one page (the row moves to the next page under the repeated header).
+void TestReportRenderer::rowsStayWhole_data()
+{
+    QTest::addColumn<int>("filler");
+    for (int filler = 0; filler <= 12; filler += 3)
+        QTest::addRow("%d paragraphs before the table", filler) << filler;
+}
+
+namespace {
+
+ReportTemplate wrappingRowsTemplate()
+{
+    return ReportTemplate::fromText(
+        QStringLiteral(
+            "<meta name=\"page-size\" content=\"A5\">"
+            "{{#akapity}}<p>Akapit {{@index}}</p>{{/akapity}}"
+            "<table width=\"100%\" border=\"0.5\" cellspacing=\"0\" cellpadding=\"3\">"
+            "<thead><tr><th width=\"10%\">Lp.</th><th width=\"30%\">Nazwa</th>"
+            "<th width=\"60%\">Uwagi</th></tr></thead>"
+            "{{#wiersze}}<tr><td>{{@index}}</td><td>{{NAZWA}}</td><td>{{UWAGI}}</td></tr>{{/wiersze}}"
+            "</table>"),
+        QStringLiteral("wiersze.html"));
+}
+
+ReportData wrappingRows(int filler, int rows, int wordsPerName)
+{
+    ReportData data;
+    data.list(QStringLiteral("akapity"));
+    for (int i = 0; i < filler; ++i)
+        data.list(QStringLiteral("akapity")).append(ReportRecord());
+    for (int i = 1; i <= rows; ++i) {
+        QStringList words{QStringLiteral("POCZĄTEK-%1").arg(i)};
+        for (int w = 0; w < wordsPerName; ++w)
+            words << QStringLiteral("wiertło");
+        words << QStringLiteral("KONIEC-%1").arg(i);
+        data.list(QStringLiteral("wiersze"))
+            .append(ReportRecord()
+                        .set(QStringLiteral("NAZWA"), words.join(u' '))
+                        .set(QStringLiteral("UWAGI"), QStringLiteral("uwagi %1").arg(i)));
+    }
+    return data;
+}
+
+} // namespace
+
+void TestReportRenderer::rowsStayWhole()
+{
+    QFETCH(int, filler);
+    const int rows = 40;
+    RenderedReport report(wrappingRowsTemplate(), wrappingRows(filler, rows, 4), company());
+    QVERIFY(report.pageCount() >= 3);
+    QCOMPARE(report.splitTableRows(), QList<RenderedReport::SplitRow>());
+    const QString pdf = m_dir.filePath(QStringLiteral("wiersze.pdf"));
+    report.writePdf(pdf);
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), report.pageCount());
+    for (int i = 1; i <= rows; ++i) {
+        int first = -1;
+        int last = -1;
+        for (int p = 0; p < pages.size(); ++p) {
+            if (pages[p].contains(QRegularExpression(QStringLiteral("POCZĄTEK-%1\\b").arg(i))))
+                first = p;
+            if (pages[p].contains(QRegularExpression(QStringLiteral("KONIEC-%1\\b").arg(i))))
+                last = p;
+        }
+        QVERIFY2(first >= 0 && first == last,
+                 qPrintable(QStringLiteral("row %1 starts on page %2 and ends on page %3")
+                                .arg(i)
+                                .arg(first + 1)
+                                .arg(last + 1)));
+    }
+    for (const QString& page : pages)
+        QVERIFY2(page.contains(QRegularExpression(QStringLiteral("Lp\\.\\s+Nazwa\\s+Uwagi"))),
+                 qPrintable(page));
+}
+
+// A row taller than a page cannot be kept whole: it is broken, and the layout still ends.
+void TestReportRenderer::rowTallerThanAPage()
+{
+    ReportData data = wrappingRows(0, 3, 0);
+    QStringList words;
+    for (int w = 0; w < 400; ++w)
+        words << QStringLiteral("wiertło");
+    data.list(QStringLiteral("wiersze"))[1].set(QStringLiteral("NAZWA"), words.join(u' '));
+    RenderedReport report(wrappingRowsTemplate(), data, company());
+    QVERIFY(report.pageCount() >= 2);
+    QCOMPARE(report.splitTableRows().size(), 1);
+    QCOMPARE(report.splitTableRows().first().row, 2); // the header is row 0
+}
+
+// Numbers and words are never broken inside when the column can hold them; a word wider than its
+// column is broken rather than pushing the table past the page edge.
+void TestReportRenderer::wordsAndNumbersStayWhole()
+{
+    const ReportTemplate tmpl = ReportTemplate::fromText(
+        QStringLiteral("<meta name=\"page-size\" content=\"A4\">"
+                       "<table width=\"100%\" border=\"0.5\" cellspacing=\"0\" cellpadding=\"3\">"
+                       "<thead><tr><th width=\"70%\">Nazwa</th><th width=\"10%\">Ilość do zamówienia</th>"
+                       "<th width=\"10%\">Stan</th><th width=\"10%\">Uwagi</th></tr></thead>"
+                       "<tr><td>{{NAZWA}}</td><td align=\"right\">{{ILOSC|#,###}}</td>"
+                       "<td align=\"right\">{{STAN|#,###}}</td><td>{{UWAGI}}</td></tr></table>"),
+        QStringLiteral("liczby.html"));
+    ReportData data;
+    data.set(QStringLiteral("NAZWA"), QStringLiteral("Frez"));
+    data.set(QStringLiteral("ILOSC"), QVariant::fromValue(Decimal::fromInt(1234567)));
+    data.set(QStringLiteral("STAN"), QVariant::fromValue(Decimal::fromInt(7654321)));
+    data.set(QStringLiteral("UWAGI"), QStringLiteral("do wydziału"));
+    RenderedReport report(tmpl, data, company());
+    QVERIFY(report.fitsPageWidth());
+    const QString pdf = m_dir.filePath(QStringLiteral("liczby.pdf"));
+    report.writePdf(pdf);
+    const QString text = pdfPages(pdf).join(QString());
+    for (const char* whole : {"1 234 567", "7 654 321", "zamówienia", "wydziału"})
+        QVERIFY2(text.contains(QString::fromUtf8(whole)), qPrintable(QString::fromUtf8(whole) + "\n" + text));
+
+    data.set(QStringLiteral("UWAGI"), QStringLiteral("NARZĘDZIOWNIA-CENTRALNA-WYDZIAŁU-MECHANICZNEGO-NR-1"));
+    RenderedReport narrow(tmpl, data, company());
+    QVERIFY(narrow.fitsPageWidth());
+}
+
+// "fi" stays two letters in the PDF (no "ﬁ" ligature), so a search for it finds it.
+void TestReportRenderer::noLigatures()
+{
+    const ReportTemplate tmpl =
+        ReportTemplate::fromText(QStringLiteral("<meta name=\"page-size\" content=\"A5\"><p>{{NAZWA}}</p>"
+                                                "<table><tr><th>{{NAZWA}}</th></tr></table>"),
+                                 QStringLiteral("ligatury.html"));
+    ReportData data;
+    data.set(QStringLiteral("NAZWA"), QStringLiteral("Profil fi 10 fińskiej firmy"));
+    RenderedReport report(tmpl, data, company());
+    const QString pdf = m_dir.filePath(QStringLiteral("ligatury.pdf"));
+    report.writePdf(pdf);
+    const QString text = pdfPages(pdf).join(QString());
+    QVERIFY2(!text.contains(QChar(0xFB01)), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("Profil fi 10 fińskiej firmy")), 2);
+}
+
+// The human-readable text under a code drawn three times wider than it is is as wide as under the
+// code drawn at its own proportions: only the bars stretch.
+void TestReportRenderer::barcodeTextNotStretched()
+{
+    const Barcode code = Barcode::encode(Symbology::Code128B, QStringLiteral("0000012345"));
+    // The dark pixels under the bars (rows where bars cover a third of the width or more).
+    const auto textBox = [&](const QSize& size) {
+        const QImage image = code.toImage(size);
+        const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+        int barsEnd = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int count = 0;
+            for (int x = 0; x < image.width(); ++x)
+                count += dark(x, y) ? 1 : 0;
+            if (count * 3 >= image.width())
+                barsEnd = y + 1;
+        }
+        QRect box;
+        for (int y = barsEnd; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (dark(x, y))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const QSize natural(qRound(code.size().width() * 4), qRound(code.size().height() * 4));
+    const QRect plain = textBox(natural);
+    const QRect wide = textBox(QSize(natural.width() * 3, natural.height()));
+    QVERIFY(!plain.isEmpty());
+    QVERIFY2(qAbs(wide.width() - plain.width()) <= plain.width() / 10,
+             qPrintable(QStringLiteral("%1 against %2").arg(wide.width()).arg(plain.width())));
+    QVERIFY(qAbs(wide.height() - plain.height()) <= 2);
+    QVERIFY(qAbs(wide.center().x() - natural.width() * 3 / 2) <= 3 + plain.width() / 10);
+}
+
+// The preview is never larger than the screen's available area (a 1366 x 768 laptop).
+void TestReportRenderer::previewFitsTheScreen()
+{
+    auto report =
+        std::make_shared<RenderedReport>(ReportTemplate::load(kListTemplate), listData(5), company());
+    ReportPreview preview(report);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    const QRect available = preview.screen()->availableGeometry();
+    QVERIFY2(available.contains(preview.frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6")
+                            .arg(preview.frameGeometry().width())
+                            .arg(preview.frameGeometry().height())
+                            .arg(preview.x())
+                            .arg(preview.y())
+                            .arg(available.width())
+                            .arg(available.height())));
+}
+
+// The demand and the tool list with large numbers, long remarks and their long column titles: the
+// table stays within the page ("Uwagi" used to run past its right edge), numbers and titles whole.
+void TestReportRenderer::toolPrintoutsFitThePage_data()
+{
+    QTest::addColumn<QString>("templatePath");
+    QTest::addColumn<QStringList>("whole");
+    QTest::newRow("demand") << ":/print/templates/zapotrzebowanie.html"
+                            << QStringList{"zamówienia", "Potrzeby", "magaz.", "1 234 567", "7 654 321",
+                                           "98 765",     "wydziału", "nocną",  "2024.03.05"};
+    QTest::newRow("tool list") << ":/print/templates/lista_narzedziowa.html"
+                               << QStringList{"1 234 567", "98 765", "wydziału", "nocną"};
+}
+
+void TestReportRenderer::toolPrintoutsFitThePage()
+{
+    QFETCH(QString, templatePath);
+    QFETCH(QStringList, whole);
+    ReportData data;
+    for (const char* name : {"NR", "OPIS", "NR_ETZ", "ZLECENIE", "NR_PROGRAMU", "NR_RYSUNKU", "NR_KARTY",
+                             "OBRABIARKA", "NAZWA", "UWAGI"})
+        data.set(QString::fromLatin1(name), QStringLiteral("ZAP-12345/2024"));
+    data.set(QStringLiteral("DATA"), QDate(2024, 3, 5));
+    data.set(QStringLiteral("TERMIN"), QDate(2024, 4, 5));
+    data.set(QStringLiteral("data_wydruku"), QDate(2024, 3, 5));
+    ReportRecord line;
+    line.set(QStringLiteral("NAZWA_INDEKS"),
+             QStringLiteral("WIERTŁO KRĘTE FI 12,5 HSS-E DŁUGIE  WK-125-HSSE"));
+    line.set(QStringLiteral("NAZWA"), QStringLiteral("WIERTŁO KRĘTE FI 12,5 HSS-E DŁUGIE"));
+    line.set(QStringLiteral("OPIS"), QStringLiteral("chwyt walcowy"));
+    line.set(QStringLiteral("JM"), QStringLiteral("kpl."));
+    line.set(QStringLiteral("ILOSC"), QVariant::fromValue(Decimal::fromInt(1234567)));
+    line.set(QStringLiteral("ZAPAS"), QVariant::fromValue(Decimal::fromInt(98765)));
+    line.set(QStringLiteral("POTRZEBY"), QVariant::fromValue(Decimal::fromInt(98765)));
+    line.set(QStringLiteral("STAN_AKT"), QVariant::fromValue(Decimal::fromInt(7654321)));
+    line.set(QStringLiteral("UWAGI"), QStringLiteral("do wydziału W2 na zmianę nocną"));
+    data.list(QStringLiteral("pozycje")).append(line);
+    ReportRecord heading;
+    heading.set(QStringLiteral("NAGLOWEK"), QStringLiteral("Wiercenie"));
+    heading.list(QStringLiteral("narzedzia")).append(line);
+    data.list(QStringLiteral("naglowki")).append(heading);
+
+    RenderedReport report(ReportTemplate::load(templatePath), data, company());
+    QVERIFY(report.fitsPageWidth());
+    // The preview places what is painted at the page rectangle of its printer: that must be the
+    // paper itself, as the pages are painted margins included.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_dir.filePath(QStringLiteral("drukarka.pdf")));
+    report.print(printer);
+    QCOMPARE(printer.pageRect(QPrinter::Millimeter), printer.paperRect(QPrinter::Millimeter));
+    const QString pdf = m_dir.filePath(QStringLiteral("narzedzia.pdf"));
+    report.writePdf(pdf);
+    if (qEnvironmentVariableIsSet("STELMAR_KEEP_PDF"))
+        QFile::copy(pdf,
+                    qEnvironmentVariable("STELMAR_KEEP_PDF") + QFileInfo(templatePath).baseName() + ".pdf");
+    const QString text = pdfPages(pdf).join(QString());
+    for (const QString& expected : whole)
+        QVERIFY2(text.contains(expected), qPrintable(expected + "\n" + text));
 }
 
 QTEST_MAIN(TestReportRenderer)

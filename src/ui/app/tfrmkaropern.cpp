@@ -388,7 +388,6 @@ bool TfrmKarOperN::setPassword(const QString& password, const QString& repeated)
         messages().error(e.message());
         return false;
     }
-    updateButtons();
     return true;
 }
 

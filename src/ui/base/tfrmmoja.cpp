@@ -158,7 +158,6 @@ bool TfrmMoja::commitWork()
         messages().error(e.message());
         return false;
     }
-    m_commitCycles = 0;
     return true;
 }
 
@@ -170,7 +169,6 @@ void TfrmMoja::rollbackWork()
     } catch (const db::DbError& e) {
         messages().error(e.message());
     }
-    m_commitCycles = 0;
 }
 
 void TfrmMoja::ok()
@@ -217,7 +215,6 @@ void TfrmMoja::apply()
             return;
         }
     }
-    updateButtons();
 }
 
 void TfrmMoja::closeEvent(QCloseEvent* event)
@@ -256,38 +253,6 @@ void TfrmMoja::aboutToClose(int result)
         BaseScreen::aboutToClose(result);
 }
 
-void TfrmMoja::beginCommitCycle()
-{
-    ++m_commitCycles;
-    updateButtons();
-}
-
-void TfrmMoja::endCommitCycle()
-{
-    if (m_commitCycles > 0)
-        --m_commitCycles;
-    updateButtons();
-}
-
-void TfrmMoja::updateButtons()
-{
-    if (m_commitCycles <= 0)
-        return;
-    const bool pending = hasPendingChanges();
-    m_btOK->setText(QStringLiteral("Zakończ"));
-    m_btOK->setEnabled(pending);
-    m_btCancel->setText(pending ? QStringLiteral("Anuluj") : QStringLiteral("Zamknij"));
-}
-
-void TfrmMoja::watchDatasets()
-{
-    for (db::Dataset* ds : screenDatasets()) {
-        connect(ds, &db::Dataset::stateChanged, this, &TfrmMoja::updateButtons, Qt::UniqueConnection);
-        connect(ds, &db::Dataset::posted, this, &TfrmMoja::updateButtons, Qt::UniqueConnection);
-        connect(ds, &db::Dataset::deleted, this, &TfrmMoja::updateButtons, Qt::UniqueConnection);
-    }
-}
-
 QRect TfrmMoja::desktopGeometry() const
 {
     if (!m_desktop.isEmpty())
@@ -307,8 +272,6 @@ void TfrmMoja::firstShown()
         if (fitted.topLeft() != pos())
             move(fitted.topLeft());
     }
-    watchDatasets();
-    updateButtons();
 }
 
 bool TfrmMoja::leavesEnterToControl(QWidget* control) const

@@ -71,13 +71,6 @@ public:
     QPushButton* applyButton() const { return m_btApply; }
     QStatusBar* statusBar() const { return m_sbMain; }
 
-    // Commit cycles: while one is open, the buttons follow the pending work (OK "Zakończ", enabled
-    // only with pending changes; Cancel "Anuluj" with them, "Zamknij" without).
-    void beginCommitCycle();
-    void endCommitCycle();
-    int commitCycles() const { return m_commitCycles; }
-    void updateButtons();
-
     // The desktop area the window is fitted into; an empty rectangle means the screen's own
     // available geometry.
     void setDesktopGeometry(const QRect& available) { m_desktop = available; }
@@ -121,7 +114,6 @@ protected:
 
 private:
     void build();
-    void watchDatasets();
     QString resolvedStorageKey() const;
 
     db::Attachment* m_connection = nullptr;
@@ -129,7 +121,6 @@ private:
     std::unique_ptr<db::TransactionLink> m_ownLink;
     db::TransactionLink* m_link = nullptr;
     bool m_ownsWork = false;
-    int m_commitCycles = 0;
     QRect m_desktop;
 
     std::optional<QString> m_storageKey;

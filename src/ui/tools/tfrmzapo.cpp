@@ -12,6 +12,7 @@
 #include "ui/data/dbcontrols.h"
 #include "ui/tools/toollines.h"
 
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -338,6 +339,18 @@ bool TfrmZapo::printDemand()
                                        print::companyBlock(session()));
         },
         m_reportHandler, messages(), this);
+}
+
+void TfrmZapo::closeEvent(QCloseEvent* event)
+{
+    // The close box is a cancel here, not the base's "Zapisać zmiany?": answered "Tak" that stored
+    // the demand opened with the screen, empty and unprinted.
+    if (!isClosing())
+        cancel();
+    if (isClosing())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TfrmZapo::ok()

@@ -21,8 +21,9 @@ class UpdateBar;
 // "Zapotrzebowanie na narzędzia": demands for tools (qrZapo) with their lines (qrZapoP, the tool picked
 // from every tool record that is not assembled). Pages "&Przeglądanie", "&Dokument" and "P&ozycje";
 // every opening starts a new demand. The work is the screen's own on the session's trMain: OK prints
-// the current demand and commits, "Zastosuj" commits and stays, "Anuluj" and closing roll back (after
-// asking when there is pending work).
+// the current demand and commits, "Zastosuj" commits and stays, "Anuluj" and closing the window in
+// any other way roll back (after asking when there is pending work). Closing never commits: a demand
+// is stored by OK (with its printout) or "Zastosuj" only.
 //
 // Open it with `auto* s = new TfrmZapo(session, mainWindow); s->exec();` (it frees itself).
 class TfrmZapo : public TfrmMoja
@@ -68,6 +69,7 @@ public slots:
 
 protected:
     void firstShown() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildBrowsePage();

@@ -363,24 +363,6 @@ private slots:
         QCOMPARE(committedKinds(*m_db, "FREZ"), 1);
     }
 
-    void commitCycleCaptions()
-    {
-        QPointer<ui::TfrmMoja> screen = ownScreen();
-        QCOMPARE(screen->okButton()->text(), QString("OK"));
-        QCOMPARE(screen->cancelButton()->text(), QString("Anuluj"));
-        screen->beginCommitCycle();
-        QCOMPARE(screen->okButton()->text(), QString("Zakończ"));
-        QVERIFY(!screen->okButton()->isEnabled());
-        QCOMPARE(screen->cancelButton()->text(), QString("Zamknij"));
-        insertKind(screen->transaction(), "FREZ");
-        screen->updateButtons();
-        QVERIFY(screen->okButton()->isEnabled());
-        QCOMPARE(screen->cancelButton()->text(), QString("Anuluj"));
-        QTest::mouseClick(screen->applyButton(), Qt::LeftButton);
-        QVERIFY(!screen->okButton()->isEnabled());
-        QCOMPARE(screen->cancelButton()->text(), QString("Zamknij"));
-    }
-
     // ---- Enter ------------------------------------------------------------------------------------
 
     void enterKey_data()

@@ -225,6 +225,38 @@ private slots:
             screen->cancel();
         }
     }
+
+    // The close box is a cancel: "Tak" rolls back (it used to store the demand, empty and unprinted,
+    // through the base's "Zapisać zmiany?"), "Nie" keeps the screen and what was typed.
+    void closeBoxRollsBack_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Tak") << true;
+        QTest::newRow("Nie") << false;
+    }
+    void closeBoxRollsBack()
+    {
+        QFETCH(bool, confirm);
+        auto* screen = openScreen();
+        QPointer<ui::TfrmZapo> guard(screen);
+        screen->qrZapo()->setValue("NR", QStringLiteral("Z-10"));
+        f.messages.answer(confirm ? Messages::Answer::Yes : Messages::Answer::No);
+        QVERIFY(screen->close() == confirm);
+        QCOMPARE(f.messages.count(), 1);
+        QCOMPARE(f.messages.last().text, QString("Czy na pewno chcesz anulować wprowadzone zmiany ???"));
+        QCOMPARE(f.messages.unexpected(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.committedCount("SELECT COUNT(*) FROM ZAPO"), 0);
+        if (confirm) {
+            QVERIFY(!guard);
+            QCOMPARE(f.count("SELECT COUNT(*) FROM ZAPO"), 0);
+        } else {
+            QVERIFY(guard && guard->isVisible());
+            QCOMPARE(screen->qrZapo()->value("NR").toString(), QString("Z-10"));
+            f.messages.answer(Messages::Answer::Yes);
+            screen->cancel();
+        }
+    }
 };
 
 QTEST_MAIN(TestTfrmZapo)
