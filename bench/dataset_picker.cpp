@@ -11,6 +11,7 @@
 #include "db/dataset/dataset.h"
 #include "db/firebird/attachment.h"
 #include "db/firebird/transaction.h"
+#include "db/schema/indexstatistics.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
     db::ConnectionParams params;
     params.path = QString::fromLocal8Bit(argv[1]);
     db::Attachment att = db::Attachment::connect(params);
+    out << QStringLiteral("index statistics: %1\n").arg(db::indexStatisticsState(att).text());
     db::Transaction tr(att);
 
     db::Dataset ds(tr);

@@ -22,9 +22,15 @@ fresh=$work/fresh.fdb
 cp "${STALE_DB:-$BENCH_DB}" "$stale"
 cp "$BENCH_DB" "$fresh"
 
+# Indexes of tables with rows, and how many of them have selectivity 0 (stale).
 selectivity() {
-    echo "set heading off; select count(*), sum(iif(coalesce(rdb\$statistics, 0) = 0, 1, 0)) from rdb\$indices
-          where coalesce(rdb\$system_flag, 0) = 0;" | isql-fb -q -user SYSDBA "$1" | awk 'NF {print $1 " indexes, " $2 " with selectivity 0"}'
+    printf 'set heading off; set term ^;\n%s ^\n' "execute block returns (n integer, z integer) as declare r varchar(63); declare s double precision;
+  declare c integer; begin n = 0; z = 0;
+  for select trim(rdb\$relation_name), coalesce(rdb\$statistics, 0) from rdb\$indices
+      where coalesce(rdb\$system_flag, 0) = 0 and coalesce(rdb\$index_inactive, 0) = 0 into :r, :s do begin
+    execute statement 'select count(*) from (select first 1 1 x from \"' || r || '\")' into :c;
+    if (c > 0) then begin n = n + 1; if (s = 0) then z = z + 1; end end suspend; end" | isql-fb -q -user SYSDBA "$1" |
+        awk 'NF {print ($2 > 0 ? "stale" : "fresh") " (" $2 " of " $1 " indexes of tables with rows have selectivity 0)"}'
 }
 
 echo "stale copy: $(selectivity "$stale")"
@@ -97,9 +103,10 @@ printf '%-42s %10s %10s\n' "PRZELICZ_STANY / KONTROLA_STANOW grouping" \
     "$(timed "$fresh" "$group_forced")" "$(timed "$fresh" "$group_own")"
 echo "    own: $(plan "$fresh" "$group_own")"
 # The lot repair asks MIN(WYDP_PK) of the receipt lines per card; a card without a receipt is the
-# case that walked the whole primary key. Here: 300 cards, and 300 cards of kind with no receipt.
+# case that walked the whole primary key. Here: 50 cards with receipts, and the same 50 cards asked
+# for a kind no document of the crib has (as a card without a receipt is asked).
 lot_forced="execute block returns (n integer) as declare c integer; declare m integer; begin n = 0;
-  for select narz_pk from narz where narz_pk between 1000 and 1299 into :c do begin
+  for select narz_pk from narz where narz_pk between 1000 and 1049 into :c do begin
     select min(p.wydp_pk) from wydp p join wyd w on w.wyd_pk = p.wyd_pk where p.narz_pk = :c and w.rodzaj in ('P', 'MM+')
       plan join (p index (wydp_idx2), w index (pk_wyd)) into :m; n = n + 1; end suspend; end"
 lot_own="${lot_forced/plan join (p index (wydp_idx2), w index (pk_wyd)) /}"

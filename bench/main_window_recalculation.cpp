@@ -14,6 +14,7 @@
 #include "db/firebird/embeddedruntime.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/schema/indexstatistics.h"
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmmain.h"
 #include "ui/base/messages.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv)
     db::ConnectionParams params;
     params.path = args.at(1);
     db::Attachment cnMain = db::Attachment::connect(params);
+    std::printf("index statistics before the recalculation: %s\n",
+                qPrintable(db::indexStatisticsState(cnMain).text()));
     db::Transaction trMain(cnMain);
     makeDue(trMain);
 

@@ -21,6 +21,15 @@ if [ ! -e "$db" ]; then
     echo "generate:             $(printf '%.2f' "$(elapsed "$t0" "$t1")") s"
 fi
 
+echo "index statistics: $(printf 'set heading off; set term ^;\n%s ^\n' "execute block returns (n integer, z integer) as declare r varchar(63); declare s double precision;
+  declare c integer; begin n = 0; z = 0;
+  for select trim(rdb\$relation_name), coalesce(rdb\$statistics, 0) from rdb\$indices
+      where coalesce(rdb\$system_flag, 0) = 0 and coalesce(rdb\$index_inactive, 0) = 0 into :r, :s do begin
+    execute statement 'select count(*) from (select first 1 1 x from \"' || r || '\")' into :c;
+    if (c > 0) then begin n = n + 1; if (s = 0) then z = z + 1; end end suspend; end" |
+  isql-fb -q -user SYSDBA "$db" |
+  awk 'NF {print ($2 > 0 ? "stale" : "fresh") " (" $2 " of " $1 " indexes of tables with rows have selectivity 0)"}')"
+
 # Warm the page cache the same way for both measurements.
 aggregate="select count(*), sum(s) from (select narz_pk, sum(przychod - rozchod) s from wydp group by narz_pk);"
 # The optimizer walks the NARZ_PK index for the plain query; the procedure sorts a natural scan.

@@ -151,7 +151,9 @@ END^
 /*
   Stored stock of every card from its lines. One grouped pass over WYDP (sorted, not walked
   through an index) and an update by key only where the stored value differs; cards that have
-  no lines any more are set to 0.
+  no lines any more are set to 0. The plan stays forced with true index statistics too: the
+  optimizer then walks WYDP_IDX2 in key order, 15.4 s against 1.8 s for the sorted natural scan
+  on 100 000 cards and 2 000 000 lines.
 */
 CREATE OR ALTER PROCEDURE PRZELICZ_STANY
 AS
@@ -427,7 +429,8 @@ END^
 
 /* ------------------------------------------------------------------ maintenance */
 
-/* Cards whose stored stock differs from their lines (cards without lines are not checked). */
+/* Cards whose stored stock differs from their lines (cards without lines are not checked).
+   The plan is forced for the reason given at PRZELICZ_STANY. */
 CREATE OR ALTER PROCEDURE KONTROLA_STANOW
 RETURNS (NARZ_PK INTEGER)
 AS
@@ -450,7 +453,9 @@ END^
 
 /* Sets the lot of every line to the first receipt (P) or transfer-in (MM+) line of its card;
    empty when the card has none. The plan is fixed: left to itself the optimizer answers MIN by
-   walking the whole primary key of WYDP in order, once per card (hours on a large crib). */
+   walking the whole primary key of WYDP in order, once per card (hours on a large crib). True
+   index statistics do not change that: for a card without a receipt 0.27 s a card against 4 ms
+   with the plan on 2 000 000 lines, while cards with receipts take about as long either way. */
 CREATE OR ALTER PROCEDURE NAPRAW_WYDP_PK_ZAKUP
 AS
   DECLARE VARIABLE V_NARZ_PK INTEGER;

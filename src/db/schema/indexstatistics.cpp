@@ -6,6 +6,7 @@
 #include "db/firebird/transaction.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
 namespace stelmar::db {
 
@@ -82,6 +83,42 @@ IndexStatisticsRefresh refreshIndexStatistics(Attachment& attachment, const QStr
     }
     result.milliseconds = timer.elapsed();
     return result;
+}
+
+QString IndexStatisticsState::text() const
+{
+    return QStringLiteral("%1 (%2 of %3 indexes of tables with rows have selectivity 0)")
+        .arg(zero > 0 ? QStringLiteral("stale") : QStringLiteral("fresh"))
+        .arg(zero)
+        .arg(indexes);
+}
+
+IndexStatisticsState indexStatisticsState(Attachment& attachment)
+{
+    Transaction tr(attachment, TransactionOptions{.readOnly = true});
+    Statement st(
+        tr, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), COALESCE(RDB$STATISTICS, 0) FROM RDB$INDICES "
+                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0"));
+    st.execute();
+    IndexStatisticsState state;
+    QHash<QString, bool> hasRows;
+    while (st.next()) {
+        const QString table = st.value(0).toString();
+        if (!hasRows.contains(table)) {
+            QString quoted = table;
+            quoted.replace(u'"', QStringLiteral("\"\""));
+            Statement rows(tr, QStringLiteral("SELECT FIRST 1 1 FROM \"%1\"").arg(quoted));
+            rows.execute();
+            hasRows.insert(table, rows.next());
+        }
+        if (!hasRows.value(table))
+            continue; // an empty table: 0 is the truth
+        ++state.indexes;
+        if (st.value(1).toDouble() == 0)
+            ++state.zero;
+    }
+    tr.commit();
+    return state;
 }
 
 } // namespace stelmar::db

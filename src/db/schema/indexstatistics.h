@@ -34,4 +34,14 @@ IndexStatisticsRefresh refreshIndexStatistics(Attachment& attachment,
 IndexStatisticsRefresh refreshIndexStatistics(Attachment& attachment, const QStringList& indexNames,
                                               const std::function<bool()>& stopRequested = {});
 
+// For benchmarks: the active user indexes of tables that hold rows, and how many of them still have
+// selectivity 0 (never computed since the table was filled). text() is "fresh" or "stale" with them.
+struct IndexStatisticsState
+{
+    int indexes = 0;
+    int zero = 0;
+    QString text() const;
+};
+IndexStatisticsState indexStatisticsState(Attachment& attachment);
+
 } // namespace stelmar::db

@@ -63,8 +63,16 @@ private slots:
         exec(db.transaction(), "alter index narz_idx_nazwa active");
         db.transaction().commit();
 
+        // What the benchmarks print: indexes of empty tables do not count as stale.
+        const IndexStatisticsState before = indexStatisticsState(att);
+        QVERIFY(before.zero > 0);
+        QVERIFY(before.text().startsWith("stale"));
         const IndexStatisticsRefresh refresh = refreshIndexStatistics(att);
         QCOMPARE(refresh.failures, QStringList());
+        const IndexStatisticsState after = indexStatisticsState(att);
+        QCOMPARE(after.zero, 0);
+        QCOMPARE(after.indexes, before.indexes);
+        QVERIFY(after.text().startsWith("fresh"));
         QCOMPARE(refresh.refreshed, userIndexNames(att).size());
         QVERIFY(!refresh.stopped);
         QCOMPARE(selectivity(att, "NARZ_IDX_NAZWA"), 0.5); // two distinct names
