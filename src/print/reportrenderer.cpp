@@ -248,7 +248,10 @@ void RenderedReport::keepTableRowsWhole()
         const int headerRows = splitTable->format().headerRowCount();
         if (splitRow == headerRows) {
             QTextTableFormat format = splitTable->format();
-            if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            // A table that already starts at the top of a page gains nothing from a page break.
+            const RowExtent first = rowExtent(*m_body, splitTable, 0);
+            const double offsetInPage = first.top - int(first.top / pageHeight) * pageHeight;
+            if ((format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || offsetInPage < mm(10)) {
                 tooTall.insert({splitTable, splitRow});
                 continue;
             }

@@ -114,6 +114,7 @@ private slots:
     void rowsStayWhole_data();
     void rowsStayWhole();
     void rowTallerThanAPage();
+    void firstRowTakesTheTableAlong();
     void wordsAndNumbersStayWhole();
     void noLigatures();
     void barcodeTextNotStretched();
@@ -393,6 +394,21 @@ void TestReportRenderer::rowsStayWhole()
     for (const QString& page : pages)
         QVERIFY2(page.contains(QRegularExpression(QStringLiteral("Lp\\.\\s+Nazwa\\s+Uwagi"))),
                  qPrintable(page));
+}
+
+// A table that begins at the foot of a page with a row that does not fit there: the whole table,
+// header included, starts on the next page, wherever the page ends.
+void TestReportRenderer::firstRowTakesTheTableAlong()
+{
+    int moved = 0;
+    for (int filler = 20; filler <= 45; ++filler) {
+        RenderedReport report(wrappingRowsTemplate(), wrappingRows(filler, 2, 4), company());
+        QVERIFY2(report.splitTableRows().isEmpty(), qPrintable(QStringLiteral("%1 paragraphs").arg(filler)));
+        if (report.findText(QStringLiteral("Nazwa")) >
+            report.findText(QStringLiteral("Akapit %1").arg(filler)))
+            ++moved;
+    }
+    QVERIFY(moved > 0); // the case was met
 }
 
 // A row taller than a page cannot be kept whole: it is broken, and the layout still ends.
