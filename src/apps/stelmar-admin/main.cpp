@@ -179,7 +179,8 @@ int main(int argc, char** argv)
             recalculateStock(tr, QDate::currentDate());
             tr.commit();
             out() << "Przeliczono stany magazynowe (" << timer.elapsed() << " ms)" << Qt::endl;
-            return printStatisticsRefresh(refreshIndexStatistics(att));
+            // The stock is stored: an index that could not be refreshed is reported, not a failure.
+            printStatisticsRefresh(refreshIndexStatistics(att));
         } else if (command == QLatin1String("statistics")) {
             Attachment att = Attachment::connect(params);
             return printStatisticsRefresh(refreshIndexStatistics(att));
