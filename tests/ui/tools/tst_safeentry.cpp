@@ -177,8 +177,9 @@ private slots:
         screen->cancelButton()->click();
     }
 
-    // The demand's close box answered "Tak" stores the quantity typed last.
-    void closeWithYesTakesTypedNumber()
+    // The demand's "Zastosuj" stores the quantity typed last. (Its close box no longer stores
+    // anything: closing the demand screen rolls back, as "Anuluj" does; see tst_tfrmzapo.)
+    void applyTakesTypedNumber()
     {
         auto* screen = new ui::TfrmZapo(*f.session);
         screen->setReportHandler([](auto) {});
@@ -188,9 +189,9 @@ private slots:
         test::answerPicker(screen->dictNarz(), f.tools.drill);
         QVERIFY(screen->addLine());
         retype(screen->quantityEdit(), "14");
-        f.messages.answer(Answer::Yes); // "Zapisać zmiany?"
-        screen->close();
+        screen->applyButton()->click();
         QCOMPARE(f.committedCount("SELECT COUNT(*) FROM ZAPOP WHERE ILOSC = 14"), 1);
+        screen->cancel();
     }
 
     // The tool list asks before Esc, Anuluj or the close box roll back its work in trMain; "Nie"
