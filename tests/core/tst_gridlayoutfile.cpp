@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,14 +94,28 @@ private slots:
     {
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("name");
+        // Ordinary logins keep the names their files always had.
         QTest::newRow("plain") << "KOWALSKI"
                                << "KOWALSKI_okna";
-        QTest::newRow("blanks") << " NOWAK "
-                                << "NOWAK_okna";
+        QTest::newRow("underscore, digits") << "JAN_K2"
+                                            << "JAN_K2_okna";
+        QTest::newRow("polish letters, dot, inner blank") << "ŁUKASZ.Ż A"
+                                                          << "ŁUKASZ.Ż A_okna";
+        QTest::newRow("trailing blanks") << "NOWAK  "
+                                         << "NOWAK_okna";
+        // Anything else is encoded, so the file stays in its folder and never meets another's.
+        QTest::newRow("leading blank") << " NOWAK"
+                                       << "%20NOWAK_okna";
         QTest::newRow("slash stays in the folder") << "../x/y"
-                                                   << ".._x_y_okna";
+                                                   << "%2E.%2Fx%2Fy_okna";
+        QTest::newRow("slash") << "a/b"
+                               << "a%2Fb_okna";
         QTest::newRow("backslash") << "a\\b"
-                                   << "a_b_okna";
+                                   << "a%5Cb_okna";
+        QTest::newRow("percent") << "a%2Fb"
+                                 << "a%252Fb_okna";
+        QTest::newRow("nul") << QString("a") + QChar(0) + "b"
+                             << "a%00b_okna";
     }
 
     void fileNames()
@@ -107,6 +123,56 @@ private slots:
         QFETCH(QString, login);
         QFETCH(QString, name);
         QCOMPARE(GridLayoutFile::fileNameFor(login), name);
+        QString trimmed = login;
+        while (trimmed.endsWith(' '))
+            trimmed.chop(1);
+        QCOMPARE(GridLayoutFile::decodeLogin(GridLayoutFile::encodeLogin(login)), trimmed);
+    }
+
+    // Logins that differ never share a file.
+    void differentLoginsDifferentFiles()
+    {
+        const QStringList logins{"a/b", "a\\b", "a_b", "a%2Fb", "a%5Cb", "a b", "a:b", "A_B", ".a", "%2Ea"};
+        QSet<QString> names;
+        for (const QString& login : logins)
+            names.insert(GridLayoutFile::fileNameFor(login));
+        QCOMPARE(names.size(), logins.size());
+        for (const QString& name : names)
+            QVERIFY2(!name.contains('/') && !name.contains('\\') && !name.startsWith('.'), qPrintable(name));
+    }
+
+    // A symbolic link planted under the operator's file name is replaced by the file, and the file
+    // it pointed at keeps its content; nor is the link read.
+    void plantedLinkIsNotFollowed()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString victim = dir.filePath("victim.txt");
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("frmX/grX\nSECRET\n0\n10\nend/frmX/grX\n");
+        v.close();
+        const QString path = dir.filePath(GridLayoutFile::fileNameFor("KOWAL"));
+        QVERIFY(QFile::link(victim, path));
+
+        bool existed = true;
+        QVERIFY(GridLayoutFile::load(path, &existed).isEmpty());
+        QVERIFY(!existed);
+
+        GridLayoutFile file;
+        file.setSection("frmWyd", "grWyd", {{"NR", 0, 60}});
+        QString error;
+        QVERIFY2(file.save(path, &error), qPrintable(error));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("frmX/grX\nSECRET\n0\n10\nend/frmX/grX\n"));
+        v.close();
+        const auto section = GridLayoutFile::load(path).section("frmWyd", "grWyd");
+        QVERIFY(section);
+        QCOMPARE(*section, (QList<GridColumnLayout>{{"NR", 0, 60}}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(),
+                 2); // no temporary left
     }
 
     // Two operators on one workstation keep separate files; a missing file reads as empty.

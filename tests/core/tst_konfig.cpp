@@ -1,9 +1,11 @@
 #include "core/app/inifile.h"
 #include "core/app/konfig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace stelmar;
 
@@ -269,6 +271,210 @@ private slots:
         qputenv("STELMAR_DB_PASSWORD", "z-env");
         QCOMPARE(databasePassword(k), QString("z-env"));
         qunsetenv("STELMAR_DB_PASSWORD");
+    }
+
+    // The example in the README is what an administrator copies: every value must come out as
+    // meant (values are verbatim, so a comment after a value would become part of it).
+    void readmeExampleReadsAsMeant()
+    {
+        QFile readme(qEnvironmentVariable("STELMAR_SOURCE_DIR") + "/README.md");
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll());
+        QString block;
+        for (const char* section : {"    [IBSERWER]", "    [PROGRAM]"}) {
+            const qsizetype start = text.indexOf(section);
+            QVERIFY(start >= 0);
+            for (const QString& line : text.mid(start).split('\n')) {
+                if (!line.startsWith("    ") && !line.isEmpty())
+                    break;
+                block += line.mid(4) + '\n';
+            }
+        }
+        const IniFile ini = IniFile::fromText(block);
+        QCOMPARE(ini.value("IBSERWER", "PATH"), QString("/srv/stelmar/STELMAR.IB"));
+        QCOMPARE(ini.value("IBSERWER", "SERVER"), QString("magazyn-srv"));
+        QCOMPARE(ini.value("IBSERWER", "PATH_FK"), QString());
+        QCOMPARE(ini.value("IBSERWER", "USER"), QString("SYSDBA"));
+        QCOMPARE(ini.value("IBSERWER", "HASLO_PLIK"), QString("/etc/stelmar/haslo-bazy"));
+        QCOMPARE(ini.value("POCZTA", "SERWER"), QString("poczta.firma.pl"));
+        QCOMPARE(ini.value("POCZTA", "PORT"), QString("25"));
+        QCOMPARE(ini.value("POCZTA", "ADRES"), QString("pomoc@producent.pl"));
+        QCOMPARE(ini.value("PROGRAM", "PODSTAWY"), QString("Podstawy_pracy_z_programem.pdf"));
+        QCOMPARE(ini.value("PROGRAM", "STRONA_WWW"), QString("https://pomoc.example.pl"));
+        // A value keeps a ';' that belongs to it.
+        QCOMPARE(IniFile::fromText("[IBSERWER]\nPATH=/srv/a;b/STELMAR.IB\n").value("IBSERWER", "PATH"),
+                 QString("/srv/a;b/STELMAR.IB"));
+    }
+
+    // konfig.ini saved by Notepad as "Unicode" (UTF-16 with a byte-order mark) or as UTF-8 with a
+    // mark is read like any other.
+    void unicodeFilesWithByteOrderMark_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = "[IBSERWER]\r\nPATH=/srv/łódź/STELMAR.IB\r\nSERVER=magazyn-srv\r\n";
+        QByteArray le("\xFF\xFE");
+        QByteArray be("\xFE\xFF");
+        for (const QChar c : text) {
+            le += char(c.unicode() & 0xFF);
+            le += char(c.unicode() >> 8);
+            be += char(c.unicode() >> 8);
+            be += char(c.unicode() & 0xFF);
+        }
+        QTest::newRow("utf-16 le") << le;
+        QTest::newRow("utf-16 be") << be;
+        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    }
+
+    void unicodeFilesWithByteOrderMark()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("konfig.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        bool existed = false;
+        QString error;
+        const Konfig k = Konfig::load(KonfigReader::MainProgram, dir.path(), &existed, &error);
+        QVERIFY(existed);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(k.path, QString("/srv/łódź/STELMAR.IB"));
+        QCOMPARE(k.server, QString("magazyn-srv"));
+    }
+
+    // Files that cannot be a real konfig.ini are refused with a message, never read silently as
+    // defaults, never read without end.
+    void unusableFilesRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected"); // part of the message
+        QTest::newRow("nul in a value") << "nul"
+                                        << "NUL w wierszu 2";
+        QTest::newRow("utf-16 without a mark") << "utf16-nomark"
+                                               << "NUL";
+        QTest::newRow("larger than 1 MB") << "large"
+                                          << "za duży";
+        QTest::newRow("link to /dev/zero") << "devzero"
+                                           << "nie jest zwykłym plikiem";
+        QTest::newRow("fifo") << "fifo"
+                              << "nie jest zwykłym plikiem";
+        QTest::newRow("folder") << "folder"
+                                << "nie jest zwykłym plikiem";
+    }
+
+    void unusableFilesRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("konfig.ini");
+        QFile f(path);
+        if (kind == "nul" || kind == "utf16-nomark" || kind == "large") {
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == "nul")
+                f.write(QByteArray("[IBSERWER]\nPATH=/srv/a", 22) + QByteArray(1, '\0') +
+                        "/b.fdb\nSERVER=x\n");
+            else if (kind == "utf16-nomark")
+                f.write(QByteArray("[\0I\0B\0]\0\n\0", 10));
+            else
+                f.write(QByteArray(2 * 1024 * 1024, ';'));
+            f.close();
+        } else if (kind == "devzero") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir(dir.path()).mkdir("konfig.ini"));
+        }
+        bool existed = false;
+        QString error;
+        const Konfig k = Konfig::load(KonfigReader::MainProgram, dir.path(), &existed, &error);
+        QVERIFY(existed);
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QVERIFY(error.contains("konfig.ini"));
+        QCOMPARE(k.server, QString()); // the defaults, which the program does not use then
+    }
+
+    // The first line of the password file, never more: a device or an endless pipe is an error, not
+    // a hang; a NUL is bad input; a file others may read gets a warning.
+    void passwordFileReading_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("private file") << "0600"
+                                      << "tajne hasło"
+                                      << "" << false;
+        QTest::newRow("readable by others") << "0644"
+                                            << "tajne hasło"
+                                            << "" << true;
+        QTest::newRow("readable by the group") << "0640"
+                                               << "tajne hasło"
+                                               << "" << true;
+        QTest::newRow("crlf") << "crlf"
+                              << "tajne"
+                              << "" << false;
+        QTest::newRow("/dev/zero") << "/dev/zero"
+                                   << ""
+                                   << "dłuższy niż 1024" << false;
+        QTest::newRow("nul in the line") << "nul"
+                                         << ""
+                                         << "NUL" << false;
+        QTest::newRow("missing") << "missing"
+                                 << ""
+                                 << "haslo" << false;
+    }
+
+    void passwordFileReading()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        QFETCH(bool, warning);
+        QTemporaryDir dir;
+        QString path = dir.filePath("haslo");
+        if (kind.startsWith('/')) {
+            path = kind;
+        } else if (kind != "missing") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == "crlf")
+                f.write("tajne\r\nnext\r\n");
+            else if (kind == "nul")
+                f.write(QByteArray("taj\0ne\n", 7));
+            else
+                f.write("tajne hasło\nignored\n");
+            f.close();
+            const int mode = kind.startsWith('0') ? kind.toInt(nullptr, 8) : 0600;
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        }
+        QString gotError;
+        QString gotWarning;
+        QCOMPARE(readPasswordFile(path, &gotError, &gotWarning), password);
+        QVERIFY2(error.isEmpty() ? gotError.isEmpty() : gotError.contains(error), qPrintable(gotError));
+        QCOMPARE(!gotWarning.isEmpty(), warning);
+        if (warning)
+            QVERIFY(gotWarning.contains("chmod 600"));
+    }
+
+    // An explicit password file wins over $STELMAR_DB_PASSWORD; without one the variable is used.
+    void explicitPasswordFileWins()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("haslo");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("z-pliku\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("STELMAR_DB_PASSWORD", "z-env");
+        QString error;
+        QCOMPARE(commandLinePassword(path, &error), QString("z-pliku"));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(commandLinePassword(QString(), &error), QString("z-env"));
+        qunsetenv("STELMAR_DB_PASSWORD");
+        QCOMPARE(commandLinePassword(QString(), &error), QString());
     }
 
 private:

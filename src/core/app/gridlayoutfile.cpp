@@ -1,7 +1,8 @@
 #include "core/app/gridlayoutfile.h"
 
+#include "core/app/safefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace stelmar {
 
@@ -24,13 +25,17 @@ GridLayoutFile GridLayoutFile::fromText(const QString& text)
 
 GridLayoutFile GridLayoutFile::load(const QString& path, bool* existed)
 {
-    QFile file(path);
-    const bool ok = file.open(QIODevice::ReadOnly);
+    // Never read through a link: the file would be written back into the working folder.
+    QByteArray bytes;
+    QString error;
+    const FileRead read = readSmallFile(path, &bytes, &error, ReadOptions{kMaxFileBytes, false});
     if (existed)
-        *existed = ok;
-    if (!ok)
+        *existed = read == FileRead::Ok;
+    if (read != FileRead::Ok) {
+        if (read != FileRead::Missing)
+            qWarning("Grid layouts not read: %s", qPrintable(error));
         return {};
-    const QByteArray bytes = file.readAll();
+    }
     QString text = QString::fromUtf8(bytes);
     if (text.contains(QChar::ReplacementCharacter))
         text = QString::fromLatin1(bytes); // a file written by hand in the Windows code page
@@ -47,28 +52,57 @@ QString GridLayoutFile::toText() const
 
 bool GridLayoutFile::save(const QString& path, QString* error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.write(toText().toUtf8());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileReplacing(path, toText().toUtf8(), error);
 }
 
 QString GridLayoutFile::fileNameFor(const QString& login)
 {
-    QString name = login.trimmed();
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    name.remove(QChar(0));
-    return name + QStringLiteral("_okna");
+    return encodeLogin(login) + QStringLiteral("_okna");
+}
+
+QString GridLayoutFile::encodeLogin(const QString& login)
+{
+    // Letters, digits, '_', '-', '.' and inner blanks stay as they are, so the files of ordinary
+    // logins keep the names they always had. Every other character, '%' itself and a leading blank
+    // or dot become %XX of their UTF-8 bytes: the name never leaves the folder, and two different
+    // logins never share a file. Trailing blanks are dropped (the database ignores them too).
+    QString trimmed = login;
+    while (!trimmed.isEmpty() && trimmed.back().isSpace())
+        trimmed.chop(1);
+    QString name;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const QChar c = trimmed.at(i);
+        const bool plain = c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+                           (i > 0 && (c == QLatin1Char('.') || c == QLatin1Char(' ')));
+        if (plain && !c.isSurrogate()) {
+            name += c;
+            continue;
+        }
+        const qsizetype width = c.isHighSurrogate() && i + 1 < trimmed.size() ? 2 : 1;
+        for (const char byte : trimmed.mid(i, width).toUtf8())
+            name += QStringLiteral("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0')).toUpper();
+        i += width - 1;
+    }
+    return name;
+}
+
+QString GridLayoutFile::decodeLogin(const QString& encoded)
+{
+    QByteArray bytes;
+    const QByteArray utf8 = encoded.toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8.at(i) == '%' && i + 2 < utf8.size()) {
+            bool ok = false;
+            const int value = utf8.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes += char(value);
+                i += 2;
+                continue;
+            }
+        }
+        bytes += utf8.at(i);
+    }
+    return QString::fromUtf8(bytes);
 }
 
 QString GridLayoutFile::sectionKey(const QString& screen, const QString& grid)

@@ -37,11 +37,18 @@ public:
     // A missing or unreadable file gives an empty model.
     static GridLayoutFile load(const QString& path, bool* existed = nullptr);
     QString toText() const;
-    // Writes the whole file (atomically). False with `error` set when it cannot be written.
+    // Writes the whole file (atomically, replacing a symbolic link rather than writing through it).
+    // False with `error` set when it cannot be written. load() does not follow a link either.
     bool save(const QString& path, QString* error = nullptr) const;
 
-    // "<login>_okna"; path separators in the login are replaced, so the file stays in its folder.
+    // "<login>_okna", the login encoded by encodeLogin().
     static QString fileNameFor(const QString& login);
+    // The login as a file name: ordinary logins unchanged, any other character as %XX (UTF-8), so
+    // the name stays in its folder and different logins get different names. decodeLogin() undoes it.
+    static QString encodeLogin(const QString& login);
+    static QString decodeLogin(const QString& encoded);
+    // Larger layout files are not read (a real one holds a few kilobytes).
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
     static QString sectionKey(const QString& screen, const QString& grid);
 
     bool isEmpty() const { return m_lines.isEmpty(); }

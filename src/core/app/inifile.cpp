@@ -1,6 +1,9 @@
 #include "core/app/inifile.h"
 
+#include "core/app/safefile.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -34,23 +37,63 @@ IniFile IniFile::fromText(const QString& text)
     return ini;
 }
 
-IniFile IniFile::load(const QString& path, bool* existed)
+IniFile IniFile::fromBytes(const QByteArray& bytes, QString* error)
 {
-    QFile file(path);
-    if (existed)
-        *existed = file.exists();
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // Files carried over from Windows workstations are in the Polish Windows code page; take them
-    // as UTF-8 when they are valid UTF-8, else as Windows-1250.
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder cp1250("windows-1250");
-        text = cp1250.isValid() ? cp1250.decode(bytes) : QString::fromLatin1(bytes);
+    QString text;
+    // A byte-order mark decides (Notepad saves "Unicode" as UTF-16 LE with one); without one the
+    // file is UTF-8 when it is valid UTF-8, else the Polish Windows code page of older workstations.
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    if (marked) {
+        QStringDecoder decoder(*marked);
+        text = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            if (error)
+                *error = QStringLiteral("niepoprawny zapis znaków (%1).")
+                             .arg(QString::fromLatin1(QStringConverter::nameForEncoding(*marked)));
+            return {};
+        }
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            QStringDecoder cp1250("windows-1250");
+            text = cp1250.isValid() ? cp1250.decode(bytes) : QString::fromLatin1(bytes);
+        }
     }
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0) {
+        if (error)
+            *error = QStringLiteral("znak NUL w wierszu %1 (plik zapisany jako UTF-16 bez znacznika BOM?).")
+                         .arg(text.left(nul).count(QLatin1Char('\n')) + 1);
+        return {};
+    }
+    if (error)
+        error->clear();
     return fromText(text);
+}
+
+IniFile IniFile::load(const QString& path, bool* existed, QString* error)
+{
+    QByteArray bytes;
+    QString problem;
+    const FileRead read = readSmallFile(path, &bytes, &problem, ReadOptions{kMaxFileBytes, true});
+    if (existed)
+        *existed = read != FileRead::Missing;
+    IniFile ini;
+    if (read == FileRead::Ok) {
+        ini = fromBytes(bytes, &problem);
+        if (!problem.isEmpty())
+            problem = QStringLiteral("Plik %1 jest uszkodzony: %2").arg(path, problem);
+    }
+    if (read == FileRead::Missing || problem.isEmpty()) {
+        if (error)
+            error->clear();
+        return ini;
+    }
+    if (error)
+        *error = problem;
+    else
+        qWarning("%s", qPrintable(problem));
+    return {};
 }
 
 int IniFile::find(const QString& section, const QString& key) const

@@ -15,9 +15,16 @@ class IniFile
 public:
     IniFile() = default;
     static IniFile fromText(const QString& text);
-    // Reads the file; a missing or unreadable file yields an empty model (every key missing).
-    // `existed` tells whether the file is there, readable or not.
-    static IniFile load(const QString& path, bool* existed = nullptr);
+    // The bytes of a file: UTF-16 or UTF-32 with a byte-order mark, UTF-8 (with or without one),
+    // else the Polish Windows code page. A NUL character is bad input (a value would be cut at it
+    // silently, or the file is UTF-16 without a mark): the model is then empty and `error` set.
+    static IniFile fromBytes(const QByteArray& bytes, QString* error = nullptr);
+    // Reads the file; a missing file yields an empty model (every key missing). A file that cannot
+    // be read, is not a regular file, is larger than kMaxFileBytes or is bad input (fromBytes) also
+    // yields an empty model, with `error` set to a Polish message (a warning is logged when
+    // `error` is null). `existed` tells whether the file is there, readable or not.
+    static IniFile load(const QString& path, bool* existed = nullptr, QString* error = nullptr);
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     bool contains(const QString& section, const QString& key) const;
     QString value(const QString& section, const QString& key, const QString& fallback = {}) const;

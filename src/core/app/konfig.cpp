@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace stelmar {
 
@@ -43,27 +48,79 @@ Konfig Konfig::fromIni(const IniFile& ini, KonfigReader reader)
     return k;
 }
 
-Konfig Konfig::load(KonfigReader reader, const QString& directory, bool* existed)
+Konfig Konfig::load(KonfigReader reader, const QString& directory, bool* existed, QString* error)
 {
-    return fromIni(IniFile::load(QDir(directory).filePath(QString::fromLatin1(kKonfigFileName)), existed),
-                   reader);
+    QString problem;
+    const IniFile ini =
+        IniFile::load(QDir(directory).filePath(QString::fromLatin1(kKonfigFileName)), existed, &problem);
+    if (error)
+        *error = problem;
+    else if (!problem.isEmpty())
+        qWarning("%s", qPrintable(problem));
+    return fromIni(ini, reader);
 }
 
-QString databasePassword(const Konfig& konfig, QString* error)
+QString readPasswordFile(const QString& path, QString* error, QString* warning)
+{
+    auto failed = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("Nie mogę odczytać pliku z hasłem bazy danych %1: %2").arg(path, why);
+        return QString();
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st
+    {};
+    if (warning && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRGRP | S_IROTH)))
+        *warning = QStringLiteral("Uwaga: plik z hasłem bazy danych %1 mogą czytać inni użytkownicy "
+                                  "(uprawnienia %2); ustaw je na 600 (chmod 600 %1).")
+                       .arg(path)
+                       .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
+    QByteArray line;
+    char buffer[256];
+    bool ended = false;
+    while (!ended && line.size() <= kMaxPasswordBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            return failed(QString::fromLocal8Bit(std::strerror(code)));
+        }
+        if (n == 0)
+            break;
+        const QByteArray chunk(buffer, n);
+        const qsizetype newline = chunk.indexOf('\n');
+        line += newline < 0 ? chunk : chunk.left(newline);
+        ended = newline >= 0;
+    }
+    ::close(fd);
+    if (line.size() > kMaxPasswordBytes)
+        return failed(QStringLiteral("pierwszy wiersz jest dłuższy niż %1 bajtów.").arg(kMaxPasswordBytes));
+    if (line.contains('\0'))
+        return failed(QStringLiteral("hasło zawiera znak NUL."));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line).trimmed();
+}
+
+QString databasePassword(const Konfig& konfig, QString* error, QString* warning)
 {
     const QByteArray env = qgetenv("STELMAR_DB_PASSWORD");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
     if (konfig.passwordFile.isEmpty())
         return {};
-    QFile file(konfig.passwordFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Nie mogę odczytać pliku z hasłem bazy danych %1: %2")
-                         .arg(konfig.passwordFile, file.errorString());
-        return {};
-    }
-    return QString::fromUtf8(file.readLine()).trimmed();
+    return readPasswordFile(konfig.passwordFile, error, warning);
+}
+
+QString commandLinePassword(const QString& explicitPasswordFile, QString* error, QString* warning)
+{
+    if (!explicitPasswordFile.isEmpty())
+        return readPasswordFile(explicitPasswordFile, error, warning);
+    return QString::fromLocal8Bit(qgetenv("STELMAR_DB_PASSWORD"));
 }
 
 QString systemMarkerDirectory()

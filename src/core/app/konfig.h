@@ -22,9 +22,11 @@ struct Konfig
     QString passwordFile; // HASLO_PLIK: file holding the database password (never the password itself)
 
     static Konfig fromIni(const IniFile& ini, KonfigReader reader);
-    // Reads konfig.ini from `directory` (the working directory by default).
+    // Reads konfig.ini from `directory` (the working directory by default). A file that is there
+    // but cannot be used (unreadable, larger than 1 MB, not a regular file, bad characters) gives
+    // the defaults and sets `error` to a Polish message: the caller must not go on silently.
     static Konfig load(KonfigReader reader, const QString& directory = QStringLiteral("."),
-                       bool* existed = nullptr);
+                       bool* existed = nullptr, QString* error = nullptr);
 };
 
 inline constexpr auto kKonfigFileName = "konfig.ini";
@@ -35,8 +37,19 @@ QString defaultDataDirectory();
 
 // The database password: $STELMAR_DB_PASSWORD when set, else the first line of the password
 // file, else empty (the embedded engine checks none). `error` is set when the file named in
-// konfig.ini cannot be read.
-QString databasePassword(const Konfig& konfig, QString* error = nullptr);
+// konfig.ini cannot be read; `warning` when it can be read by other users.
+QString databasePassword(const Konfig& konfig, QString* error = nullptr, QString* warning = nullptr);
+
+// The first line of a password file, without its line end. At most kMaxPasswordBytes are read, so
+// a device such as /dev/zero or an endless pipe ends in an error instead of eating the memory; a
+// NUL or a first line longer than that is an error. Pipes (`<(...)`) are fine. `warning` is set
+// when the file is a regular file that its group or other users may read (as ssh warns of keys).
+QString readPasswordFile(const QString& path, QString* error, QString* warning = nullptr);
+inline constexpr qsizetype kMaxPasswordBytes = 1024;
+
+// The database password of a command-line tool: the file given explicitly on its command line
+// (--password-file) wins over $STELMAR_DB_PASSWORD; without one the variable, else empty.
+QString commandLinePassword(const QString& explicitPasswordFile, QString* error, QString* warning = nullptr);
 
 // How the main database is reached, decided from konfig.ini and the program directory.
 struct ConnectionTarget

@@ -3,6 +3,7 @@
 #include "core/app/gridlayoutfile.h"
 #include "core/app/inifile.h"
 #include "core/app/messages.h"
+#include "core/app/safefile.h"
 #include "db/app/session.h"
 #include "db/app/transactionlink.h"
 #include "db/dataset/dataset.h"
@@ -298,6 +299,27 @@ bool TfrmMoja::leavesEnterToControl(QWidget* control) const
 
 // ---- Placement -----------------------------------------------------------------------------------
 
+namespace {
+
+// The operator's placement file, never read through a symbolic link (it is written back into the
+// working folder); anything unusable reads as empty.
+IniFile loadPlacementFile(const QString& path)
+{
+    QByteArray bytes;
+    QString error;
+    const FileRead read = readSmallFile(path, &bytes, &error, ReadOptions{IniFile::kMaxFileBytes, false});
+    if (read == FileRead::Ok) {
+        const IniFile ini = IniFile::fromBytes(bytes, &error);
+        if (error.isEmpty())
+            return ini;
+    }
+    if (read != FileRead::Missing)
+        qWarning("Window placement not read: %s", qPrintable(error));
+    return {};
+}
+
+} // namespace
+
 QString TfrmMoja::resolvedStorageKey() const
 {
     if (!m_storageKey)
@@ -347,7 +369,7 @@ void TfrmMoja::storePlacement()
     const QString path = placementPath();
     if (!key || key->isEmpty() || path.isEmpty())
         return;
-    IniFile ini = IniFile::load(path);
+    IniFile ini = loadPlacementFile(path);
     const QString section = settingsSection(*key);
     const QRect bounds = isMaximized() ? normalGeometry() : QRect(pos(), size());
     ini.setValue(section, QStringLiteral("Maximized"),
@@ -359,7 +381,7 @@ void TfrmMoja::storePlacement()
     ini.setValue(section, QStringLiteral("LAYOUT"), m_layoutName);
     ini.setValue(section, QStringLiteral("LayoutNames"), m_layoutNames.join(QLatin1Char(',')));
     QString error;
-    if (!ini.save(path, &error))
+    if (!writeFileReplacing(path, ini.toText().toUtf8(), &error))
         qWarning("Window placement not saved: %s", qPrintable(error));
 }
 
@@ -369,7 +391,7 @@ void TfrmMoja::restorePlacement()
     const QString path = placementPath();
     if (!key || key->isEmpty() || path.isEmpty())
         return;
-    const IniFile ini = IniFile::load(path);
+    const IniFile ini = loadPlacementFile(path);
     const QString section = settingsSection(*key);
     auto number = [&](const char* name, int fallback) {
         bool ok = false;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -744,6 +745,34 @@ private slots:
         none->close();
         QVERIFY(!QFile::exists(QDir(m_dir->path()).filePath("ADAM_okna.ini"))); // no key: nothing stored
         delete owner;
+    }
+
+    // A symbolic link planted under the operator's placement file: its target keeps its content,
+    // the link is neither read nor written through, and the placement lands in a file of its own.
+    void placementNeverFollowsALink()
+    {
+        const QString victim = QDir(m_dir->path()).filePath("cudzy.ini");
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("[frmTest]\nWIDTH=999\nHEIGHT=999\n");
+        v.close();
+        const QString path = QDir(m_dir->path()).filePath("ADAM_okna.ini");
+        QVERIFY(QFile::link(victim, path));
+
+        auto* screen = new ui::TfrmMoja(*m_session, nullptr, {nullptr, nullptr, QString("frmTest")});
+        screen->setDesktopGeometry(QRect(0, 0, 1600, 1200));
+        screen->resize(420, 310);
+        screen->show();
+        QVERIFY(screen->size() != QSize(999, 999)); // the link was not read
+        QTest::mouseClick(screen->okButton(), Qt::LeftButton);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("[frmTest]\nWIDTH=999\nHEIGHT=999\n"));
+        v.close();
+        QFile own(path);
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QVERIFY(own.readAll().contains("WIDTH=420"));
     }
 };
 
