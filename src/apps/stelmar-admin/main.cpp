@@ -2,6 +2,7 @@
 
 #include "archivecommands.h"
 #include "core/app/konfig.h"
+#include "core/app/terminationsignals.h"
 #include "db/app/cribgenerator.h"
 #include "db/app/stockrecalculation.h"
 #include "db/firebird/dberror.h"
@@ -19,6 +20,9 @@
 #include <QTextStream>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <stop_token>
+#include <unistd.h>
 
 using namespace stelmar;
 using namespace stelmar::db;
@@ -43,6 +47,63 @@ int fail(const QString& message)
     return 1;
 }
 
+// What a SIGINT or SIGTERM does while a job runs that can be broken off cleanly: the job is asked
+// to stop and the statement running on its attachment is cancelled; the job then undoes its work
+// (a half-built file removed, a transaction rolled back) and the program ends with 128 + signal.
+// Outside such a job the program ends at once, as a killed process: Firebird keeps nothing
+// uncommitted.
+class Interruption
+{
+public:
+    explicit Interruption(TerminationWatcher& watcher) : m_watcher(watcher)
+    {
+        m_watcher.setOnSignal([this](int signo) {
+            std::lock_guard lock(m_mutex);
+            if (!m_armed)
+                quitAtOnce(signo);
+            m_stop.request_stop();
+            if (m_target)
+                m_target->cancelOperation();
+        });
+    }
+    ~Interruption()
+    {
+        m_watcher.setOnSignal([](int signo) { quitAtOnce(signo); });
+    }
+
+    // While armed, a signal stops the job instead of ending the process.
+    void arm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = true;
+    }
+    // The attachment whose running statement a signal cancels (nullptr: none).
+    void setTarget(Attachment* att)
+    {
+        std::lock_guard lock(m_mutex);
+        m_target = att;
+    }
+    std::stop_token token() const { return m_stop.get_token(); }
+    int signal() const { return m_watcher.received(); }
+    int exitCode() const { return terminationsignals::exitCodeFor(signal()); }
+
+    static void quitAtOnce(int signo)
+    {
+        const QByteArray text = QStringLiteral("\nstelmar-admin: przerwano (%1).\n")
+                                    .arg(terminationsignals::nameOf(signo))
+                                    .toUtf8();
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text.constData(), size_t(text.size()));
+        ::_exit(terminationsignals::exitCodeFor(signo));
+    }
+
+private:
+    TerminationWatcher& m_watcher;
+    std::mutex m_mutex;
+    std::stop_source m_stop;
+    Attachment* m_target = nullptr;
+    bool m_armed = false;
+};
+
 const char* const kUsage =
     "Użycie: stelmar-admin POLECENIE BAZA [opcje]\n"
     "Polecenia:\n"
@@ -51,27 +112,29 @@ const char* const kUsage =
     "  recalc BAZA                        przeliczenie stanów magazynowych\n"
     "  upgrade BAZA                       aktualizacja schematu do bieżącej wersji\n"
     "  statistics BAZA                    odświeżenie statystyk (selektywności) indeksów\n"
-    "  generate BAZA --tools N --lines M --seed S   przykładowa narzędziownia\n"
+    "  generate BAZA --tools N --lines M --seed S [--append]   przykładowa narzędziownia\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
-    "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka.\n"
-    "Hasło bazy: zmienna STELMAR_DB_PASSWORD albo --password-file PLIK.\n";
+    "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka; istniejący plik\n"
+    "o takiej nazwie jest zawsze plikiem lokalnym, inet://serwer/ścieżka zawsze serwerem.\n"
+    "Hasło bazy: --password-file PLIK albo zmienna STELMAR_DB_PASSWORD.\n";
 
 // backup BAZA KATALOG, restore PLIK.gbk BAZA (archivecommands.cpp).
 int archiveCommand(const QStringList& args, const QString& user, const QString& passwordFile,
                    const QString& gbak, bool overwrite)
 {
     const bool backup = args[0] == QLatin1String("backup");
-    Konfig konfig;
-    konfig.user = user;
-    konfig.passwordFile = passwordFile;
     QString passwordError;
+    QString passwordWarning;
     ArchiveCommandOptions options;
     options.database = parseConnectionString(backup ? args[1] : args[2]);
     options.database.user = user;
-    options.database.password = databasePassword(konfig, &passwordError);
+    // An explicit --password-file wins over the environment.
+    options.database.password = commandLinePassword(passwordFile, &passwordError, &passwordWarning);
     if (!passwordError.isEmpty())
         return fail(passwordError);
+    if (!passwordWarning.isEmpty())
+        err() << "stelmar-admin: " << passwordWarning << Qt::endl;
     options.gbak = gbak;
     options.overwrite = overwrite;
     return backup ? runBackupCommand(options, args[2], out(), err())
@@ -92,6 +155,10 @@ int printStatisticsRefresh(const IndexStatisticsRefresh& refresh)
 
 int main(int argc, char** argv)
 {
+    // Before any thread exists (the engine's threads inherit the mask): SIGINT and SIGTERM come to
+    // our watcher instead of the embedded engine's handlers.
+    terminationsignals::block();
+    TerminationWatcher watcher([](int signo) { Interruption::quitAtOnce(signo); });
     QString runtimeError;
     if (ensureFirebirdEnvironment(&runtimeError).isEmpty())
         return fail(runtimeError);
@@ -122,7 +189,9 @@ int main(int argc, char** argv)
                                   QStringLiteral("program"));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"),
                                        QStringLiteral("Zastąp dzisiejszą kopię, gdy już istnieje."));
-    parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite});
+    const QCommandLineOption append(QStringLiteral("append"),
+                                    QStringLiteral("Dopisz narzędziownię do bazy, która ma już kartoteki."));
+    parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -135,15 +204,17 @@ int main(int argc, char** argv)
     }
     const QString command = args[0];
 
-    Konfig konfig;
-    konfig.user = parser.value(user);
-    konfig.passwordFile = parser.value(passwordFile);
-    QString passwordError;
     ConnectionParams params = parseConnectionString(args[1]);
-    params.user = konfig.user;
-    params.password = databasePassword(konfig, &passwordError);
+    params.user = parser.value(user);
+    // An explicit --password-file wins over the environment.
+    QString passwordError;
+    QString passwordWarning;
+    params.password = commandLinePassword(parser.value(passwordFile), &passwordError, &passwordWarning);
     if (!passwordError.isEmpty())
         return fail(passwordError);
+    if (!passwordWarning.isEmpty())
+        err() << "stelmar-admin: " << passwordWarning << Qt::endl;
+    Interruption interruption(watcher);
 
     auto number = [&](const QCommandLineOption& opt, qint64 min) -> std::optional<qint64> {
         bool ok = false;
@@ -166,6 +237,8 @@ int main(int argc, char** argv)
                     return fail(QStringLiteral("--reset-guard wymaga liczby dodatniej."));
                 options.resetGuard = *guard;
             }
+            options.stop = interruption.token();
+            interruption.arm();
             Attachment att = createDatabase(params, options);
             out() << "Utworzono bazę " << params.databaseString() << " w wersji " << kSchemaVersion << " ("
                   << timer.elapsed() << " ms)" << Qt::endl;
@@ -175,9 +248,27 @@ int main(int argc, char** argv)
             out() << schemaVersion(tr) << Qt::endl;
         } else if (command == QLatin1String("recalc")) {
             Attachment att = Attachment::connect(params);
-            Transaction tr(att);
-            recalculateStock(tr, QDate::currentDate());
-            tr.commit();
+            {
+                Transaction check(att, TransactionOptions{.readOnly = true});
+                schemaVersion(check); // a damaged database is refused, not recalculated
+            }
+            interruption.setTarget(&att);
+            interruption.arm();
+            // Another workstation posting a document meanwhile makes a try fail with an update
+            // conflict (nothing stored): tried again a few times, as the window's runner does.
+            RecalculationRetry retry;
+            retry.beforeRetry = [&](int attempt, const DbError& e) {
+                err() << "stelmar-admin: baza zajęta (" << e.message().section(QLatin1Char('\n'), 0, 0)
+                      << "), ponawiam przeliczenie (próba " << attempt + 1 << " z " << retry.attempts << ")"
+                      << Qt::endl;
+            };
+            try {
+                recalculateStockRetrying(att, QDate::currentDate(), retry);
+            } catch (const RecalculationBusy& e) {
+                interruption.setTarget(nullptr);
+                return fail(QString::fromUtf8(e.what()));
+            }
+            interruption.setTarget(nullptr);
             out() << "Przeliczono stany magazynowe (" << timer.elapsed() << " ms)" << Qt::endl;
             // The stock is stored: an index that could not be refreshed is reported, not a failure.
             printStatisticsRefresh(refreshIndexStatistics(att));
@@ -209,42 +300,60 @@ int main(int argc, char** argv)
             const auto t = number(tools, 1);
             const auto l = number(lines, 1);
             const auto s = number(seed, 0);
-            if (!t || !l || !s || *t > 10'000'000 || *l < *t)
+            if (!t || !l || *t > 10'000'000 || *l < *t)
                 return fail(
                     QStringLiteral("--tools i --lines wymagają liczb dodatnich, pozycji co najmniej tyle co "
                                    "narzędzi."));
-            // Bulk loading without waiting for the disk at every commit. Whatever happens, the file
-            // gets its forced writes back (`restore` outlives `att`).
-            struct RestoreForcedWrites
-            {
-                ConnectionParams params;
-                bool armed = false;
-                ~RestoreForcedWrites()
-                {
-                    if (!armed)
-                        return;
-                    params.forcedWrites = true;
-                    try {
-                        Attachment::connect(params).disconnect();
-                    } catch (const std::exception& e) {
-                        err() << "stelmar-admin: " << QString::fromUtf8(e.what()) << Qt::endl;
-                    }
-                }
-            } restore{params};
-            ConnectionParams bulk = params;
-            bulk.forcedWrites = false;
-            Attachment att = Attachment::connect(bulk);
-            restore.armed = true;
+            if (!s)
+                return fail(QStringLiteral("--seed wymaga liczby całkowitej nieujemnej."));
+            const CribSize size{int(*t), *l, quint64(*s), parser.isSet(append)};
             int lastPercent = -1;
-            const CribSummary sum =
-                generateCrib(att, CribSize{int(*t), *l, quint64(*s)}, [&](qint64 done, qint64 all) {
-                    const int percent = int(done * 100 / std::max<qint64>(1, all));
-                    if (percent != lastPercent)
-                        err() << "\r" << percent << "%" << Qt::flush;
-                    lastPercent = percent;
-                });
+            auto progress = [&](qint64 done, qint64 all) {
+                const int percent = int(done * 100 / std::max<qint64>(1, all));
+                if (percent != lastPercent)
+                    err() << "\r" << percent << "%" << Qt::flush;
+                lastPercent = percent;
+            };
+            // All or nothing. A new embedded file is built under a temporary name (schema, crib,
+            // forced writes back on) and renamed into place at the end; an existing database gets
+            // the whole crib in one transaction, its forced writes untouched. A signal, an error or
+            // a killed process leaves the database as it was.
+            const bool newFile =
+                params.isEmbedded() && !QFileInfo::exists(params.path) && !QFileInfo(params.path).isSymLink();
+            ConnectionParams target = params;
+            if (newFile)
+                target.path = temporaryDatabasePath(params.path);
+            CribSummary sum;
+            interruption.arm();
+            try {
+                SchemaOptions schema;
+                schema.stop = interruption.token();
+                Attachment att = newFile ? buildDatabaseFile(target, schema) : Attachment::connect(target);
+                if (!newFile) {
+                    Transaction check(att, TransactionOptions{.readOnly = true});
+                    schemaVersion(check); // a damaged database is refused
+                }
+                interruption.setTarget(&att);
+                sum = generateCrib(att, size, progress, interruption.token());
+                interruption.setTarget(nullptr);
+                att.disconnect();
+                if (newFile) {
+                    finishDatabaseFile(target);
+                    renameIntoPlace(target.path, params.path);
+                }
+            } catch (...) {
+                interruption.setTarget(nullptr);
+                if (newFile)
+                    QFile::remove(target.path);
+                err() << "\r";
+                if (interruption.signal()) {
+                    fail(QStringLiteral("przerwano (%1); baza pozostała bez zmian.")
+                             .arg(terminationsignals::nameOf(interruption.signal())));
+                    return interruption.exitCode();
+                }
+                throw;
+            }
             err() << "\r";
-            att.disconnect();
             out() << "Magazyny: " << sum.warehouses << ", narzędzia: " << sum.tools
                   << ", pracownicy: " << sum.employees << ", dokumenty: " << sum.documents
                   << ", pozycje: " << sum.lines << " (" << timer.elapsed() << " ms)" << Qt::endl;
@@ -252,9 +361,20 @@ int main(int argc, char** argv)
             err() << QString::fromUtf8(kUsage);
             return 2;
         }
+    } catch (const CribRefused& e) {
+        return fail(QString::fromUtf8(e.what()) +
+                    QStringLiteral(" Aby dopisać drugą narzędziownię, podaj --append."));
     } catch (const DbError& e) {
+        if (interruption.signal()) {
+            fail(QStringLiteral("przerwano (%1).").arg(terminationsignals::nameOf(interruption.signal())));
+            return interruption.exitCode();
+        }
         return fail(e.message());
     } catch (const std::exception& e) {
+        if (interruption.signal()) {
+            fail(QStringLiteral("przerwano (%1).").arg(terminationsignals::nameOf(interruption.signal())));
+            return interruption.exitCode();
+        }
         return fail(QString::fromUtf8(e.what()));
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "core/app/installation.h"
 #include "core/app/konfig.h"
+#include "core/app/terminationsignals.h"
 #include "db/app/operators.h"
 #include "db/app/tdmmain.h"
 #include "db/firebird/dberror.h"
@@ -62,6 +63,10 @@ bool ensureFirstAdministrator(db::TdmMain& dm, QWidget* parent)
 
 int main(int argc, char** argv)
 {
+    // First of all, before any thread exists: SIGINT and SIGTERM wait for the event loop instead
+    // of reaching the embedded engine's handlers (which would shut the engine down under a running
+    // program that then never ends).
+    terminationsignals::block();
     // Before anything touches Firebird: the embedded engine shared with archiwizacja and gbak.
     QString runtimeError;
     const bool runtimeReady = !db::ensureFirebirdEnvironment(&runtimeError).isEmpty();
@@ -69,17 +74,40 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (!ui::setUpApplication(app, QStringLiteral("stelmar")))
         qWarning("Qt's Polish translations (qtbase_pl.qm) are not installed: Qt's dialogs speak English");
+
+    // SIGINT / SIGTERM (Ctrl+C, kill, timeout, the machine shutting down): every event loop ends, so
+    // open windows close as if cancelled; what they had not committed is rolled back when the data
+    // module closes the database below, and the program ends with 128 + the signal's number.
+    int signalExit = 0;
+    TerminationNotifier termination;
+    QObject::connect(&termination, &TerminationNotifier::received, [&signalExit](int signo) {
+        if (signalExit)
+            return;
+        signalExit = terminationsignals::exitCodeFor(signo);
+        qWarning("stelmar: %s, ending: work not committed is rolled back",
+                 qPrintable(terminationsignals::nameOf(signo)));
+        QCoreApplication::exit(signalExit);
+    });
     if (!runtimeReady)
         return stop(runtimeError);
 
     bool konfigExisted = false;
+    QString konfigError;
     db::TdmMain::Settings settings;
-    settings.konfig = Konfig::load(KonfigReader::MainProgram, QStringLiteral("."), &konfigExisted);
+    settings.konfig =
+        Konfig::load(KonfigReader::MainProgram, QStringLiteral("."), &konfigExisted, &konfigError);
+    // A konfig.ini that is there but unusable must not quietly send the program to the default
+    // database.
+    if (!konfigError.isEmpty())
+        return stop(konfigError);
     settings.environment = ProtocolEnvironment::probe();
     QString passwordError;
-    settings.password = databasePassword(settings.konfig, &passwordError);
+    QString passwordWarning;
+    settings.password = databasePassword(settings.konfig, &passwordError, &passwordWarning);
     if (!passwordError.isEmpty())
         return stop(passwordError);
+    if (!passwordWarning.isEmpty())
+        qWarning("%s", qPrintable(passwordWarning));
 
     try {
         QProgressDialog progress(QStringLiteral("Zakładanie nowej bazy danych..."), QString(), 0, 100);
@@ -88,11 +116,17 @@ int main(int argc, char** argv)
         db::ensureDefaultDatabase(konfigExisted, settings.konfig, settings.environment,
                                   [&](int done, int total) {
                                       progress.setMaximum(total);
-                                      progress.setValue(done);
+                                      progress.setValue(done); // also takes a signal in
+                                      if (signalExit)          // the half-built file is removed
+                                          throw std::runtime_error("interrupted");
                                   });
     } catch (const std::exception& e) {
+        if (signalExit)
+            return signalExit;
         return stop(QStringLiteral("Nie mogę założyć bazy danych: %1").arg(QString::fromUtf8(e.what())));
     }
+    if (signalExit)
+        return signalExit;
 
     db::TdmMain dm(settings);
     QString detail;
@@ -132,6 +166,12 @@ int main(int argc, char** argv)
     };
 
     ui::MainWindowHost host(run);
-    host.start();
-    return app.exec();
+    QCoreApplication::processEvents(); // a signal that came during the start-up
+    if (signalExit)
+        return signalExit;
+    host.start(); // may run the upgrade window's own event loop
+    if (signalExit)
+        return signalExit;
+    const int code = app.exec();
+    return signalExit ? signalExit : code;
 }

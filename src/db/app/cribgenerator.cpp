@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kWarehouses = 3;
 constexpr int kPlaces = 12;
-constexpr qint64 kCommitEvery = 20000;
+constexpr qint64 kProgressEvery = 20000;
 
 const std::array<const char*, 16> kNames = {"WIERTŁO KRĘTE",
                                             "FREZ PALCOWY",
@@ -77,8 +77,10 @@ struct Holder
 class Generator
 {
 public:
-    Generator(Attachment& att, const CribSize& size, const std::function<void(qint64, qint64)>& progress)
-        : m_tr(att), m_size(size), m_progress(progress), m_rng(size.seed)
+    Generator(Attachment& att, const CribSize& size, const std::function<void(qint64, qint64)>& progress,
+              std::stop_token stop)
+        : m_tr(att, TransactionOptions{.autoUndo = false}), m_size(size), m_progress(progress),
+          m_stop(std::move(stop)), m_rng(size.seed)
     {}
 
     CribSummary run();
@@ -93,12 +95,11 @@ private:
     }
     void tick()
     {
+        if (m_stop.stop_requested())
+            throw CribCancelled();
         ++m_written;
-        if (m_written % kCommitEvery == 0) {
-            m_tr.commitRetaining();
-            if (m_progress)
-                m_progress(m_written, m_total);
-        }
+        if (m_written % kProgressEvery == 0 && m_progress)
+            m_progress(m_written, m_total);
     }
     int kindPk(const QString& kind)
     {
@@ -146,6 +147,7 @@ private:
     Transaction m_tr;
     CribSize m_size;
     std::function<void(qint64, qint64)> m_progress;
+    std::stop_token m_stop;
     std::mt19937_64 m_rng;
 
     std::vector<int> m_magPk;
@@ -339,6 +341,8 @@ int Generator::line(int wyd, const Tool& t, int in, int out, const Lot& lot, int
 
 void Generator::receipt(int mag, const std::vector<int>& toolIndexes)
 {
+    if (toolIndexes.empty())
+        return;
     const int wyd = header(QStringLiteral("P"), mag, m_kontZakupy, 0);
     for (const int index : toolIndexes) {
         Tool& t = m_tools[size_t(index)];
@@ -354,15 +358,16 @@ std::vector<int> Generator::randomTools(int mag, int count)
 {
     const auto& pool = m_toolsByMag[size_t(mag)];
     std::vector<int> picked;
-    for (int i = 0; i < count && m_lines + qint64(picked.size()) < m_size.lines; ++i)
+    for (int i = 0; i < count && !pool.empty() && m_lines + qint64(picked.size()) < m_size.lines; ++i)
         picked.push_back(pool[size_t(rnd(0, int(pool.size()) - 1))]);
     return picked;
 }
 
 Tool* Generator::pickInStock(int mag)
 {
+    // A small crib may have no card at all in a warehouse.
     const auto& pool = m_toolsByMag[size_t(mag)];
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; attempt < 8 && !pool.empty(); ++attempt) {
         Tool& t = m_tools[size_t(pool[size_t(rnd(0, int(pool.size()) - 1))])];
         if (t.stock > 0)
             return &t;
@@ -548,12 +553,27 @@ CribSummary Generator::run()
 } // namespace
 
 CribSummary generateCrib(Attachment& att, const CribSize& size,
-                         const std::function<void(qint64, qint64)>& progress)
+                         const std::function<void(qint64, qint64)>& progress, std::stop_token stop)
 {
-    Generator g(att, size, progress);
+    if (!size.append) {
+        if (const int existing = toolCardCount(att); existing > 0)
+            throw CribRefused(existing,
+                              QStringLiteral("Baza zawiera już %1 kartotek narzędzi; nowa narzędziownia "
+                                             "zostałaby dopisana do nich.")
+                                  .arg(existing));
+    }
+    Generator g(att, size, progress, std::move(stop));
     const CribSummary summary = g.run();
     refreshIndexStatistics(att); // the indexes were created on empty tables
     return summary;
+}
+
+int toolCardCount(Attachment& att)
+{
+    Transaction tr(att, TransactionOptions{.readOnly = true});
+    Statement st(tr, QStringLiteral("select count(*) from narz"));
+    st.execute();
+    return st.next() ? st.value(0).toInt() : 0;
 }
 
 } // namespace stelmar::db

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <functional>
+#include <stdexcept>
+#include <stop_token>
 
 namespace stelmar::db {
 
@@ -17,6 +19,26 @@ struct CribSize
     int tools = 1000;
     qint64 lines = 20000; // at least one receipt line per tool
     quint64 seed = 1;
+    // A database that already holds tool cards is refused (CribRefused) unless a second crib is
+    // wanted on top of the first.
+    bool append = false;
+};
+
+// The database already holds tool cards and appending was not asked for.
+class CribRefused : public std::runtime_error
+{
+public:
+    CribRefused(int existingTools, const QString& message)
+        : std::runtime_error(message.toStdString()), existingTools(existingTools)
+    {}
+    int existingTools;
+};
+
+// The run was stopped through its stop token (nothing of it is stored).
+class CribCancelled : public std::runtime_error
+{
+public:
+    CribCancelled() : std::runtime_error("generowanie przerwane") {}
 };
 
 struct CribSummary
@@ -28,8 +50,14 @@ struct CribSummary
     qint64 lines = 0;
 };
 
-// `progress` receives (rows written, rows in all). Throws DbError or std::invalid_argument.
+// The whole crib is written in one transaction and committed at the end: a failure, a stop or a
+// killed process leaves nothing of it. `progress` receives (rows written, rows in all); `stop` is
+// checked between rows (pair it with Attachment::cancelOperation() to break off a statement).
+// Throws DbError, CribRefused, CribCancelled or std::invalid_argument.
 CribSummary generateCrib(Attachment& att, const CribSize& size,
-                         const std::function<void(qint64, qint64)>& progress = {});
+                         const std::function<void(qint64, qint64)>& progress = {}, std::stop_token stop = {});
+
+// The number of tool cards (NARZ rows) the database holds.
+int toolCardCount(Attachment& att);
 
 } // namespace stelmar::db

@@ -1,7 +1,11 @@
 #include "db/app/stockrecalculation.h"
 
+#include "db/firebird/attachment.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
+
+#include <QThread>
+#include <algorithm>
 
 namespace stelmar::db {
 
@@ -36,6 +40,39 @@ void recalculateStock(Transaction& tr, const QDate& today)
     Statement st(tr, QStringLiteral("UPDATE KONFIG SET KONTROLA_DATA=:DATA"));
     st.bind(QStringLiteral("DATA"), today);
     st.execute();
+}
+
+RecalculationBusy::RecalculationBusy(int attempts)
+    : std::runtime_error(
+          QStringLiteral("Nie udało się przeliczyć stanów magazynowych: inne stanowisko zmieniało "
+                         "w tym czasie te same kartoteki (prób: %1). Nic nie zostało zapisane; "
+                         "spróbuj ponownie później.")
+              .arg(attempts)
+              .toStdString()),
+      attempts(attempts)
+{}
+
+int recalculateStockRetrying(Attachment& att, const QDate& today, const RecalculationRetry& retry)
+{
+    const int attempts = std::max(1, retry.attempts);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            TransactionOptions options = recalculationTransactionOptions();
+            options.lockTimeoutSeconds = retry.lockTimeoutSeconds;
+            Transaction tr(att, options);
+            recalculateStock(tr, today);
+            tr.commit();
+            return attempt;
+        } catch (const DbError& e) {
+            if (!e.isLockConflict())
+                throw;
+            if (attempt >= attempts)
+                throw RecalculationBusy(attempts);
+            if (retry.beforeRetry)
+                retry.beforeRetry(attempt, e);
+            QThread::msleep(ulong(std::max(0, retry.pauseMs)));
+        }
+    }
 }
 
 } // namespace stelmar::db

@@ -3,6 +3,8 @@
 #include "db/firebird/transaction.h"
 
 #include <QDateTime>
+#include <functional>
+#include <stdexcept>
 
 namespace stelmar::db {
 
@@ -24,5 +26,30 @@ TransactionOptions recalculationTransactionOptions();
 // Recomputes the stock of every card (PRZELICZ_STANY) and stores `today` as the date of the last
 // recalculation. Does not commit.
 void recalculateStock(Transaction& tr, const QDate& today);
+
+class Attachment;
+class DbError;
+
+// The whole recalculation as one job: its own transaction (recalculationTransactionOptions) on
+// `att`, recalculateStock, commit. When a concurrent writer makes it fail (update conflict, lock
+// conflict, deadlock, lock timeout) nothing is stored and it is tried again, `attempts` times in
+// all, waiting `pause` between tries; `beforeRetry(attempt, error)` is called before each new try.
+// Returns the number of tries it took. After the last try RecalculationBusy is thrown; any other
+// failure is thrown at once as DbError.
+struct RecalculationRetry
+{
+    int attempts = 5;
+    int pauseMs = 2000;
+    int lockTimeoutSeconds = recalculationTransactionOptions().lockTimeoutSeconds;
+    std::function<void(int, const DbError&)> beforeRetry;
+};
+int recalculateStockRetrying(Attachment& att, const QDate& today, const RecalculationRetry& retry = {});
+
+class RecalculationBusy : public std::runtime_error
+{
+public:
+    explicit RecalculationBusy(int attempts);
+    int attempts;
+};
 
 } // namespace stelmar::db

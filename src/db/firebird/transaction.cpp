@@ -24,6 +24,8 @@ void fillTpb(fb::Xpb& tpb, const TransactionOptions& o)
         break;
     }
     tpb.tag(o.readOnly ? isc_tpb_read : isc_tpb_write);
+    if (!o.autoUndo)
+        tpb.tag(isc_tpb_no_auto_undo);
     if (o.lockTimeoutSeconds == 0) {
         tpb.tag(isc_tpb_nowait);
     } else {

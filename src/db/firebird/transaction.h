@@ -17,6 +17,9 @@ struct TransactionOptions
     bool recordVersion = true; // read committed only: read the last committed version of a locked row
     bool readOnly = false;
     int lockTimeoutSeconds = 10; // 0: fail at once on a lock conflict, < 0: wait forever
+    // Off for bulk loads in one transaction: the engine keeps no undo log of its own changes; a
+    // rollback (or a killed process) still leaves nothing of them visible.
+    bool autoUndo = true;
 };
 
 // A transaction over one attachment, or over two (two-phase commit). It starts on the first

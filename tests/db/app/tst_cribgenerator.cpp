@@ -85,7 +85,7 @@ private slots:
     {
         test::TestDatabase db;
         generateCrib(db.attachment(), CribSize{80, 1200, 5});
-        generateCrib(db.attachment(), CribSize{80, 1200, 6});
+        generateCrib(db.attachment(), CribSize{80, 1200, 6, true});
         Transaction& tr = db.transaction();
         QCOMPARE(count(tr, "select count(*) from wydp"), qint64(2400));
         QCOMPARE(count(tr, "select count(*) from kontrola_stanow"), qint64(0));
@@ -130,6 +130,86 @@ private slots:
         generateCrib(c.attachment(), CribSize{30, 400, 43});
         QCOMPARE(fingerprint(a.transaction()), fingerprint(b.transaction()));
         QVERIFY(fingerprint(a.transaction()) != fingerprint(c.transaction()));
+    }
+
+    // Small cribs leave warehouses without a single card; choosing a tool there must not crash
+    // (seeds 2 and 5 did), neither on a new database nor on a second crib.
+    void smallCribs_data()
+    {
+        QTest::addColumn<quint64>("seed");
+        for (quint64 seed = 1; seed <= 8; ++seed)
+            QTest::addRow("seed %llu", seed) << seed;
+    }
+
+    void smallCribs()
+    {
+        QFETCH(quint64, seed);
+        test::TestDatabase db;
+        generateCrib(db.attachment(), CribSize{10, 50, seed});
+        generateCrib(db.attachment(), CribSize{10, 50, seed, true});
+        Transaction& tr = db.transaction();
+        QCOMPARE(count(tr, "select count(*) from narz"), qint64(20));
+        QCOMPARE(count(tr, "select count(*) from wydp"), qint64(100));
+        QCOMPARE(count(tr, "select count(*) from kontrola_stanow"), qint64(0));
+    }
+
+    // A database that already holds tool cards gets no second crib unless it is asked for.
+    void refusesDatabaseWithTools()
+    {
+        test::TestDatabase db;
+        generateCrib(db.attachment(), CribSize{10, 50, 1});
+        try {
+            generateCrib(db.attachment(), CribSize{10, 50, 2});
+            QFAIL("a second crib was written");
+        } catch (const CribRefused& e) {
+            QCOMPARE(e.existingTools, 10);
+        }
+        QCOMPARE(count(db.transaction(), "select count(*) from narz"), qint64(10));
+        QCOMPARE(count(db.transaction(), "select count(*) from wydp"), qint64(50));
+        QCOMPARE(toolCardCount(db.attachment()), 10);
+    }
+
+    // All or nothing: a run that fails or is stopped after its first progress report (20 000 rows)
+    // leaves no row of the crib behind.
+    void brokenOffRunLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("an error") << false;
+        QTest::newRow("stopped") << true;
+    }
+
+    void brokenOffRunLeavesNothing()
+    {
+        QFETCH(bool, stop);
+        test::TestDatabase db;
+        Transaction& tr = db.transaction();
+        const qint64 employees = count(tr, "select count(*) from kont");
+        const qint64 places = count(tr, "select count(*) from miejsce");
+        tr.commit();
+        std::stop_source source;
+        int reports = 0;
+        auto progress = [&](qint64, qint64) {
+            ++reports;
+            if (stop)
+                source.request_stop();
+            else
+                throw std::runtime_error("disk full");
+        };
+        if (stop)
+            QVERIFY_THROWS_EXCEPTION(CribCancelled, generateCrib(db.attachment(), CribSize{500, 20000, 3},
+                                                                 progress, source.get_token()));
+        else
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                     generateCrib(db.attachment(), CribSize{500, 20000, 3}, progress));
+        QCOMPARE(reports, 1);
+        for (const char* table : {"narz", "wyd", "wydp"})
+            QVERIFY2(count(tr, QString("select count(*) from %1").arg(table)) == 0, table);
+        QCOMPARE(count(tr, "select count(*) from kont"), employees);
+        QCOMPARE(count(tr, "select count(*) from miejsce"), places);
+        QCOMPARE(count(tr, "select count(*) from mag"), qint64(1));
+        // And a full run on the same database works afterwards.
+        generateCrib(db.attachment(), CribSize{20, 200, 3});
+        QCOMPARE(count(tr, "select count(*) from kontrola_stanow"), qint64(0));
     }
 
     void refusesTooFewLines()

@@ -1,5 +1,6 @@
 #include "core/decimal.h"
 #include "db/app/stockrecalculation.h"
+#include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "support/testdatabase.h"
 
@@ -86,6 +87,65 @@ private slots:
         QCOMPARE(date.value(0).toDate(), QDate(2026, 12, 16));
         QCOMPARE(recalculationDue(tr, QDateTime(QDate(2026, 12, 16), QTime(23, 0))),
                  RecalculationCheck::NotDue);
+    }
+
+    // Another workstation holds a card the whole time: every try ends in a lock conflict, nothing
+    // is stored, and after the last try the job says so. When it lets go, the next try succeeds.
+    void retriesWhileAnotherWorkstationHoldsACard_data()
+    {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("held throughout") << false;
+        QTest::newRow("released after the first try") << true;
+    }
+
+    void retriesWhileAnotherWorkstationHoldsACard()
+    {
+        QFETCH(bool, released);
+        test::TestDatabase db;
+        Transaction& tr = db.transaction();
+        const int narz = int(nextGeneratorValue(tr, "GEN_NARZ_PK"));
+        Statement card(tr, "insert into narz (narz_pk, indeks, nazwa, stan_akt, mag_pk, narzprz_pk) "
+                           "values (:pk, 'X-1', 'WIERTŁO', 5, 1, :pk)");
+        card.bind("pk", narz).execute();
+        Statement date(tr, "update konfig set kontrola_data = null");
+        date.execute();
+        tr.commit();
+        Attachment other = db.connectAgain();
+        Transaction holder(other);
+        Statement hold(holder, "update narz set opis = 'ZMIENIONE' where narz_pk = :pk");
+        hold.bind("pk", narz).execute();
+
+        RecalculationRetry retry;
+        retry.attempts = 3;
+        retry.pauseMs = 10;
+        retry.lockTimeoutSeconds = 1;
+        QList<int> retried;
+        retry.beforeRetry = [&](int attempt, const DbError& e) {
+            QVERIFY(e.isLockConflict());
+            retried << attempt;
+            if (released && holder.isActive())
+                holder.commit();
+        };
+        if (released) {
+            QCOMPARE(recalculateStockRetrying(db.attachment(), QDate(2026, 12, 16), retry), 2);
+            QCOMPARE(retried, QList<int>{1});
+        } else {
+            try {
+                recalculateStockRetrying(db.attachment(), QDate(2026, 12, 16), retry);
+                QFAIL("the recalculation did not report the conflict");
+            } catch (const RecalculationBusy& e) {
+                QCOMPARE(e.attempts, 3);
+                QVERIFY(QString::fromUtf8(e.what()).contains("spróbuj ponownie"));
+            }
+            QCOMPARE(retried, (QList<int>{1, 2}));
+            holder.rollback();
+        }
+        Statement st(
+            tr, "select n.stan_akt, k.kontrola_data from narz n cross join konfig k where n.narz_pk = :pk");
+        st.bind("pk", narz).execute();
+        QVERIFY(st.next());
+        QCOMPARE(st.value(0).value<Decimal>(), Decimal::fromInt(released ? 0 : 5));
+        QCOMPARE(st.isNull(1), !released);
     }
 };
 

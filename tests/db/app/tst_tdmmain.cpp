@@ -6,6 +6,8 @@
 #include "db/schema/schema.h"
 #include "support/testdatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +74,95 @@ private slots:
         QCOMPARE(p.server, server);
         QCOMPARE(p.path, path);
         QCOMPARE(p.databaseString(), target);
+    }
+
+    // A file that exists here is the local file, whatever its name looks like; inet:// always
+    // means a server.
+    void localFileWinsInetForcesServer()
+    {
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QFile local("magazyn:STELMAR.IB");
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.close();
+        ConnectionParams p = parseConnectionString("magazyn:STELMAR.IB");
+        QCOMPARE(p.server, QString());
+        QCOMPARE(p.path, QString("magazyn:STELMAR.IB"));
+        p = parseConnectionString("magazyn:INNA.IB"); // no such local file
+        QCOMPARE(p.server, QString("magazyn"));
+        QCOMPARE(p.path, QString("INNA.IB"));
+        p = parseConnectionString("inet://magazyn/srv/stelmar/STELMAR.IB");
+        QCOMPARE(p.server, QString("magazyn"));
+        QCOMPARE(p.path, QString("/srv/stelmar/STELMAR.IB"));
+        QCOMPARE(p.databaseString(), QString("magazyn:/srv/stelmar/STELMAR.IB"));
+        p = parseConnectionString("INET://127.0.0.1:3051/srv/a.fdb");
+        QCOMPARE(p.server, QString("127.0.0.1/3051"));
+        QCOMPARE(p.path, QString("/srv/a.fdb"));
+        QVERIFY(QDir::setCurrent(previous));
+    }
+
+    // A new database appears under its name only complete, with forced writes on; nothing else is
+    // left in the folder; an existing file is refused; a creation broken off leaves nothing.
+    void newDatabaseRenamedIntoPlace()
+    {
+        QTemporaryDir dir;
+        ConnectionParams params;
+        params.path = dir.filePath("NOWA.IB");
+        {
+            Attachment att = createDatabase(params);
+            Transaction tr(att);
+            QCOMPARE(schemaVersion(tr), kSchemaVersion);
+            QCOMPARE(scalar(tr, "select mon$forced_writes from mon$database").toInt(), 1);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"NOWA.IB"});
+        QVERIFY_THROWS_EXCEPTION(DbError, createDatabase(params));
+
+        params.path = dir.filePath("PRZERWANA.IB");
+        std::stop_source stop;
+        SchemaOptions options;
+        options.stop = stop.get_token();
+        options.progress = [&](int done, int) {
+            if (done == 50) {
+                // Half-way: the real name does not exist yet, the temporary one does.
+                QVERIFY(!QFileInfo::exists(params.path));
+                QCOMPARE(QDir(dir.path()).entryList({"PRZERWANA.IB.tworzenie-*"}, QDir::Files).size(), 1);
+                stop.request_stop();
+            }
+        };
+        QVERIFY_THROWS_EXCEPTION(DbError, createDatabase(params, options));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"NOWA.IB"});
+    }
+
+    // A database without its version row (an interrupted creation) is damaged: the program says so
+    // instead of working on it.
+    void databaseWithoutVersionRowIsDamaged_data()
+    {
+        QTest::addColumn<QString>("ddl");
+        QTest::newRow("empty WERSJA") << "create table wersja (nr_wersji integer)";
+        QTest::newRow("no WERSJA") << "create table firmy (firmy_pk integer)";
+    }
+
+    void databaseWithoutVersionRowIsDamaged()
+    {
+        QFETCH(QString, ddl);
+        QTemporaryDir dir;
+        ConnectionParams params;
+        params.path = dir.filePath("POLOWA.IB");
+        {
+            Attachment att = Attachment::createDatabase(params);
+            Transaction tr(att);
+            Statement(tr, ddl).execute();
+            tr.commit();
+        }
+        TdmMain dm(localSettings(params.path));
+        QCOMPARE(dm.connect(), TdmMain::ConnectResult::Connected);
+        try {
+            dm.runVersion4Step();
+            QFAIL("a damaged database was used");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), damagedDatabaseText());
+        }
     }
 
     void connectsToTheMainDatabaseOnly()
