@@ -1,11 +1,26 @@
 #include "core/app/passworddigest.h"
 
+#include <atomic>
 #include <sodium.h>
 #include <stdexcept>
 
 namespace stelmar {
 
 namespace {
+
+std::atomic<quint64> g_verifications{0};
+
+// The digest of 32 random bytes that were thrown away, made with the same limits as
+// passwordDigest(), so that verifying against it costs what a real verification costs.
+constexpr const char* kDummyDigest =
+    "$argon2id$v=19$m=65536,t=2,p=1$MAatUOhhdZ8ofmZuw9tMow$qdVH2dasm7Yp6i2LWNEOdtNRHXAfMB+105pcXe3HCSU";
+
+bool verifyDigest(const QByteArray& digest, const QString& typed)
+{
+    const QByteArray utf8 = typed.toUtf8();
+    ++g_verifications;
+    return crypto_pwhash_str_verify(digest.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+}
 
 void initSodium()
 {
@@ -37,9 +52,25 @@ bool passwordMatches(const QString& stored, const QString& typed)
     if (!isPasswordDigest(stored))
         return !stored.isNull() && stored == typed;
     initSodium();
-    const QByteArray digest = stored.toLatin1();
-    const QByteArray utf8 = typed.toUtf8();
-    return crypto_pwhash_str_verify(digest.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+    return verifyDigest(stored.toLatin1(), typed);
+}
+
+void verifyAgainstDummyDigest(const QString& typed)
+{
+    initSodium();
+    verifyDigest(QByteArray(kDummyDigest), typed);
+}
+
+quint64 digestVerificationCount()
+{
+    return g_verifications.load();
+}
+
+QString passwordRuleError(const QString& password)
+{
+    if (password.size() < kMinPasswordLength)
+        return QStringLiteral("Hasło musi mieć co najmniej %1 znaków.").arg(kMinPasswordLength);
+    return {};
 }
 
 } // namespace stelmar

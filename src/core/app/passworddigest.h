@@ -17,4 +17,18 @@ bool isPasswordDigest(const QString& stored);
 // replace it by its digest.
 bool passwordMatches(const QString& stored, const QString& typed);
 
+// Verifies `typed` against a fixed digest of a password nobody knows, taking as long as a real
+// check: a login that does not exist must cost the same time as a wrong password.
+void verifyAgainstDummyDigest(const QString& typed);
+
+// How many digest verifications this process has made (passwordMatches on a digest and
+// verifyAgainstDummyDigest): lets a test see that every login path pays for one.
+quint64 digestVerificationCount();
+
+// The one rule for a new operator password (the register, the password change, the first
+// administrator, an operator who has none): at least kMinPasswordLength characters.
+inline constexpr int kMinPasswordLength = 6;
+// The Polish refusal ("Hasło musi mieć co najmniej 6 znaków."), empty when the password is fine.
+QString passwordRuleError(const QString& password);
+
 } // namespace stelmar

@@ -70,7 +70,7 @@ void storeDigest(Transaction& tr, int operKey, const QString& password)
 
 } // namespace
 
-std::optional<SessionOperator> authenticate(Transaction& tr, const QString& login, const QString& password)
+LoginAttempt attemptLogin(Transaction& tr, const QString& login, const QString& password)
 {
     const QString upper = login.toUpper();
     // dsqlLogin
@@ -80,23 +80,62 @@ std::optional<SessionOperator> authenticate(Transaction& tr, const QString& logi
                                     "where login=:login and aktywny='T'"));
     st.bind(QStringLiteral("login"), upper);
     st.execute();
-    if (!st.next())
-        return std::nullopt;
+    if (!st.next()) {
+        // As long as a wrong password of a real operator takes.
+        verifyAgainstDummyDigest(password);
+        return {};
+    }
     const QString stored = st.isNull(0) ? QString() : st.value(0).toString();
-    SessionOperator op;
+    LoginAttempt attempt;
+    SessionOperator& op = attempt.oper;
     op.key = st.value(1).toInt();
     op.fullName = st.value(2).toString().left(51);
     op.login = upper.left(10);
     op.level = st.isNull(4) ? 1 : st.value(4).toInt();
     op.qualification = st.isNull(5) ? QString() : st.value(5).toString();
     st.close();
+    if (!isPasswordDigest(stored))
+        verifyAgainstDummyDigest(password); // a plain password compares in no time
     if (!passwordMatches(stored, password))
-        return std::nullopt;
+        return {};
+    if (stored.isEmpty()) {
+        attempt.result = LoginAttempt::Result::PasswordRequired;
+        return attempt;
+    }
     if (!isPasswordDigest(stored)) {
         storeDigest(tr, op.key, password);
         tr.commit();
     }
-    return op;
+    attempt.result = LoginAttempt::Result::Accepted;
+    return attempt;
+}
+
+std::optional<SessionOperator> authenticate(Transaction& tr, const QString& login, const QString& password)
+{
+    LoginAttempt attempt = attemptLogin(tr, login, password);
+    if (attempt.result != LoginAttempt::Result::Accepted)
+        return std::nullopt;
+    return attempt.oper;
+}
+
+MissingPassword setMissingPassword(Transaction& tr, int operKey, const QString& newPassword,
+                                   const QString& repeatedPassword)
+{
+    if (newPassword != repeatedPassword)
+        return MissingPassword::NotIdentical;
+    if (!passwordRuleError(newPassword).isEmpty())
+        return MissingPassword::TooShort;
+    // Only while the stored password is still empty: this is no way around the old password.
+    Statement up(tr,
+                 QStringLiteral("update oper set haslo = :haslo where oper_pk = :oper_pk and haslo = ''"));
+    up.bind(QStringLiteral("haslo"), passwordDigest(newPassword)).bind(QStringLiteral("oper_pk"), operKey);
+    up.execute();
+    if (up.rowsAffected() != 1) {
+        tr.rollback();
+        return MissingPassword::AlreadyHasOne;
+    }
+    tr.commit();
+    return MissingPassword::Set;
 }
 
 PasswordChange changePassword(Transaction& tr, int operKey, const QString& oldPassword,

@@ -34,10 +34,34 @@ QString loginFailedText();    // "Nieprawidłowa nazwa lub hasło operatora. Spr
 QString loginFailedCaption(); // "Błąd logowania"
 constexpr int kMaxFailedLogins = 3;
 
-// The operator with this login (compared in upper case) when he is active and the password
-// matches, case-sensitively. OPER.HASLO holds a salted Argon2id digest; a plain password kept by an
-// older database is accepted once and replaced by its digest, committed in `tr`. Throws DbError.
+// A login attempt: the operator with this login (compared in upper case) when he is active and the
+// password matches, case-sensitively. OPER.HASLO holds a salted Argon2id digest; a plain password
+// kept by an older database is accepted once and replaced by its digest, committed in `tr`.
+// An operator whose stored password is empty (older databases) does not get in: PasswordRequired,
+// with `oper` set, means he must first choose one (setMissingPassword). Every attempt, for an
+// unknown login too, costs one digest verification, so the time does not tell which logins exist.
+// Throws DbError.
+struct LoginAttempt
+{
+    enum class Result { Accepted, Refused, PasswordRequired };
+    Result result = Result::Refused;
+    SessionOperator oper; // Accepted and PasswordRequired
+};
+LoginAttempt attemptLogin(Transaction& tr, const QString& login, const QString& password);
+
+// attemptLogin reduced to the operator who got in (nullopt for Refused and PasswordRequired).
 std::optional<SessionOperator> authenticate(Transaction& tr, const QString& login, const QString& password);
+
+// The operator's first password, when the stored one is empty: the two must be equal and follow
+// passwordRuleError(). Stored as its digest and committed. Throws DbError.
+enum class MissingPassword {
+    Set,
+    NotIdentical,  // "Podane nowe hasła nie są identyczne"
+    TooShort,      // passwordRuleError()
+    AlreadyHasOne, // someone set one meanwhile: the operator logs in with it
+};
+MissingPassword setMissingPassword(Transaction& tr, int operKey, const QString& newPassword,
+                                   const QString& repeatedPassword);
 
 enum class PasswordChange {
     Changed,      // stored as a digest and committed

@@ -4,6 +4,7 @@
 #include "db/app/login.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
+#include "ui/app/tfrmnowehaslo.h"
 #include "ui/base/passwordedit.h"
 
 #include <QFormLayout>
@@ -45,16 +46,28 @@ TfrmLogin::TfrmLogin(db::Session& session, QWidget* parent) : TfrmMoja(session, 
 
 void TfrmLogin::ok()
 {
-    std::optional<db::SessionOperator> op;
+    db::LoginAttempt attempt;
     try {
-        op = db::authenticate(transaction(), m_ebLogin->text(), m_ebHaslo->text());
+        attempt = db::attemptLogin(transaction(), m_ebLogin->text(), m_ebHaslo->text());
         transaction().commit(); // ends the read; nothing is pending
     } catch (const db::DbError& e) {
         messages().error(e.message());
         return;
     }
-    if (op) {
-        session().oper = *op;
+    if (attempt.result == db::LoginAttempt::Result::PasswordRequired) {
+        // An empty password of an older database: he gets in once he has chosen one.
+        auto* choose = new TfrmNoweHaslo(session(), attempt.oper, this);
+        if (choose->exec() == QDialog::Accepted) {
+            session().oper = attempt.oper;
+            done(QDialog::Accepted);
+        } else {
+            m_ebHaslo->clear();
+            m_ebHaslo->setFocus();
+        }
+        return;
+    }
+    if (attempt.result == db::LoginAttempt::Result::Accepted) {
+        session().oper = attempt.oper;
         done(QDialog::Accepted);
         return;
     }

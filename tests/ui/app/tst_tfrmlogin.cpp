@@ -8,7 +8,9 @@
 #include "support/testdatabase.h"
 #include "support/testoperators.h"
 #include "ui/app/tfrmlogin.h"
+#include "ui/app/tfrmnowehaslo.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -201,6 +203,94 @@ private slots:
         tr.commit();
         QVERIFY(isPasswordDigest(stored));
         QVERIFY(passwordMatches(stored, "Haslo-9"));
+    }
+
+    // An older database's empty password does not let the operator in: he must choose a password
+    // (same rule as the register) first, and gets in with it. Cancelling leaves him outside.
+    void emptyLegacyPasswordMustBeReplaced()
+    {
+        db::Transaction& tr = m_db->transaction();
+        const int op = test::addOperator(tr, {"PUSTY", "", 1, true, true});
+        tr.commit();
+        QVERIFY(!db::authenticate(tr, "PUSTY", "").has_value());
+        tr.commit();
+
+        auto* screen = new ui::TfrmLogin(*m_session);
+        screen->show();
+        // First time: a too short password, then a mismatch, then Cancel.
+        QList<QString> steps{"abc|abc", "Nowe-haslo1|Inne-haslo1", "cancel"};
+        QString windowTitle;
+        std::function<void()> drive = [&] {
+            auto* w = qobject_cast<ui::TfrmNoweHaslo*>(QApplication::activeModalWidget());
+            if (!w) {
+                QTimer::singleShot(10, this, drive);
+                return;
+            }
+            windowTitle = w->windowTitle();
+            const QString step = steps.takeFirst();
+            if (step == "cancel") {
+                QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+                return;
+            }
+            w->newEdit()->clear();
+            w->repeatEdit()->clear();
+            QTest::keyClicks(w->newEdit(), step.section('|', 0, 0));
+            QTest::keyClicks(w->repeatEdit(), step.section('|', 1, 1));
+            QTest::mouseClick(w->okButton(), Qt::LeftButton);
+            if (!steps.isEmpty())
+                QTimer::singleShot(10, this, drive);
+        };
+        QTimer::singleShot(0, this, drive);
+        QCOMPARE(tryLogin(screen, "pusty", ""), -1);
+        QCOMPARE(windowTitle, QString("Ustalenie hasła operatora"));
+        QVERIFY(steps.isEmpty());
+        QCOMPARE(m_messages.texts(), (QStringList{"Hasło musi mieć co najmniej 6 znaków.",
+                                                  "Podane nowe hasła nie są identyczne"}));
+        QCOMPARE(m_session->failedLogins, 0);
+        QCOMPARE(test::storedPassword(tr, op), QString(""));
+        tr.commit();
+
+        // Second time: a good password; he is in, and the password is stored as its digest.
+        steps = {"Nowe-haslo1|Nowe-haslo1"};
+        QTimer::singleShot(0, this, drive);
+        QCOMPARE(tryLogin(screen, "pusty", ""), int(QDialog::Accepted));
+        QCOMPARE(m_session->oper.key, op);
+        const QString stored = test::storedPassword(tr, op);
+        tr.commit();
+        QVERIFY(isPasswordDigest(stored));
+        QVERIFY(passwordMatches(stored, "Nowe-haslo1"));
+        // From now on the empty password is just wrong.
+        QVERIFY(!db::authenticate(tr, "PUSTY", "").has_value());
+        QVERIFY(db::authenticate(tr, "PUSTY", "Nowe-haslo1").has_value());
+        tr.commit();
+    }
+
+    // Every answer costs one digest verification, an unknown or inactive login too, so the time
+    // does not tell which logins exist.
+    void everyLoginCostsOneVerification_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("unknown login") << "NIKT"
+                                       << "Tajne-1" << false;
+        QTest::newRow("inactive operator") << "EWA"
+                                           << "Ewa-1" << false;
+        QTest::newRow("wrong password") << "ADAM"
+                                        << "zle" << false;
+        QTest::newRow("right password") << "ADAM"
+                                        << "Tajne-1" << true;
+    }
+
+    void everyLoginCostsOneVerification()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        const quint64 before = digestVerificationCount();
+        QCOMPARE(db::authenticate(m_db->transaction(), login, password).has_value(), accepted);
+        m_db->transaction().commit();
+        QCOMPARE(digestVerificationCount() - before, quint64(1));
     }
 };
 
