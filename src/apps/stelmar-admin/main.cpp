@@ -258,6 +258,8 @@ int main(int argc, char** argv)
             // conflict (nothing stored): tried again a few times, as the window's runner does.
             RecalculationRetry retry;
             retry.beforeRetry = [&](int attempt, const DbError& e) {
+                if (interruption.signal())
+                    throw DbError(QStringLiteral("Przerwano przeliczanie stanów."));
                 err() << "stelmar-admin: baza zajęta (" << e.message().section(QLatin1Char('\n'), 0, 0)
                       << "), ponawiam przeliczenie (próba " << attempt + 1 << " z " << retry.attempts << ")"
                       << Qt::endl;

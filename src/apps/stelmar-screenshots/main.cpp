@@ -17,6 +17,7 @@
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmlogin.h"
 #include "ui/app/tfrmmain.h"
+#include "ui/app/tfrmnowehaslo.h"
 #include "ui/app/tfrmparameters.h"
 #include "ui/app/tfrmsysadm.h"
 #include "ui/archive/tfrmarchiwizacja.h"
@@ -180,6 +181,15 @@ int main(int argc, char** argv)
             login->passwordEdit()->setText(kPassword);
             login->show();
             ok &= save(login, out, QStringLiteral("logowanie.png"));
+            // The window an operator of an older database without a password gets first.
+            db::SessionOperator empty;
+            empty.login = QStringLiteral("NOWAK");
+            auto* choose = new ui::TfrmNoweHaslo(s, empty, parent);
+            choose->newEdit()->setText(QStringLiteral("Nowe-haslo1"));
+            choose->repeatEdit()->setText(QStringLiteral("Nowe-haslo1"));
+            choose->show();
+            ok &= save(choose, out, QStringLiteral("ustalenie-hasla.png"));
+            choose->close();
             login->ok();
             return s.oper.login == kLogin;
         };
