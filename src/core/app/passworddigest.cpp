@@ -66,11 +66,4 @@ quint64 digestVerificationCount()
     return g_verifications.load();
 }
 
-QString passwordRuleError(const QString& password)
-{
-    if (password.size() < kMinPasswordLength)
-        return QStringLiteral("Hasło musi mieć co najmniej %1 znaków.").arg(kMinPasswordLength);
-    return {};
-}
-
 } // namespace stelmar

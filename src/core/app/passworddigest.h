@@ -25,10 +25,4 @@ void verifyAgainstDummyDigest(const QString& typed);
 // verifyAgainstDummyDigest): lets a test see that every login path pays for one.
 quint64 digestVerificationCount();
 
-// The one rule for a new operator password (the register, the password change, the first
-// administrator, an operator who has none): at least kMinPasswordLength characters.
-inline constexpr int kMinPasswordLength = 6;
-// The Polish refusal ("Hasło musi mieć co najmniej 6 znaków."), empty when the password is fine.
-QString passwordRuleError(const QString& password);
-
 } // namespace stelmar

@@ -1,7 +1,7 @@
 #include "ui/app/tfrmnowehaslo.h"
 
 #include "core/app/messages.h"
-#include "core/app/passworddigest.h"
+#include "core/app/passwordrule.h"
 #include "db/app/login.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
