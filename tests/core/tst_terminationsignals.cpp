@@ -4,6 +4,7 @@
 #include "core/app/terminationsignals.h"
 
 #include <QEventLoop>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +60,22 @@ private slots:
         ::kill(::getpid(), SIGINT);
         QTRY_COMPARE(got.load(), int(SIGINT));
         QCOMPARE(watcher.received(), int(SIGINT));
+    }
+
+    // Children inherit the blocked mask unless they are given the modifier.
+    void childProcessesGetTheSignalsBack()
+    {
+        auto blockedInChild = [](bool modifier) {
+            QProcess p;
+            if (modifier)
+                p.setChildProcessModifier(terminationsignals::unblockInChild);
+            p.start("/bin/grep", {"SigBlk", "/proc/self/status"});
+            p.waitForFinished();
+            const QByteArray mask = p.readAllStandardOutput().split(':').value(1).trimmed();
+            return (mask.toULongLong(nullptr, 16) & ((1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)))) != 0;
+        };
+        QVERIFY(blockedInChild(false));
+        QVERIFY(!blockedInChild(true));
     }
 
     void names()

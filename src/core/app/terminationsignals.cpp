@@ -49,6 +49,12 @@ void block()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void unblockInChild()
+{
+    const sigset_t set = terminationSet();
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 int exitCodeFor(int signalNumber)
 {
     return 128 + signalNumber;

@@ -18,6 +18,10 @@ namespace terminationsignals {
 
 // Blocks SIGINT and SIGTERM in the calling thread. Call before any other thread is started.
 void block();
+// Unblocks them again. A child process inherits the blocked mask, so every program this one starts
+// (gbak) must call this between fork and exec, or it could not be stopped by SIGINT or SIGTERM:
+// `process.setChildProcessModifier(terminationsignals::unblockInChild)`. Async-signal-safe.
+void unblockInChild();
 // The signal's conventional exit code (128 + number).
 int exitCodeFor(int signalNumber);
 // "SIGINT" / "SIGTERM".
