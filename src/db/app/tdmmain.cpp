@@ -139,7 +139,15 @@ bool ensureDefaultDatabase(bool konfigExisted, const Konfig& konfig, const Proto
     params.user = konfig.user;
     SchemaOptions options;
     options.progress = progress;
-    createDatabase(params, options);
+    try {
+        createDatabase(params, options);
+    } catch (const DbError&) {
+        // Another workstation process started at the same moment and renamed its complete file
+        // into place first: use that one.
+        if (QFileInfo::exists(target.path))
+            return false;
+        throw;
+    }
     return true;
 }
 
