@@ -78,16 +78,9 @@ int main(int argc, char** argv)
     // SIGINT / SIGTERM (Ctrl+C, kill, timeout, the machine shutting down): every event loop ends, so
     // open windows close as if cancelled; what they had not committed is rolled back when the data
     // module closes the database below, and the program ends with 128 + the signal's number.
-    int signalExit = 0;
     TerminationNotifier termination;
-    QObject::connect(&termination, &TerminationNotifier::received, [&signalExit](int signo) {
-        if (signalExit)
-            return;
-        signalExit = terminationsignals::exitCodeFor(signo);
-        qWarning("stelmar: %s, ending: work not committed is rolled back",
-                 qPrintable(terminationsignals::nameOf(signo)));
-        QCoreApplication::exit(signalExit);
-    });
+    termination.quitApplicationOnSignal();
+    const auto signalExit = [&termination] { return termination.exitCode(); };
     if (!runtimeReady)
         return stop(runtimeError);
 
@@ -117,16 +110,16 @@ int main(int argc, char** argv)
                                   [&](int done, int total) {
                                       progress.setMaximum(total);
                                       progress.setValue(done); // also takes a signal in
-                                      if (signalExit)          // the half-built file is removed
+                                      if (signalExit())        // the half-built file is removed
                                           throw std::runtime_error("interrupted");
                                   });
     } catch (const std::exception& e) {
-        if (signalExit)
-            return signalExit;
+        if (signalExit())
+            return signalExit();
         return stop(QStringLiteral("Nie mogę założyć bazy danych: %1").arg(QString::fromUtf8(e.what())));
     }
-    if (signalExit)
-        return signalExit;
+    if (signalExit())
+        return signalExit();
 
     db::TdmMain dm(settings);
     QString detail;
@@ -167,11 +160,11 @@ int main(int argc, char** argv)
 
     ui::MainWindowHost host(run);
     QCoreApplication::processEvents(); // a signal that came during the start-up
-    if (signalExit)
-        return signalExit;
+    if (signalExit())
+        return signalExit();
     host.start(); // may run the upgrade window's own event loop
-    if (signalExit)
-        return signalExit;
+    if (signalExit())
+        return signalExit();
     const int code = app.exec();
-    return signalExit ? signalExit : code;
+    return signalExit() ? signalExit() : code;
 }

@@ -1,5 +1,6 @@
 #include "core/app/terminationsignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <atomic>
@@ -89,6 +90,19 @@ TerminationNotifier::~TerminationNotifier()
     delete m_notifier;
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void TerminationNotifier::quitApplicationOnSignal()
+{
+    connect(this, &TerminationNotifier::received, this, [this](int signo) {
+        if (m_exitCode)
+            return;
+        m_exitCode = terminationsignals::exitCodeFor(signo);
+        qWarning("%s: %s, ending: work not committed is rolled back",
+                 qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(terminationsignals::nameOf(signo)));
+        QCoreApplication::exit(m_exitCode);
+    });
 }
 
 void TerminationNotifier::readSignal()

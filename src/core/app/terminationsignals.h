@@ -39,6 +39,12 @@ public:
     ~TerminationNotifier() override;
     bool isValid() const { return m_fd >= 0; }
 
+    // What the window program does: the first signal ends every event loop of the application
+    // with 128 + the signal's number (QCoreApplication::exit; modal screens' exec() return as on
+    // Cancel, loops started afterwards return at once). exitCode() is then that code, 0 before.
+    void quitApplicationOnSignal();
+    int exitCode() const { return m_exitCode; }
+
 signals:
     void received(int signalNumber);
 
@@ -47,6 +53,7 @@ private slots:
 
 private:
     int m_fd = -1;
+    int m_exitCode = 0;
     QSocketNotifier* m_notifier = nullptr;
 };
 

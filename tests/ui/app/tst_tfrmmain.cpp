@@ -1,3 +1,4 @@
+#include "core/app/terminationsignals.h"
 #include "core/decimal.h"
 #include "db/app/rights.h"
 #include "db/app/session.h"
@@ -21,7 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <functional>
+#include <unistd.h>
 
 using namespace stelmar;
 using namespace stelmar::db;
@@ -462,7 +465,56 @@ private slots:
             tr().commit();
         }
     }
+
+    // SIGTERM while a screen is open with work not committed: the screen ends as on Cancel, nothing
+    // commits the work on the way out, and the program's exit code is 143.
+    void terminationSignalLeavesOpenWorkUncommitted()
+    {
+        ui::ProgramRun& run = newRun();
+        const auto [a, b] = annaWithTwoWarehouses();
+        Q_UNUSED(b);
+        TerminationNotifier termination;
+        termination.quitApplicationOnSignal();
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        bool changed = false;
+        QTimer::singleShot(0, &w, [&] {
+            if (!QApplication::activeModalWidget())
+                return;
+            Statement rename(tr(), "update mag set nazwa = 'ZMIENIONA' where mag_pk = :mag");
+            rename.bind("mag", a).execute();
+            changed = true;
+            ::kill(::getpid(), SIGTERM); // blocked in main(): it arrives through the notifier
+        });
+        w.action("actKarMagazyny")->trigger();
+        QVERIFY(changed);
+        QCOMPARE(termination.exitCode(), 143);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        // Another workstation does not see the change: it was never committed...
+        Attachment other = m_db->connectAgain();
+        Transaction otherTr(other, TransactionOptions{.readOnly = true});
+        auto name = [&] {
+            Statement st(otherTr, "select nazwa from mag where mag_pk = :mag");
+            st.bind("mag", a).execute();
+            return st.next() ? st.value(0).toString() : QString();
+        };
+        QCOMPARE(name(), QString("NARZĘDZIOWNIA A"));
+        // ...and closing the database (what the program does next) rolls it back.
+        m_run.reset();
+        m_db->close();
+        otherTr.commit();
+        QCOMPARE(name(), QString("NARZĘDZIOWNIA A"));
+    }
 };
 
-QTEST_MAIN(TestTfrmMain)
+// As the program does first thing: SIGINT and SIGTERM blocked before any thread starts, so a signal
+// sent by a test reaches the TerminationNotifier.
+int main(int argc, char** argv)
+{
+    terminationsignals::block();
+    QApplication app(argc, argv);
+    TestTfrmMain test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_tfrmmain.moc"
