@@ -1,5 +1,7 @@
 #include "db/archive/gbakrunner.h"
 
+#include "core/app/terminationsignals.h"
+
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -52,6 +54,8 @@ void GbakRunner::start(const QStringList& arguments)
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardInputFile(QProcess::nullDevice());
+    // The programs block SIGINT and SIGTERM for their own use; gbak must get them back.
+    m_process->setChildProcessModifier(terminationsignals::unblockInChild);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &GbakRunner::readOutput);
     connect(m_process, &QProcess::finished, this, &GbakRunner::processFinished);
     connect(m_process, &QProcess::errorOccurred, this, &GbakRunner::processError);
