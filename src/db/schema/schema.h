@@ -31,6 +31,12 @@ Attachment createDatabase(const ConnectionParams& params, const SchemaOptions& o
 // WERSJA.NR_WERSJI; throws DbError when the table is missing.
 int schemaVersion(Transaction& tr);
 
+// A database whose schema is newer than the program was written by a newer program: nothing of
+// this one (start, upgrade, recalculation, administration) may work on it.
+QString newerSchemaMessage(int databaseVersion, int programVersion = kSchemaVersion);
+// The schema version; throws DbError with newerSchemaMessage when it is above the program's.
+int requireSupportedSchema(Transaction& tr);
+
 // A connection target written as on the command line or in konfig.ini: "path" (embedded) or
 // "host:path" / "host/port:path" (server). The first ':' splits unless what precedes it is a path.
 ConnectionParams parseConnectionString(const QString& target);
