@@ -323,7 +323,13 @@ bool SchemaUpgrade::prepare()
     try {
         if (!takeBackup())
             return false;
+        QElapsedTimer timer;
+        timer.start();
         m_before = MovementTotals::read(m_transaction);
+        write(QStringLiteral("Stan przed aktualizacją: dokumenty %1, pozycje %2 (%3 ms)")
+                  .arg(m_before->documents)
+                  .arg(m_before->lines)
+                  .arg(timer.elapsed()));
 
         for (const QString& path : schemaScripts()) {
             QFile f(path);
