@@ -95,8 +95,8 @@ echo "upgrade 2 -> $("$bin/stelmar-admin" version "$db"):      $(printf '%.2f' "
 [[ -f $work/extra.txt ]] && cat "$work/extra.txt"
 echo "closing steps of the upgrade (from its log):"
 grep -E '^(Stan przed aktualizacją|Włączenie wyzwalaczy|Zabezpieczenie haseł|Uprawnienia administratorów|Przeliczenie stanów|Kontrola dokumentów i pozycji)[^(]* \([0-9]+ ms\)$' \
-    "$work/upgrade.log" | sed 's/^/  /'
-grep -E '^Dokumenty: przed ' "$work/upgrade.log" | sed 's/^/  upgrade check: /'
+    "$work/upgrade.log" | sed 's/^/  /' || true
+grep -E '^Dokumenty: przed ' "$work/upgrade.log" | sed 's/^/  upgrade check: /' || true
 read -r docs_after lines_after <<< "$(counts)"
 echo "documents before/after: $docs_before / $docs_after"
 echo "lines before/after:     $lines_before / $lines_after"
