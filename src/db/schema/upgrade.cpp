@@ -171,9 +171,10 @@ MovementTotals MovementTotals::read(Transaction& tr)
     MovementTotals t;
     t.documents = scalar(tr, QStringLiteral("select count(*) from wyd")).toLongLong();
     t.lines = scalar(tr, QStringLiteral("select count(*) from wydp")).toLongLong();
-    Statement st(tr,
-                 QStringLiteral("select narz_pk, cast(sum(coalesce(przychod, 0)) as varchar(40)), "
-                                "cast(sum(coalesce(rozchod, 0)) as varchar(40)) from wydp group by narz_pk"));
+    // "+ 0" keeps the optimizer from walking the NARZ_PK index in order: one read of the table
+    // and a sort take 2 s on 2 000 000 lines where the walk, page by page at random, takes 14 s.
+    Statement st(tr, QStringLiteral("select narz_pk + 0, cast(sum(coalesce(przychod, 0)) as varchar(40)), "
+                                    "cast(sum(coalesce(rozchod, 0)) as varchar(40)) from wydp group by 1"));
     st.execute();
     while (st.next())
         t.perTool.insert(st.value(0).toLongLong(), st.value(1).toString() + u'|' + st.value(2).toString());
