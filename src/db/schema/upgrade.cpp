@@ -327,10 +327,7 @@ bool SchemaUpgrade::prepare()
         QElapsedTimer timer;
         timer.start();
         m_before = MovementTotals::read(m_transaction);
-        write(QStringLiteral("Stan przed aktualizacją: dokumenty %1, pozycje %2 (%3 ms)")
-                  .arg(m_before->documents)
-                  .arg(m_before->lines)
-                  .arg(timer.elapsed()));
+        m_beforeMs = timer.elapsed(); // logged with the closing steps, the log's head stays as it was
 
         for (const QString& path : schemaScripts()) {
             QFile f(path);
@@ -378,6 +375,11 @@ void SchemaUpgrade::finish()
 {
     write({});
     write(QStringLiteral("Kontrola i porządki po aktualizacji"));
+    if (m_before)
+        write(QStringLiteral("Stan przed aktualizacją: dokumenty %1, pozycje %2 (%3 ms)")
+                  .arg(m_before->documents)
+                  .arg(m_before->lines)
+                  .arg(m_beforeMs));
     auto step = [this](const QString& what, const std::function<void()>& work) {
         if (m_connectionLost)
             return;

@@ -171,6 +171,7 @@ private:
     QSet<QString> m_ownTriggers;    // triggers of the program (the schema and the script)
     QSet<QString> m_schemaTriggers; // those of them a new database has (all active)
     std::optional<MovementTotals> m_before;
+    qint64 m_beforeMs = 0;
     std::optional<MovementTotals> m_after;
     QString m_status;
     QList<LogEntry> m_log;
