@@ -60,6 +60,13 @@ SQL
 t0=$(now); isql-fb -q -ch UTF8 -i "$work/stara.sql"; t1=$(now)
 echo "version-2 crib:       $(printf '%.2f' "$(elapsed "$t0" "$t1")") s ($tools tool cards, $lines lines)"
 
+# Documents and lines counted by isql, independently of the upgrade's own check.
+counts() {
+    printf 'select count(*) from wyd;\nselect count(*) from wydp;\n' |
+        isql-fb -q -user SYSDBA "$db" | awk '$1 ~ /^[0-9]+$/ { printf "%s ", $1 }'
+}
+read -r docs_before lines_before <<< "$(counts)"
+
 # The log is read as it comes, so each version block gets its own time; blocks of a second or
 # more are listed.
 block=""
@@ -70,6 +77,10 @@ while IFS= read -r line; do
         t=$(now)
         [[ -n $block ]] && echo "$block $(elapsed "$tb" "$t")" >> "$work/blocks.txt"
         block=${line#AKTUALIZYJE DO WERSJI = }; tb=$t
+    elif [[ $line == "Wykonuję kopię bazy przed aktualizacją: "* ]]; then
+        tk=$(now)
+    elif [[ $line == "Kopia bazy przed aktualizacją: "* ]]; then
+        echo "backup (gbak):        $(printf '%.2f' "$(elapsed "$tk" "$(now)")") s" >> "$work/extra.txt"
     fi
 done < <(rc=0; "$bin/stelmar-admin" upgrade "$db" || rc=$?; echo "stelmar-admin exit code: $rc" > "$work/status")
 t1=$(now)
@@ -81,3 +92,12 @@ echo "log: ${UPGRADE_LOG:-/tmp/upgrade_from_v2.log}"
 echo "version blocks of 1 s or more:"
 awk '$2 >= 1 { printf "  block %3d  %10.2f s\n", $1, $2 }' "$work/blocks.txt"
 echo "upgrade 2 -> $("$bin/stelmar-admin" version "$db"):      $(printf '%.2f' "$(elapsed "$t0" "$t1")") s"
+[[ -f $work/extra.txt ]] && cat "$work/extra.txt"
+echo "closing steps of the upgrade (from its log):"
+grep -E '^(Stan przed aktualizacją|Włączenie wyzwalaczy|Zabezpieczenie haseł|Uprawnienia administratorów|Przeliczenie stanów|Kontrola dokumentów i pozycji)[^(]* \([0-9]+ ms\)$' \
+    "$work/upgrade.log" | sed 's/^/  /' || true
+grep -E '^Dokumenty: przed ' "$work/upgrade.log" | sed 's/^/  upgrade check: /' || true
+read -r docs_after lines_after <<< "$(counts)"
+echo "documents before/after: $docs_before / $docs_after"
+echo "lines before/after:     $lines_before / $lines_after"
+[[ $docs_before == "$docs_after" && $lines_before == "$lines_after" ]] || echo "LINES OR DOCUMENTS LOST"

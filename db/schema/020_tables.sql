@@ -540,6 +540,7 @@ CREATE TABLE WYD (
   RODZAJ_ZNISZCZENIA CHAR(1) DEFAULT ' ',
   MPK_PK INTEGER,
   OPER_WPR_PK SMALLINT,             /* no default: there may be no operator 1 */
+  NR_DAWNY CHAR(1),                 /* 'T': a number an older program repeated in its series */
   CONSTRAINT PK_WYD PRIMARY KEY (WYD_PK)
 );
 

@@ -66,9 +66,10 @@ CREATE INDEX WYD_IDX_NR ON WYD (MAG_PK, RODZAJ, ROK, DOKUMENT);
 /* Two saved documents of one series never share a number, also when two workstations number
    at the same moment. A multi-column unique key would also refuse two unnumbered documents of
    a series (Firebird compares NULL parts as equal), so the key is one expression that is NULL
-   until the document has its number. */
+   until the document has its number. Numbers that an older program repeated within a series
+   (NR_DAWNY 'T', marked by the upgrade) are kept and left out. */
 CREATE UNIQUE INDEX WYD_IDX_NR_UNQ ON WYD COMPUTED BY (
-  CASE WHEN DOKUMENT IS NULL THEN NULL
+  CASE WHEN DOKUMENT IS NULL OR NR_DAWNY = 'T' THEN NULL
        ELSE RODZAJ || '/' || MAG_PK || '/' || ROK || '/' || DOKUMENT END);
 
 /* Lines belong to their header: deleting a header deletes its lines (and WYDP_AD0 then

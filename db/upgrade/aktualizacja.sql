@@ -174,8 +174,16 @@ ALTER TABLE NARZ ADD UNIKATOWE CHAR(1) DEFAULT 'N';
 ALTER TABLE WYD ADD RODZAJ VARCHAR(1);
 COMMIT WORK;
 UPDATE NARZ SET UNIKATOWE = 'N' WHERE UNIKATOWE IS NULL;
-/* documents so far were issues (W) and returns (Z) */
-UPDATE WYD SET RODZAJ = IIF(ROZCHOD = 'N', 'Z', 'W') WHERE RODZAJ IS NULL;
+/* Documents so far were told apart only by ROZCHOD. An outgoing one is an issue (W). An incoming
+   one is a return (Z) when its party was ever issued one of the tools on it; otherwise (a
+   supplier, a document without a party, tools the party never had) it is a receipt (P). */
+UPDATE WYD SET RODZAJ = 'W' WHERE RODZAJ IS NULL AND ROZCHOD = 'T';
+UPDATE WYD W SET W.RODZAJ = IIF(EXISTS (
+    SELECT 1 FROM WYDP P
+      JOIN WYDP Q ON Q.NARZ_PK = P.NARZ_PK
+      JOIN WYD X ON X.WYD_PK = Q.WYD_PK
+    WHERE P.WYD_PK = W.WYD_PK AND X.ROZCHOD = 'T' AND X.KONT_PK = W.KONT_PK), 'Z', 'P')
+  WHERE W.RODZAJ IS NULL;
 COMMIT WORK;
 ALTER TABLE NARZ ALTER UNIKATOWE SET NOT NULL;
 ALTER TABLE NARZ ADD CONSTRAINT CHK_NARZ_UNIKATOWE CHECK (UNIKATOWE IN ('T', 'N'));
@@ -2425,11 +2433,9 @@ COMMIT WORK;
 update wersja set nr_wersji=81;
 commit work;
 
+/* Right 18 restricts its holder (the tool card becomes read-only but for the stock limits): it
+   is defined here and given to nobody. */
 INSERT INTO OPERDEFDOSTEP (OPERDEFDOSTEP_PK, NAZWA) VALUES (18, 'Kartoteka magazynowa - tylko stany min. i max.');
-INSERT INTO OPERDOSTEP (OPERDOSTEP_PK, OPER_PK, OPERDEFDOSTEP_PK)
-  SELECT GEN_ID(GEN_OPERDOSTEP_PK, 1), O.OPER_PK, 18 FROM OPER O
-  WHERE O.POZIOM = 0 AND NOT EXISTS (SELECT 1 FROM OPERDOSTEP X WHERE X.OPER_PK = O.OPER_PK
-                                     AND X.OPERDEFDOSTEP_PK = 18);
 INSERT INTO OPERDEFDOSTEP (OPERDEFDOSTEP_PK, NAZWA) VALUES (19, 'Poprawianie dokumentu wydania');
 INSERT INTO OPERDOSTEP (OPERDOSTEP_PK, OPER_PK, OPERDEFDOSTEP_PK)
   SELECT GEN_ID(GEN_OPERDOSTEP_PK, 1), O.OPER_PK, 19 FROM OPER O
@@ -2664,6 +2670,7 @@ update wersja set nr_wersji=96;
 commit work;
 
 ALTER TABLE WYD ADD OPER_WPR_PK SMALLINT;
+ALTER TABLE WYD ADD NR_DAWNY CHAR(1);
 COMMIT WORK;
 ALTER TABLE WYD ADD CONSTRAINT FK_WYD_7 FOREIGN KEY (OPER_WPR_PK) REFERENCES OPER (OPER_PK);
 COMMIT WORK;
@@ -2691,8 +2698,18 @@ CREATE INDEX NARZ_IDX_NAZWA ON NARZ (NAZWA);
 CREATE INDEX WYD_IDX4 ON WYD (KONT_PK, MAG_PK);
 CREATE INDEX WYD_IDX5 ON WYD (DATA);
 CREATE INDEX WYD_IDX_NR ON WYD (MAG_PK, RODZAJ, ROK, DOKUMENT);
+COMMIT WORK;
+/* Older programs numbered documents per year, but their documents all got the year 2005 (block
+   16): numbers that repeat in a series are kept as they are and marked, and only they are left
+   out of the unique number key. */
+UPDATE WYD W SET W.NR_DAWNY = 'T'
+  WHERE W.DOKUMENT IS NOT NULL AND W.NR_DAWNY IS NULL AND EXISTS (
+    SELECT 1 FROM WYD X
+    WHERE X.MAG_PK = W.MAG_PK AND X.RODZAJ = W.RODZAJ AND X.ROK = W.ROK AND X.DOKUMENT = W.DOKUMENT
+      AND X.WYD_PK <> W.WYD_PK);
+COMMIT WORK;
 CREATE UNIQUE INDEX WYD_IDX_NR_UNQ ON WYD COMPUTED BY (
-  CASE WHEN DOKUMENT IS NULL THEN NULL
+  CASE WHEN DOKUMENT IS NULL OR NR_DAWNY = 'T' THEN NULL
        ELSE RODZAJ || '/' || MAG_PK || '/' || ROK || '/' || DOKUMENT END);
 CREATE INDEX IMPORT_KOLEKTOR_IDX1 ON IMPORT_KOLEKTOR (WYD_PK);
 CREATE INDEX KONT_IDX2 ON KONT (NAZWA);

@@ -110,7 +110,8 @@ const char* const kUsage =
     "  create-db BAZA [--reset-guard N]   nowa baza w aktualnej wersji schematu\n"
     "  version BAZA                       wersja schematu bazy\n"
     "  recalc BAZA                        przeliczenie stanów magazynowych\n"
-    "  upgrade BAZA                       aktualizacja schematu do bieżącej wersji\n"
+    "  upgrade BAZA [--no-backup] [--archive-dir F]   aktualizacja schematu do bieżącej\n"
+    "                                     wersji (przed nią kopia gbak obok bazy)\n"
     "  statistics BAZA                    odświeżenie statystyk (selektywności) indeksów\n"
     "  generate BAZA --tools N --lines M --seed S [--append]   przykładowa narzędziownia\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
@@ -191,7 +192,14 @@ int main(int argc, char** argv)
                                        QStringLiteral("Zastąp dzisiejszą kopię, gdy już istnieje."));
     const QCommandLineOption append(QStringLiteral("append"),
                                     QStringLiteral("Dopisz narzędziownię do bazy, która ma już kartoteki."));
-    parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append});
+    const QCommandLineOption noBackup(QStringLiteral("no-backup"),
+                                      QStringLiteral("upgrade: bez kopii bazy (gbak) przed aktualizacją."));
+    const QCommandLineOption archiveDir(
+        QStringLiteral("archive-dir"),
+        QStringLiteral("upgrade: folder kopii przed aktualizacją (domyślnie obok bazy)."),
+        QStringLiteral("folder"));
+    parser.addOptions(
+        {user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append, noBackup, archiveDir});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -245,12 +253,15 @@ int main(int argc, char** argv)
         } else if (command == QLatin1String("version")) {
             Attachment att = Attachment::connect(params);
             Transaction tr(att, TransactionOptions{.readOnly = true});
-            out() << schemaVersion(tr) << Qt::endl;
+            const int version = schemaVersion(tr);
+            out() << version << Qt::endl;
+            if (version > kSchemaVersion)
+                return fail(newerSchemaMessage(version));
         } else if (command == QLatin1String("recalc")) {
             Attachment att = Attachment::connect(params);
             {
                 Transaction check(att, TransactionOptions{.readOnly = true});
-                schemaVersion(check); // a damaged database is refused, not recalculated
+                requireSupportedSchema(check); // a damaged or newer database is refused, not recalculated
             }
             interruption.setTarget(&att);
             interruption.arm();
@@ -284,17 +295,23 @@ int main(int argc, char** argv)
             Transaction tr(att);
             int errors = 0;
             UpgradeEntry entry;
+            if (!parser.isSet(noBackup))
+                entry.backup = UpgradeBackup{params, parser.value(archiveDir), parser.value(gbak)};
             entry.showMessage = [](const QString& message) { out() << message << Qt::endl; };
             entry.showWindow = [&](SchemaUpgrade& upgrade) {
                 upgrade.onLog = [](const QString& text, bool) { out() << text << Qt::endl; };
                 upgrade.run();
                 errors = upgrade.errorCount();
-                out() << SchemaUpgrade::kFinishedText << Qt::endl;
+                if (!upgrade.connectionLost())
+                    out() << SchemaUpgrade::kFinishedText << Qt::endl;
             };
             const UpgradeEntry::Outcome outcome = entry.run(att, tr);
             if (outcome == UpgradeEntry::Outcome::UpToDate)
                 out() << "Baza jest w aktualnej wersji " << schemaVersion(tr) << "." << Qt::endl;
-            if (outcome != UpgradeEntry::Outcome::WindowClosed && outcome != UpgradeEntry::Outcome::UpToDate)
+            if (outcome == UpgradeEntry::Outcome::ConnectionLost)
+                errors = std::max(errors, 1);
+            else if (outcome != UpgradeEntry::Outcome::WindowClosed &&
+                     outcome != UpgradeEntry::Outcome::UpToDate)
                 return 1;
             out() << "Liczba błędów: " << errors << Qt::endl;
             return errors == 0 ? 0 : 1;
@@ -333,7 +350,7 @@ int main(int argc, char** argv)
                 Attachment att = newFile ? buildDatabaseFile(target, schema) : Attachment::connect(target);
                 if (!newFile) {
                     Transaction check(att, TransactionOptions{.readOnly = true});
-                    schemaVersion(check); // a damaged database is refused
+                    requireSupportedSchema(check); // a damaged or newer database is refused
                 }
                 interruption.setTarget(&att);
                 sum = generateCrib(att, size, progress, interruption.token());

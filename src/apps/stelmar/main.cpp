@@ -133,7 +133,10 @@ int main(int argc, char** argv)
     }
 
     try {
-        dm.runVersion4Step();
+        // A database of a newer program is refused before anything reads or writes it.
+        const int version = dm.runVersion4Step();
+        if (version > db::kSchemaVersion)
+            return stop(db::newerSchemaMessage(version));
     } catch (const db::DbError& e) {
         return stop(e.message());
     } catch (const std::exception& e) {

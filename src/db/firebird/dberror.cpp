@@ -56,6 +56,15 @@ bool DbError::isLockConflict() const
            hasGdsCode(isc_lock_timeout);
 }
 
+bool DbError::isConnectionLost() const
+{
+    for (const qint64 code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                              isc_att_shutdown, isc_shutdown, isc_conn_lost})
+        if (hasGdsCode(code))
+            return true;
+    return false;
+}
+
 bool DbError::isUniqueViolation() const
 {
     return hasGdsCode(isc_unique_key_violation) || hasGdsCode(isc_no_dup);

@@ -38,6 +38,9 @@ public:
     bool isTransliteration() const;
     // A foreign key refused the change.
     bool isForeignKeyViolation() const;
+    // The connection is gone (network, server or database shut down, attachment killed): nothing
+    // more can be done on this attachment.
+    bool isConnectionLost() const;
 
 private:
     QString m_message;

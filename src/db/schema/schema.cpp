@@ -202,6 +202,22 @@ int schemaVersion(Transaction& tr)
     return *version;
 }
 
+QString newerSchemaMessage(int databaseVersion, int programVersion)
+{
+    return QStringLiteral("Baza danych jest w wersji %1, a ten program obsługuje bazy najwyżej w wersji %2. "
+                          "Baza pochodzi z nowszej wersji programu: użyj tej wersji albo nowszej.")
+        .arg(databaseVersion)
+        .arg(programVersion);
+}
+
+int requireSupportedSchema(Transaction& tr)
+{
+    const int version = schemaVersion(tr);
+    if (version > kSchemaVersion)
+        throw DbError(newerSchemaMessage(version));
+    return version;
+}
+
 ConnectionParams parseConnectionString(const QString& target)
 {
     ConnectionParams p;

@@ -51,6 +51,12 @@ void finishDatabaseFile(const ConnectionParams& params);
 int schemaVersion(Transaction& tr);
 QString damagedDatabaseText();
 
+// A database whose schema is newer than the program was written by a newer program: nothing of
+// this one (start, upgrade, recalculation, administration) may work on it.
+QString newerSchemaMessage(int databaseVersion, int programVersion = kSchemaVersion);
+// The schema version; throws DbError with newerSchemaMessage when it is above the program's.
+int requireSupportedSchema(Transaction& tr);
+
 // A connection target written as on the command line: "path" (embedded) or "host:path" /
 // "host/port:path" (server). The first ':' splits unless what precedes it is a path, or the whole
 // text names a file that exists here (a local file always wins). "inet://host[:port]/abs/path"

@@ -157,14 +157,26 @@ ScriptRunner::Result ScriptRunner::run(const QList<ScriptStatement>& statements)
 {
     Result result;
     bool dirty = false; // data changes not yet committed
-    for (const ScriptStatement& statement : statements) {
+    auto commit = [&](qsizetype through) {
+        if (beforeCommit)
+            beforeCommit(through);
+        if (m_transaction.isActive())
+            m_transaction.commit();
+    };
+    auto rollbackQuietly = [&] {
+        try {
+            m_transaction.rollback();
+        } catch (const DbError&) {
+        }
+    };
+    for (qsizetype i = startAt; i < statements.size(); ++i) {
+        const ScriptStatement& statement = statements[i];
         if (onStatement)
             onStatement(statement);
         bool ddl = false;
         try {
             if (statement.text == u"COMMIT") {
-                if (m_transaction.isActive())
-                    m_transaction.commit();
+                commit(i);
                 dirty = false;
                 continue;
             }
@@ -177,36 +189,36 @@ ScriptRunner::Result ScriptRunner::run(const QList<ScriptStatement>& statements)
             ddl = st.isDdl();
             if (ddl && dirty) {
                 // A failing DDL commit must not take the data changes before it along.
-                m_transaction.commit();
+                commit(i - 1);
                 dirty = false;
             }
             st.execute();
             if (ddl)
-                m_transaction.commit();
+                commit(i);
             else
                 dirty = true;
             ++result.executed;
+            if (onExecuted)
+                onExecuted(statement);
         } catch (const DbError& error) {
             ++result.failed;
-            if (ddl) {
-                try {
-                    m_transaction.rollback();
-                } catch (const DbError&) {
-                }
-            }
+            if (ddl)
+                rollbackQuietly();
             if (onError)
                 onError(statement, error);
+            if (error.isConnectionLost()) {
+                result.connectionLost = true;
+                rollbackQuietly();
+                return result;
+            }
             if (stopOnError) {
-                try {
-                    m_transaction.rollback();
-                } catch (const DbError&) {
-                }
+                rollbackQuietly();
                 return result;
             }
         }
     }
-    if (m_transaction.isActive())
-        m_transaction.commit();
+    if (m_transaction.isActive() || (beforeCommit && !statements.isEmpty()))
+        commit(statements.size() - 1);
     return result;
 }
 

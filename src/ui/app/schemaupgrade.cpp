@@ -10,10 +10,12 @@
 namespace stelmar::ui {
 
 bool runSchemaUpgrade(db::Attachment& attachment, db::Transaction& transaction, Messages& messages,
-                      const MailReportSettings& mail, const std::function<bool()>& reconnect, QWidget* parent)
+                      const MailReportSettings& mail, const std::function<bool()>& reconnect, QWidget* parent,
+                      const std::optional<db::UpgradeBackup>& backup)
 {
     bool connected = true;
     db::UpgradeEntry entry;
+    entry.backup = backup;
     entry.showMessage = [&messages](const QString& text) { messages.warning(text); };
     entry.showWindow = [&](db::SchemaUpgrade& upgrade) {
         TfrmAutomat window(upgrade, messages, parent);
@@ -26,7 +28,15 @@ bool runSchemaUpgrade(db::Attachment& attachment, db::Transaction& transaction, 
             connected = reconnect();
     };
     try {
-        entry.run(attachment, transaction);
+        switch (entry.run(attachment, transaction)) {
+        case db::UpgradeEntry::Outcome::Newer:
+            return false; // the message has been shown
+        case db::UpgradeEntry::Outcome::ConnectionLost:
+            messages.error(db::SchemaUpgrade::kConnectionLostText);
+            return false;
+        default:
+            break;
+        }
     } catch (const db::DbError& e) {
         // Reading the version or the closing commit failed: the connection is not to be trusted.
         messages.error(e.message());
@@ -47,7 +57,9 @@ bool runSchemaUpgrade(db::TdmMain& dm, Messages& messages, QWidget* parent)
                 messages.error(db::TdmMain::messageFor(result));
             return false;
         },
-        parent);
+        parent,
+        db::UpgradeBackup{dm.cnMain().params(), dm.settings().konfig.archPath,
+                          dm.settings().konfig.archiwizer});
 }
 
 } // namespace stelmar::ui

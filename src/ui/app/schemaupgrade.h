@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/mailsettings.h"
+#include "db/schema/upgrade.h"
 
 #include <functional>
 
@@ -32,8 +33,10 @@ bool runSchemaUpgrade(db::TdmMain& dm, Messages& messages, QWidget* parent = nul
 
 // The same over any connection: `reconnect` opens it again after the window and tells whether that
 // worked (empty: the connection is only committed); `mail` is where the report goes.
+// `backup`: where the copy before an upgrade goes (none when unset). A database newer than the
+// program, or a run that lost the connection, also returns false (the message has been shown).
 bool runSchemaUpgrade(db::Attachment& attachment, db::Transaction& transaction, Messages& messages,
                       const MailReportSettings& mail, const std::function<bool()>& reconnect,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, const std::optional<db::UpgradeBackup>& backup = {});
 
 } // namespace stelmar::ui

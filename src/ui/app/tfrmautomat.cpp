@@ -251,7 +251,8 @@ void TfrmAutomat::sendReport()
     message.sender = mailSettings.supportAddress;
     message.recipient = mailSettings.supportAddress;
     message.subject = QString::fromUtf8(db::kUpgradeReportSubject);
-    message.body = db::upgradeReportBody(data, logText());
+    // The upgrade's own log: the window's view shows the mail dialogue after a first attempt.
+    message.body = db::upgradeReportBody(data, m_upgrade.logText());
 
     m_mailing = true;
     updateButtons();

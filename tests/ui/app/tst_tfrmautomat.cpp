@@ -310,7 +310,9 @@ void TestTfrmAutomat::failedStatementsAndFailedMail()
     mail.supportAddress = QStringLiteral("pomoc@stelmar.example");
     QString status;
     QString logAfterMail;
+    QString logAfterRun;
     QStringList red;
+    test::MailServer server;
     whenWindowShown([&](TfrmAutomat* w) {
         w->start();
         whenRunEnds(
@@ -318,8 +320,12 @@ void TestTfrmAutomat::failedStatementsAndFailedMail()
             [&, w] {
                 status = w->statusText();
                 red = redParagraphs(w);
+                logAfterRun = w->logText();
                 w->sendReport();
                 logAfterMail = w->logText();
+                // sent again once the mail server is reachable
+                w->mailSettings.port = server.port();
+                w->sendReport();
                 w->reject();
             },
             nullptr);
@@ -336,7 +342,8 @@ void TestTfrmAutomat::failedStatementsAndFailedMail()
         QVERIFY2(!text.trimmed().isEmpty() && !text.contains(SchemaUpgrade::kStatementHead),
                  qPrintable(text));
     QCOMPARE(schemaVersion(db.transaction()), 96);
-    QCOMPARE(messages.count(), 2);
+    QCOMPARE(messages.count(), 3);
+    QCOMPARE(messages.shown().value(2).text, TfrmAutomat::kMailSentText);
     QCOMPARE(messages.shown().value(0).text, SchemaUpgrade::kFinishedText);
     QCOMPARE(messages.shown().value(1).kind, Messages::Kind::Warning);
     QVERIFY2(messages.shown().value(1).text.startsWith(QStringLiteral("Nie udało się wysłać raportu:")),
@@ -345,6 +352,11 @@ void TestTfrmAutomat::failedStatementsAndFailedMail()
     QVERIFY2(logAfterMail.startsWith(QStringLiteral("Nie można połączyć się z serwerem poczty 127.0.0.1")),
              qPrintable(logAfterMail));
     QVERIFY(!logAfterMail.contains(QStringLiteral("HELO")));
+    // the report sent the second time carries the upgrade's log, not the first attempt's dialogue
+    const QString data = server.mail(1).value(u"data").toString();
+    QVERIFY2(data.contains(QString(logAfterRun).replace(u'\n', QStringLiteral("\r\n"))),
+             qPrintable(data.left(2000)));
+    QVERIFY(!data.contains(QStringLiteral("Nie można połączyć się z serwerem poczty")));
 }
 
 QTEST_MAIN(TestTfrmAutomat)
