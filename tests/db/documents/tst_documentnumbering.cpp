@@ -280,6 +280,29 @@ private slots:
         QCOMPARE(field(check, b, "NR_ROZCHODU").toString(), QString("2"));
     }
 
+    // A workstation that does not wait for locks takes the next number at once instead.
+    void noWaitSaveTakesTheNextNumber()
+    {
+        test::TestDatabase db;
+        auto& trA = db.transaction();
+        db::Attachment other = db.connectAgain();
+        db::TransactionOptions noWait;
+        noWait.lockTimeoutSeconds = 0;
+        db::Transaction trB(other, noWait);
+        const int a = newHeader(trA, "WYDANIE", 1, kDay);
+        trA.commitRetaining();
+        const int b = newHeader(trB, "WYDANIE", 1, kDay);
+        QCOMPARE(numberDocument(trA, a, kind("WYDANIE")).number, 1);
+        const NumberingResult rb = numberDocument(trB, b, kind("WYDANIE"));
+        QCOMPARE(rb.number, 2);
+        QCOMPARE(rb.conflicts, 1);
+        trB.commit();
+        trA.commit();
+        db::Transaction check(db.attachment());
+        QCOMPARE(field(check, a, "DOKUMENT").toInt(), 1);
+        QCOMPARE(field(check, b, "DOKUMENT").toInt(), 2);
+    }
+
     // The first save rolls back: the second one keeps the number it tried first.
     void numberOfARolledBackSaveIsReused()
     {
