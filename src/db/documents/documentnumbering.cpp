@@ -63,7 +63,7 @@ NumberingResult assignNumber(Transaction& tr, int wydPk, const QString& code, in
         candidate = std::max(candidate + 1, nextDocumentNumber(tr, h.magPk, code, year));
         Statement st(tr,
                      QStringLiteral("UPDATE WYD SET DOKUMENT = :NR, ROK = :ROK, RODZAJ = :RODZAJ, "
-                                    "RODZAJ_DOK_PK = :RODZAJ_DOK_PK%1 WHERE WYD_PK = :ID")
+                                    "RODZAJ_DOK_PK = :RODZAJ_DOK_PK, NR_DAWNY = NULL%1 WHERE WYD_PK = :ID")
                          .arg(copyToNrRozchodu ? QStringLiteral(", NR_ROZCHODU = :NR_TEKST") : QString()));
         st.bind(QStringLiteral("NR"), candidate)
             .bind(QStringLiteral("ROK"), year)

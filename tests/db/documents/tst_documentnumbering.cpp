@@ -126,6 +126,20 @@ private slots:
         tr.commit();
     }
 
+    // Numbers an older program repeated in a series are kept; new numbers go above them.
+    void legacyRepeatedNumbersKept()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        for (int i = 0; i < 2; ++i)
+            db::Statement(tr, "INSERT INTO WYD (ROZCHOD, RODZAJ, MAG_PK, ROK, DOKUMENT, NR_DAWNY) "
+                              "VALUES ('T', 'W', 1, 2010, 5, 'T')")
+                .execute();
+        const int id = newHeader(tr, "WYDANIE", 1, kDay);
+        QCOMPARE(numberDocument(tr, id, kind("WYDANIE")).number, 6);
+        QVERIFY(field(tr, id, "NR_DAWNY").isNull());
+    }
+
     void numberKeptOnResave()
     {
         test::TestDatabase db;
@@ -173,7 +187,10 @@ private slots:
         const int r2 = newHeader(tr, "REZERWACJA", 1, kDay);
         numberDocument(tr, r1, kind("REZERWACJA"));
         numberDocument(tr, r2, kind("REZERWACJA"));
+        // A reservation whose number an older program repeated: its new issue number is checked.
+        db::Statement(tr, QString("UPDATE WYD SET NR_DAWNY = 'T' WHERE WYD_PK = %1").arg(r1)).execute();
         const NumberingResult r = turnReservationIntoIssue(tr, r1);
+        QVERIFY(field(tr, r1, "NR_DAWNY").isNull());
         QCOMPARE(r.number, 2);
         QCOMPARE(field(tr, r1, "RODZAJ").toString(), QString("W"));
         QCOMPARE(field(tr, r1, "RODZAJ_DOK_PK").toInt(), findRodzajDok(tr, "W")->key);
