@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/documents/documentkinds.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace stelmar::db {
+
+class Transaction;
+
+namespace documents {
+
+using stelmar::documents::DocumentKind;
+
+// The RODZAJ_DOK row a kind points at. An upgraded database may hold several rows of one code
+// ('L' and 'R'): the one with the smallest key is taken, always the same one.
+struct RodzajDokRow
+{
+    int key = 0;
+    QString co; // the number prefix, trailing blanks trimmed
+};
+std::optional<RodzajDokRow> findRodzajDok(Transaction& tr, const QString& rodzaj);
+
+// The largest DOKUMENT of the series (warehouse, code, year) plus 1; 1 for an empty series.
+int nextDocumentNumber(Transaction& tr, int magPk, const QString& code, int year);
+
+// "Rw 15/2010/2" for a stored document; empty when it has no number or does not exist.
+QString documentDisplayNumber(Transaction& tr, int wydPk);
+
+struct NumberingResult
+{
+    int number = 0;
+    int year = 0;
+    bool kept = false; // the document had its number already
+    int conflicts = 0; // numbers another workstation took first
+};
+
+// Numbers a document being saved, in the saving transaction: a document that has a number keeps
+// it (only RODZAJ_DOK_PK is brought up to date). Otherwise DOKUMENT := the next number of the
+// series (its warehouse, the kind's code, the year of its date), ROK := that year, RODZAJ := the
+// kind's code, RODZAJ_DOK_PK := the kind's row, NR_ROZCHODU := the number for the kinds that copy
+// it, and a rental's contract takes the same NUMER_UMOWY. When another workstation saved the same
+// number first, the unique number index refuses the statement (after waiting for the other save's
+// commit at most) and the next number is tried; the transaction and everything else it wrote stay.
+// Throws DbError (also when the kind has no RODZAJ_DOK row or the document does not exist).
+NumberingResult numberDocument(Transaction& tr, int wydPk, const DocumentKind& kind);
+
+// The issue made from a reservation, in place: same key, code W, the next issue number of the
+// year of its date and the 'W' row, leaving the gap in the reservation series. Throws DbError.
+NumberingResult turnReservationIntoIssue(Transaction& tr, int wydPk);
+
+// The values a new header of a kind starts with, before the operator fills it in.
+struct HeaderDraft
+{
+    int wydPk = 0;
+    QString rodzaj;
+    QString rozchod; // "T" / "N"
+    QVariant rodzajDokPk;
+    QVariant operatorPk;
+    QVariant kontPk; // preset party: the liquidation pseudo-contractor, -1 for transfers
+    QString kontName;
+    QDate data;
+    QDate termin;
+    QString ezt = QStringLiteral("N");
+    int kosztUboczny = 0;
+};
+
+// A new header's key from the generator and its defaults (nothing is written yet): the direction,
+// code and RODZAJ_DOK row of the kind, the entering operator, today as date and deadline, and the
+// preset party of liquidations (the first active KONT whose name begins with "LIKWIDACJA") and of
+// transfers (-1). Throws std::invalid_argument for a kind the document screen does not create.
+HeaderDraft createHeader(Transaction& tr, const DocumentKind& kind, const QVariant& operatorPk,
+                         const QDate& today);
+
+// Posts a draft as a WYD row of a warehouse (MAG_PK and ROK := the year of its date, as before
+// every post of a header). Throws DbError.
+void insertHeader(Transaction& tr, const HeaderDraft& draft, int magPk);
+
+} // namespace documents
+} // namespace stelmar::db
