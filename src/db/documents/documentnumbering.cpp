@@ -153,6 +153,46 @@ NumberingResult numberDocument(Transaction& tr, int wydPk, const DocumentKind& k
                         kind.shows(stelmar::documents::FieldUmowa));
 }
 
+NumberingResult numberDerivedDocument(Transaction& tr, int wydPk, const QString& code, int rodzajDokPk,
+                                      bool copyToNrRozchodu)
+{
+    return assignNumber(tr, wydPk, code, rodzajDokPk, copyToNrRozchodu, false);
+}
+
+int assignOtOnNumbers(Transaction& tr, int wydPk, int workingYear)
+{
+    // Lines of the document whose tool stands on exactly one line of the other documents.
+    Statement lines(tr, QStringLiteral("SELECT P.WYDP_PK, G.SRODEK_TRWALY FROM WYDP P "
+                                       "JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
+                                       "JOIN GRUPA G ON G.GRUPA_PK = N.GRUPA_PK "
+                                       "WHERE P.WYD_PK = :WYD_PK AND (SELECT COUNT(*) FROM WYDP O "
+                                       "WHERE O.NARZ_PK = P.NARZ_PK AND O.WYD_PK <> P.WYD_PK) = 1 "
+                                       "ORDER BY P.WYDP_PK"));
+    lines.bind(QStringLiteral("WYD_PK"), wydPk);
+    lines.execute();
+    QList<std::pair<int, bool>> toNumber;
+    while (lines.next())
+        toNumber.append({lines.value(0).toInt(), lines.value(1).toString() == QLatin1String("T")});
+    int numbered = 0;
+    for (const auto& [line, fixedAsset] : toNumber) {
+        const QString column = fixedAsset ? QStringLiteral("NR_OT") : QStringLiteral("NR_ON");
+        Statement max(tr, QStringLiteral("SELECT MAX(P.%1) FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK "
+                                         "JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
+                                         "JOIN GRUPA G ON G.GRUPA_PK = N.GRUPA_PK "
+                                         "WHERE W.ROK = :ROK AND %2")
+                              .arg(column, fixedAsset ? QStringLiteral("G.SRODEK_TRWALY = 'T'")
+                                                      : QStringLiteral("G.SRODEK_TRWALY IS DISTINCT FROM 'T'")));
+        max.bind(QStringLiteral("ROK"), workingYear);
+        max.execute();
+        const int next = max.next() && !max.isNull(0) ? max.value(0).toInt() + 1 : 1;
+        Statement set(tr, QStringLiteral("UPDATE WYDP SET %1 = :NR WHERE WYDP_PK = :ID").arg(column));
+        set.bind(QStringLiteral("NR"), next).bind(QStringLiteral("ID"), line);
+        set.execute();
+        ++numbered;
+    }
+    return numbered;
+}
+
 NumberingResult turnReservationIntoIssue(Transaction& tr, int wydPk)
 {
     const DocumentKind* issue = stelmar::documents::findDocumentKind(QStringLiteral("WYDANIE"));

@@ -48,6 +48,20 @@ struct NumberingResult
 // Throws DbError (also when the kind has no RODZAJ_DOK row or the document does not exist).
 NumberingResult numberDocument(Transaction& tr, int wydPk, const DocumentKind& kind);
 
+// Numbers a document the save derives from another (the MM+ of a transfer, the liquidation made
+// from a return, the MM- passing a return on) when it is created: the next number of the series
+// of its own warehouse, `code` and the year of its date, retried past numbers other workstations
+// saved, as numberDocument does. RODZAJ and RODZAJ_DOK_PK are written with it. Throws DbError.
+NumberingResult numberDerivedDocument(Transaction& tr, int wydPk, const QString& code, int rodzajDokPk,
+                                      bool copyToNrRozchodu);
+
+// AssignOtOnNumbers: the issue lines of a tool's first issue (its record stands on exactly one
+// line of all other documents, the receipt that brought it) get the next hand-over number: NR_OT
+// for tools of a fixed-asset group (GRUPA.SRODEK_TRWALY 'T'), NR_ON for tools of other groups.
+// The next number is the largest of its series over the lines of documents of the working year
+// whose tools belong to a group of the same class, plus one. Returns the number of lines numbered.
+int assignOtOnNumbers(Transaction& tr, int wydPk, int workingYear);
+
 // The issue made from a reservation, in place: same key, code W, the next issue number of the
 // year of its date and the 'W' row, leaving the gap in the reservation series. Throws DbError.
 NumberingResult turnReservationIntoIssue(Transaction& tr, int wydPk);

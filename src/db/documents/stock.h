@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/decimal.h"
+#include "core/documents/stockrules.h"
+
+#include <QList>
+#include <QSet>
+#include <optional>
+
+namespace stelmar::db {
+
+class Transaction;
+
+namespace documents {
+
+// The stock of a tool record and of a purchase lot. The definition is the sum of PRZYCHOD minus
+// ROZCHOD over the lines; every rule that needs a balance reads it through these functions, so a
+// kept balance table can later answer instead of the sums.
+
+// The stock of a tool record: all of its lines, whatever the kind of their documents.
+Decimal toolStock(Transaction& tr, int narzPk);
+
+// The stock of a purchase lot in a warehouse: its lines on documents of that warehouse.
+Decimal lotStock(Transaction& tr, int lotPk, int magPk);
+
+// The lots of a tool record in a warehouse that hold stock, oldest first by the date of their
+// latest document (then by lot key), each at its price (the smallest purchase price on its lines).
+// The quantity on lines without a lot is one more entry without a lot.
+QList<stelmar::documents::LotBalance> lotsInStock(Transaction& tr, int narzPk, int magPk);
+
+// NARZ.STAN_AKT := the stock of each tool record given (one indexed sum per record).
+void recountToolStock(Transaction& tr, const QSet<int>& narzPks);
+
+// The tool records on a document's lines.
+QSet<int> documentTools(Transaction& tr, int wydPk);
+
+// RecountDocumentStock: the stored stock of every tool on the document's lines and of the tool
+// records whose lines were deleted from it (`removedTools`). Does not commit: the save commits it
+// together with the lines, so the stored stock never disagrees with committed lines.
+void recountDocumentStock(Transaction& tr, int wydPk, const QSet<int>& removedTools = {});
+
+} // namespace documents
+} // namespace stelmar::db
