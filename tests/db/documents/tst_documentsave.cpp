@@ -1,0 +1,460 @@
+#include "core/documents/documentkinds.h"
+#include "core/documents/stockrules.h"
+#include "db/documents/derivedocuments.h"
+#include "db/documents/documentlines.h"
+#include "db/documents/documentsave.h"
+#include "db/documents/returns.h"
+#include "db/documents/stock.h"
+#include "db/firebird/dberror.h"
+#include "db/firebird/statement.h"
+#include "support/documentfixture.h"
+#include "support/testdatabase.h"
+
+#include <QTest>
+
+using namespace stelmar;
+using namespace stelmar::db::documents;
+using stelmar::documents::DocumentRefused;
+using stelmar::documents::findDocumentKind;
+using test::DocumentFixture;
+
+namespace {
+
+const QDate kMarch(2010, 3, 1);
+
+SaveRequest request(const char* kindName, int wydPk, bool isNew, int magPk = 1)
+{
+    SaveRequest r;
+    r.kind = findDocumentKind(QString::fromLatin1(kindName));
+    r.wydPk = wydPk;
+    r.newDocument = isNew;
+    r.magPk = magPk;
+    r.workingYear = 2010;
+    return r;
+}
+
+QString q(const char* sql, int a)
+{
+    return QString::fromLatin1(sql).arg(a);
+}
+
+QString q(const char* sql, int a, int b)
+{
+    return QString::fromLatin1(sql).arg(a).arg(b);
+}
+
+} // namespace
+
+class TestDocumentSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void documentWithoutLinesRefused()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int issue = f.draft("WYDANIE", 1, f.person("KOWALSKI"), kMarch);
+        try {
+            saveDocument(tr, request("WYDANIE", issue, true));
+            QFAIL("saved without lines");
+        } catch (const DocumentRefused& e) {
+            QCOMPARE(e.text(), QString::fromUtf8(stelmar::documents::kNoLinesRefusal));
+        }
+        QVERIFY(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", issue)).isNull());
+    }
+
+    // A saved issue: numbered, its stock recounted, its year reported.
+    void issueSaved()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "WIERTŁO");
+        f.receipt(1, t, "5", "1", kMarch);
+        const int issue = f.draft("WYDANIE", 1, f.person("KOWALSKI"), QDate(2011, 1, 3));
+        QVERIFY(allocateIssueLines(tr, issue, t, 1, true, Decimal::fromInt(2)).ok);
+        const SaveOutcome out = saveDocument(tr, request("WYDANIE", issue, true));
+        tr.commit();
+        QCOMPARE(out.numbering.number, 1);
+        QCOMPARE(out.year, 2011);
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(3));
+        QCOMPARE(out.printouts.size(), 1);
+        // Saved again: the number stays, nothing printed.
+        const SaveOutcome again = saveDocument(tr, request("WYDANIE", issue, false));
+        QVERIFY(again.numbering.kept);
+        QCOMPARE(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", issue)).toInt(), 1);
+        QVERIFY(again.printouts.isEmpty());
+    }
+
+    // The return lists only what the chosen person holds at each place of this warehouse.
+    void placesOfAReturn()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        f.warehouse(2, 2);
+        const int t = f.tool(1, "KLUCZ");
+        const int t2 = f.tool(2, "KLUCZ");
+        f.receipt(1, t, "10", "1", kMarch);
+        f.receipt(2, t2, "10", "1", kMarch);
+        const int kowalski = f.person("KOWALSKI");
+        const int nowak = f.person("NOWAK");
+        const int hala = f.place("HALA A");
+        const int biuro = f.place("BIURO");
+        const int narzedziownia = f.place("NARZĘDZIOWNIA");
+        const int zwrocone = f.place("ZWRÓCONE");
+        f.line(f.document("WYDANIE", 1, kowalski, kMarch, hala), t, "0", "1");
+        f.line(f.document("WYDANIE", 1, kowalski, kMarch, biuro), t, "0", "2");
+        f.line(f.document("WYDANIE", 2, kowalski, kMarch, narzedziownia), t2, "0", "1"); // other warehouse
+        f.line(f.document("WYDANIE", 1, nowak, kMarch, narzedziownia), t, "0", "1");      // other person
+        f.line(f.document("WYDANIE", 1, kowalski, kMarch, zwrocone), t, "0", "1");
+        f.line(f.document("ZWROT", 1, kowalski, kMarch, zwrocone), t, "1", "0"); // all returned
+        const QList<Place> places = returnPlaces(tr, kowalski, 1);
+        QStringList names;
+        for (const Place& p : places)
+            names << p.name;
+        QCOMPARE(names, (QStringList{"BIURO", "HALA A"}));
+        QCOMPARE(returnPlaces(tr, nowak, 1).size(), 1);
+        QCOMPARE(returnPlaces(tr, nowak, 2).size(), 0);
+    }
+
+    // "Zwróc wszystko" then OK: every outstanding row becomes a return line and nothing is left
+    // for the next return.
+    void returnEverythingLeavesNothing()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "KLUCZ");
+        const int u = f.tool(1, "ŚRUBOKRĘT");
+        const int lotT = f.receipt(1, t, "5", "2", kMarch);
+        const int lotU1 = f.receipt(1, u, "1", "3", kMarch);
+        const int lotU2 = f.receipt(1, u, "5", "4", kMarch);
+        const int kowalski = f.person("KOWALSKI");
+        const int hala = f.place("HALA");
+        const int issue = f.document("WYDANIE", 1, kowalski, kMarch, hala);
+        f.line(issue, t, "0", "3", "2", lotT);
+        f.line(issue, u, "0", "1", "3", lotU1);
+        f.line(issue, u, "0", "2", "4", lotU2);
+        f.line(f.document("WYDANIE", 1, kowalski, kMarch, f.place("INNE")), t, "0", "1", "2", lotT);
+
+        const int ret = f.draft("ZWROT", 1, kowalski, QDate(2010, 3, 2), hala);
+        QCOMPARE(loadOutstandingLoans(tr, ret, kowalski, 1, hala), 3);
+        QCOMPARE(loadOutstandingLoans(tr, ret, kowalski, 1, hala), 3); // loaded once
+        returnEverything(tr, ret);
+        const SaveOutcome out = saveDocument(tr, request("ZWROT", ret, true));
+        tr.commit();
+        QCOMPARE(out.numbering.number, 1);
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP_ZWROT WHERE ZWROT_WYD_PK = %1", ret)), 0);
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", ret)), 3);
+        QCOMPARE(f.decimal(q("SELECT SUM(PRZYCHOD) FROM WYDP WHERE WYD_PK = %1 AND WYDP_PK_ZAKUP = %2", ret, lotU2)),
+                 Decimal::fromInt(2));
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(4));
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", u)), Decimal::fromInt(6));
+
+        const int next = f.draft("ZWROT", 1, kowalski, QDate(2010, 3, 3), hala);
+        QCOMPARE(loadOutstandingLoans(tr, next, kowalski, 1, hala), 0);
+    }
+
+    // More than outstanding is refused on the row and again at OK.
+    void returnMoreThanIssuedRefused()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "KLUCZ");
+        const int lot = f.receipt(1, t, "5", "2", kMarch);
+        const int kowalski = f.person("KOWALSKI");
+        f.line(f.document("WYDANIE", 1, kowalski, kMarch, 1), t, "0", "3", "2", lot);
+        const int ret = f.draft("ZWROT", 1, kowalski, kMarch, 1);
+        loadOutstandingLoans(tr, ret, kowalski, 1, 1);
+        const int row = outstandingLoans(tr, ret).at(0).key;
+        QVERIFY(setReturnQuantity(tr, row, Decimal::fromInt(2)));
+        QVERIFY(!setReturnQuantity(tr, row, Decimal::fromInt(4)));
+        QCOMPARE(outstandingLoans(tr, ret).at(0).zwraca, Decimal::fromInt(2)); // keeps its value
+        db::Statement(tr, q("UPDATE WYDP_ZWROT SET ZWRACA = 4 WHERE WYDP_ZWROT_PK = %1", row)).execute();
+        try {
+            saveDocument(tr, request("ZWROT", ret, true));
+            QFAIL("returned more than issued");
+        } catch (const DocumentRefused& e) {
+            QCOMPARE(e.text(), QString::fromUtf8(stelmar::documents::kReturnTooMuch));
+        }
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", ret)), 0);
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP_ZWROT WHERE ZWROT_WYD_PK = %1", ret)), 1);
+        QVERIFY(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", ret)).isNull());
+    }
+
+    void distributeOverLots()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "KLUCZ");
+        const int lotA = f.receipt(1, t, "5", "2", kMarch);
+        const int lotB = f.receipt(1, t, "5", "3", kMarch);
+        const int kowalski = f.person("KOWALSKI");
+        const int issue = f.document("WYDANIE", 1, kowalski, kMarch, 1);
+        f.line(issue, t, "0", "3", "2", lotA);
+        f.line(issue, t, "0", "2", "3", lotB);
+        const int ret = f.draft("ZWROT", 1, kowalski, kMarch, 1);
+        loadOutstandingLoans(tr, ret, kowalski, 1, 1);
+        QVERIFY(distributeReturnQuantity(tr, ret, t, Decimal::fromInt(4)));
+        Decimal total;
+        for (const OutstandingLoan& r : outstandingLoans(tr, ret))
+            total += r.zwraca;
+        QCOMPARE(total, Decimal::fromInt(4));
+        QVERIFY(!distributeReturnQuantity(tr, ret, t, Decimal::fromInt(6)));
+    }
+
+    // A unique tool issued on 1 March and returned on 11 March stores 10 days; a later issue
+    // before the return counts from its own date.
+    void daysOfAUniqueTool_data()
+    {
+        QTest::addColumn<bool>("reissued");
+        QTest::addColumn<int>("days");
+        QTest::newRow("1 March to 11 March") << false << 10;
+        QTest::newRow("issued again on 8 March") << true << 3;
+    }
+    void daysOfAUniqueTool()
+    {
+        QFETCH(bool, reissued);
+        QFETCH(int, days);
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "MIKROMETR", true);
+        const int lot = f.receipt(1, t, "1", "100", QDate(2010, 2, 1));
+        const int kowalski = f.person("KOWALSKI");
+        f.line(f.document("WYDANIE", 1, kowalski, QDate(2010, 3, 1), 1), t, "0", "1", "100", lot);
+        if (reissued) {
+            f.line(f.document("ZWROT", 1, kowalski, QDate(2010, 3, 5), 1), t, "1", "0", "100", lot);
+            f.line(f.document("WYDANIE", 1, kowalski, QDate(2010, 3, 8), 1), t, "0", "1", "100", lot);
+        }
+        const QDate returnDate(2010, 3, 11);
+        const int ret = f.draft("ZWROT", 1, kowalski, returnDate, 1);
+        loadOutstandingLoans(tr, ret, kowalski, 1, 1);
+        const int row = outstandingLoans(tr, ret).at(0).key;
+        QCOMPARE(applyUniqueToolDays(tr, row, returnDate), std::optional<int>(days));
+        returnEverything(tr, ret);
+        saveDocument(tr, request("ZWROT", ret, true));
+        QCOMPARE(f.value(q("SELECT LICZBA_DNI FROM WYDP WHERE WYD_PK = %1", ret)).toInt(), days);
+        // Not a unique tool: no days.
+        const int plain = f.tool(1, "WKRĘT");
+        QCOMPARE(uniqueToolDays(tr, plain, returnDate), std::optional<int>());
+    }
+
+    // Saving a liquidation marks its unique tools liquidated.
+    void liquidationMarksUniqueTools()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int unique = f.tool(1, "MIKROMETR", true);
+        const int lot = f.receipt(1, unique, "1", "100", kMarch);
+        const int l = f.draft("LIKWIDACJA", 1, 4, kMarch);
+        f.line(l, unique, "0", "1", "100", lot);
+        saveDocument(tr, request("LIKWIDACJA", l, true));
+        QCOMPARE(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", unique)).toString(), QString("T"));
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", unique)), Decimal::fromInt(0));
+    }
+
+    // A return saved with "Utwórz dokument likwidacji": a liquidation mirrors it, its unique
+    // tools are liquidated, a second save refreshes the same liquidation, and the return is not
+    // passed on to the follow-on warehouse (its tools would leave the stock twice).
+    void returnLiquidated_data()
+    {
+        QTest::addColumn<bool>("liquidate");
+        QTest::newRow("liquidated: stays") << true;
+        QTest::newRow("not liquidated: passed on") << false;
+    }
+    void returnLiquidated()
+    {
+        QFETCH(bool, liquidate);
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        f.warehouse(2, 2);
+        f.setFollowOn(1, 2);
+        const int t = f.tool(1, "MIKROMETR", true);
+        const int lot = f.receipt(1, t, "1", "100", kMarch);
+        const int kowalski = f.person("KOWALSKI");
+        f.line(f.document("WYDANIE", 1, kowalski, kMarch, 1), t, "0", "1", "100", lot);
+        const int ret = f.draft("ZWROT", 1, kowalski, QDate(2010, 3, 11), 1);
+        loadOutstandingLoans(tr, ret, kowalski, 1, 1);
+        returnEverything(tr, ret);
+        SaveRequest rq = request("ZWROT", ret, true);
+        rq.createLiquidation = liquidate;
+        const SaveOutcome out = saveDocument(tr, rq);
+        tr.commit();
+        QVERIFY(out.liquidationError.isEmpty());
+        QVERIFY(out.onwardError.isEmpty());
+        QCOMPARE(f.count("SELECT COUNT(*) FROM WYD WHERE RODZAJ IN ('MM-', 'MM+')"), liquidate ? 0 : 2);
+        QCOMPARE(out.liquidation.has_value(), liquidate);
+        QCOMPARE(out.onward.has_value(), !liquidate);
+        const int copies = f.count(q("SELECT COUNT(*) FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t));
+        if (liquidate) {
+            const int l = *out.liquidation;
+            QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(), l);
+            QCOMPARE(f.value(q("SELECT RODZAJ FROM WYD WHERE WYD_PK = %1", l)).toString(), QString("L"));
+            QCOMPARE(f.value(q("SELECT KONT_PK FROM WYD WHERE WYD_PK = %1", l)).toInt(), 4); // "LIKWIDACJA"
+            QCOMPARE(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", l)).toInt(), 1);
+            QCOMPARE(f.decimal(q("SELECT SUM(ROZCHOD) FROM WYDP WHERE WYD_PK = %1", l)), Decimal::fromInt(1));
+            QCOMPARE(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", t)).toString(), QString("T"));
+            QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(0));
+            QCOMPARE(copies, 0);
+            QCOMPARE(out.printouts.last().kindName, QString("LIKWIDACJA"));
+            // Saved again with the box: the same liquidation, refreshed, keeping its number.
+            const SaveOutcome again = saveDocument(tr, [&] {
+                SaveRequest r = request("ZWROT", ret, false);
+                r.createLiquidation = true;
+                return r;
+            }());
+            QCOMPARE(*again.liquidation, l);
+            QCOMPARE(f.count("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'L'"), 1);
+            QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", l)), 1);
+            // Saved again without the box: still not passed on.
+            const SaveOutcome plain = saveDocument(tr, request("ZWROT", ret, false));
+            QVERIFY(!plain.onward);
+            QCOMPARE(f.count("SELECT COUNT(*) FROM WYD WHERE RODZAJ IN ('MM-', 'MM+')"), 0);
+        } else {
+            // The onward MM- takes the returned tool out of warehouse 1, the MM+ brings it into
+            // a copy of its record in warehouse 2.
+            QCOMPARE(copies, 1);
+            const int copy = f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
+            QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(0));
+            QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(1));
+            QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(), out.onward->mmMinus);
+            QCOMPARE(f.value(q("SELECT DOMAG_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(), 2);
+            // Saved again: the same two documents, refreshed.
+            const SaveOutcome again = saveDocument(tr, request("ZWROT", ret, false));
+            QCOMPARE(again.onward->mmMinus, out.onward->mmMinus);
+            QCOMPARE(again.onward->mmPlus, out.onward->mmPlus);
+            QCOMPARE(f.count("SELECT COUNT(*) FROM WYD WHERE RODZAJ IN ('MM-', 'MM+')"), 2);
+            QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(1));
+        }
+    }
+
+    // A transfer of a tool the target warehouse never had: the record is copied there sharing
+    // NARZPRZ_PK, the MM+ brings the quantity in; a deleted MM- line takes its MM+ line with it
+    // and the next save rebuilds the MM+ lines.
+    void transfer()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        f.warehouse(2, 3);
+        const int t = f.tool(1, "SUWMIARKA", false, "7");
+        const int u = f.tool(1, "KĄTOWNIK", false, "8");
+        const int lot = f.receipt(1, t, "5", "7", kMarch);
+        f.receipt(1, u, "5", "8", kMarch);
+        const int mm = f.draft("Przeniesienie", 1, -1, kMarch);
+        db::Statement(tr, q("UPDATE WYD SET DOMAG_PK = 2 WHERE WYD_PK = %1", mm)).execute();
+        QVERIFY(allocateIssueLines(tr, mm, t, 1, true, Decimal::fromInt(2)).ok);
+        const int first = f.value(q("SELECT MIN(WYDP_PK) FROM WYDP WHERE WYD_PK = %1", mm)).toInt();
+        const SaveOutcome out = saveDocument(tr, request("Przeniesienie", mm, true));
+        tr.commit();
+        QVERIFY(out.transferReceipt);
+        const int plus = *out.transferReceipt;
+        QCOMPARE(documentDisplayNumber(tr, mm), QString("MM- 1/2010"));
+        QCOMPARE(documentDisplayNumber(tr, plus), QString("MM+ 1/2010/3"));
+        QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", mm)).toInt(), plus);
+        QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", plus)).toInt(), mm);
+        QCOMPARE(f.value(q("SELECT DOMAG_PK FROM WYD WHERE WYD_PK = %1", plus)).toInt(), 1);
+        QCOMPARE(f.value(q("SELECT NR_ROZCHODU FROM WYD WHERE WYD_PK = %1", mm)).toString(), QString("1"));
+        const int copy = f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
+        QVERIFY(copy != 0 && copy != t);
+        QCOMPARE(f.value(q("SELECT NAZWA FROM NARZ WHERE NARZ_PK = %1", copy)).toString(), QString("SUWMIARKA"));
+        QCOMPARE(f.value(q("SELECT TERMIN_KONTR FROM NARZ WHERE NARZ_PK = %1", copy)).toDate(), QDate(2011, 5, 1));
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(2));
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(3));
+        QCOMPARE(f.value(q("SELECT WYDP_LINK_PK FROM WYDP WHERE WYD_PK = %1", plus)).toInt(), first);
+        QCOMPARE(f.value(q("SELECT WYDP_PK_ZAKUP FROM WYDP WHERE WYD_PK = %1", plus)).toInt(), lot);
+        QCOMPARE(f.decimal(q("SELECT CENA_ZAKUPU FROM WYDP WHERE WYD_PK = %1", plus)), Decimal::fromInt(7));
+
+        // The MM- line deleted: its MM+ line goes with it.
+        const QSet<int> removed = deleteLineWithMirrors(tr, first);
+        QCOMPARE(removed, (QSet<int>{t, copy}));
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", plus)), 0);
+        // Another line and a second save: the same MM+ with rebuilt lines, same number.
+        QVERIFY(allocateIssueLines(tr, mm, u, 1, true, Decimal::fromInt(1)).ok);
+        SaveRequest again = request("Przeniesienie", mm, false);
+        again.removedTools = removed;
+        const SaveOutcome second = saveDocument(tr, again);
+        tr.commit();
+        QCOMPARE(*second.transferReceipt, plus);
+        QCOMPARE(documentDisplayNumber(tr, plus), QString("MM+ 1/2010/3"));
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", plus)), 1);
+        const int copyU = f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", u)).toInt();
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copyU)), Decimal::fromInt(1));
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(0));
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(5));
+        // A second transfer of the same tool finds the copy instead of making another.
+        const int mm2 = f.draft("Przeniesienie", 1, -1, kMarch);
+        db::Statement(tr, q("UPDATE WYD SET DOMAG_PK = 2 WHERE WYD_PK = %1", mm2)).execute();
+        QVERIFY(allocateIssueLines(tr, mm2, u, 1, true, Decimal::fromInt(1)).ok);
+        saveDocument(tr, request("Przeniesienie", mm2, true));
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", u)), 1);
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copyU)), Decimal::fromInt(2));
+    }
+
+    // A database error in a transfer step undoes the whole save: no number, no MM+, the lines as
+    // they were, and the transaction still usable.
+    void transferErrorUndoesTheSave()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "SUWMIARKA");
+        f.receipt(1, t, "5", "7", kMarch);
+        const int mm = f.draft("Przeniesienie", 1, -1, kMarch);
+        db::Statement(tr, q("UPDATE WYD SET DOMAG_PK = 99 WHERE WYD_PK = %1", mm)).execute(); // no such warehouse
+        QVERIFY(allocateIssueLines(tr, mm, t, 1, true, Decimal::fromInt(2)).ok);
+        const int before = f.count("SELECT COUNT(*) FROM WYD");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, saveDocument(tr, request("Przeniesienie", mm, true)));
+        QVERIFY(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", mm)).isNull());
+        QCOMPARE(f.count("SELECT COUNT(*) FROM WYD"), before);
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM NARZ WHERE NARZPRZ_PK = %1", t)), 1);
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", mm)), 1);
+        // Corrected, it saves.
+        f.warehouse(2, 2);
+        db::Statement(tr, q("UPDATE WYD SET DOMAG_PK = 2 WHERE WYD_PK = %1", mm)).execute();
+        QVERIFY(saveDocument(tr, request("Przeniesienie", mm, true)).transferReceipt);
+        tr.commit();
+    }
+
+    // OT numbers for fixed assets, ON numbers for the rest, only on a tool's first issue.
+    void handOverNumbers()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int fixed = f.tool(1, "WIERTARKA", false, "1", f.group(true));
+        const int other = f.tool(1, "KOMBINERKI", false, "1", f.group(false));
+        const int again = f.tool(1, "PIŁA", false, "1", f.group(true));
+        f.receipt(1, fixed, "1", "1", kMarch);
+        f.receipt(1, other, "1", "1", kMarch);
+        f.receipt(1, again, "2", "1", kMarch);
+        const int kowalski = f.person("KOWALSKI");
+        const int earlier = f.document("WYDANIE", 1, kowalski, kMarch);
+        const int earlierLine = f.line(earlier, again, "0", "1");
+        db::Statement(tr, q("UPDATE WYDP SET NR_OT = 7 WHERE WYDP_PK = %1", earlierLine)).execute();
+        const int issue = f.draft("WYDANIE", 1, kowalski, kMarch);
+        const int lf = f.line(issue, fixed, "0", "1");
+        const int lo = f.line(issue, other, "0", "1");
+        const int la = f.line(issue, again, "0", "1");
+        SaveRequest rq = request("WYDANIE", issue, true);
+        rq.otForms = true;
+        const SaveOutcome out = saveDocument(tr, rq);
+        QCOMPARE(out.otOnLines, 2);
+        QCOMPARE(out.printouts.size(), 2);
+        QCOMPARE(f.value(q("SELECT NR_OT FROM WYDP WHERE WYDP_PK = %1", lf)).toInt(), 8);
+        QVERIFY(f.value(q("SELECT NR_ON FROM WYDP WHERE WYDP_PK = %1", lf)).isNull());
+        QCOMPARE(f.value(q("SELECT NR_ON FROM WYDP WHERE WYDP_PK = %1", lo)).toInt(), 1);
+        QVERIFY(f.value(q("SELECT NR_OT FROM WYDP WHERE WYDP_PK = %1", la)).isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentSave)
+#include "tst_documentsave.moc"
