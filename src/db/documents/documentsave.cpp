@@ -20,9 +20,7 @@ using stelmar::documents::DocumentRefused;
 class Savepoint
 {
 public:
-    Savepoint(Transaction& tr, QString name)
-        : m_tr(tr)
-        , m_name(std::move(name))
+    Savepoint(Transaction& tr, QString name) : m_tr(tr), m_name(std::move(name))
     {
         Statement(m_tr, QStringLiteral("SAVEPOINT %1").arg(m_name)).execute();
     }
@@ -116,8 +114,9 @@ SaveOutcome saveDocument(Transaction& tr, const SaveRequest& rq)
 
     // 2. The header belongs to the current warehouse and the year of its date.
     {
-        Statement st(tr, QStringLiteral("UPDATE WYD SET MAG_PK = :MAG_PK, ROK = COALESCE(EXTRACT(YEAR FROM DATA), ROK) "
-                                        "WHERE WYD_PK = :ID"));
+        Statement st(tr, QStringLiteral(
+                             "UPDATE WYD SET MAG_PK = :MAG_PK, ROK = COALESCE(EXTRACT(YEAR FROM DATA), ROK) "
+                             "WHERE WYD_PK = :ID"));
         st.bind(QStringLiteral("MAG_PK"), rq.magPk).bind(QStringLiteral("ID"), rq.wydPk);
         st.execute();
     }
@@ -163,7 +162,8 @@ SaveOutcome saveDocument(Transaction& tr, const SaveRequest& rq)
             out.liquidation = createLiquidationFromReturn(tr, rq.wydPk, rq.magPk);
             step.release();
             if (rq.newDocument)
-                out.printouts.append(Printout{*out.liquidation, QStringLiteral("LIKWIDACJA"), Printout::Form::Document});
+                out.printouts.append(
+                    Printout{*out.liquidation, QStringLiteral("LIKWIDACJA"), Printout::Form::Document});
         } catch (const std::exception&) {
             step.rollback();
             out.liquidation.reset();

@@ -108,7 +108,7 @@ private slots:
         f.line(f.document("WYDANIE", 1, kowalski, kMarch, hala), t, "0", "1");
         f.line(f.document("WYDANIE", 1, kowalski, kMarch, biuro), t, "0", "2");
         f.line(f.document("WYDANIE", 2, kowalski, kMarch, narzedziownia), t2, "0", "1"); // other warehouse
-        f.line(f.document("WYDANIE", 1, nowak, kMarch, narzedziownia), t, "0", "1");      // other person
+        f.line(f.document("WYDANIE", 1, nowak, kMarch, narzedziownia), t, "0", "1");     // other person
         f.line(f.document("WYDANIE", 1, kowalski, kMarch, zwrocone), t, "0", "1");
         f.line(f.document("ZWROT", 1, kowalski, kMarch, zwrocone), t, "1", "0"); // all returned
         const QList<Place> places = returnPlaces(tr, kowalski, 1);
@@ -149,7 +149,8 @@ private slots:
         QCOMPARE(out.numbering.number, 1);
         QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP_ZWROT WHERE ZWROT_WYD_PK = %1", ret)), 0);
         QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", ret)), 3);
-        QCOMPARE(f.decimal(q("SELECT SUM(PRZYCHOD) FROM WYDP WHERE WYD_PK = %1 AND WYDP_PK_ZAKUP = %2", ret, lotU2)),
+        QCOMPARE(f.decimal(q("SELECT SUM(PRZYCHOD) FROM WYDP WHERE WYD_PK = %1 AND WYDP_PK_ZAKUP = %2", ret,
+                             lotU2)),
                  Decimal::fromInt(2));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(4));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", u)), Decimal::fromInt(6));
@@ -256,7 +257,8 @@ private slots:
         const int l = f.draft("LIKWIDACJA", 1, 4, kMarch);
         f.line(l, unique, "0", "1", "100", lot);
         saveDocument(tr, request("LIKWIDACJA", l, true));
-        QCOMPARE(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", unique)).toString(), QString("T"));
+        QCOMPARE(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", unique)).toString(),
+                 QString("T"));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", unique)), Decimal::fromInt(0));
     }
 
@@ -301,7 +303,8 @@ private slots:
             QCOMPARE(f.value(q("SELECT KONT_PK FROM WYD WHERE WYD_PK = %1", l)).toInt(), 4); // "LIKWIDACJA"
             QCOMPARE(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", l)).toInt(), 1);
             QCOMPARE(f.decimal(q("SELECT SUM(ROZCHOD) FROM WYDP WHERE WYD_PK = %1", l)), Decimal::fromInt(1));
-            QCOMPARE(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", t)).toString(), QString("T"));
+            QCOMPARE(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", t)).toString(),
+                     QString("T"));
             QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(0));
             QCOMPARE(copies, 0);
             QCOMPARE(out.printouts.last().kindName, QString("LIKWIDACJA"));
@@ -322,10 +325,12 @@ private slots:
             // The onward MM- takes the returned tool out of warehouse 1, the MM+ brings it into
             // a copy of its record in warehouse 2.
             QCOMPARE(copies, 1);
-            const int copy = f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
+            const int copy =
+                f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
             QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(0));
             QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(1));
-            QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(), out.onward->mmMinus);
+            QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(),
+                     out.onward->mmMinus);
             QCOMPARE(f.value(q("SELECT DOMAG_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(), 2);
             // Saved again: the same two documents, refreshed.
             const SaveOutcome again = saveDocument(tr, request("ZWROT", ret, false));
@@ -363,10 +368,13 @@ private slots:
         QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", plus)).toInt(), mm);
         QCOMPARE(f.value(q("SELECT DOMAG_PK FROM WYD WHERE WYD_PK = %1", plus)).toInt(), 1);
         QCOMPARE(f.value(q("SELECT NR_ROZCHODU FROM WYD WHERE WYD_PK = %1", mm)).toString(), QString("1"));
-        const int copy = f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
+        const int copy =
+            f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
         QVERIFY(copy != 0 && copy != t);
-        QCOMPARE(f.value(q("SELECT NAZWA FROM NARZ WHERE NARZ_PK = %1", copy)).toString(), QString("SUWMIARKA"));
-        QCOMPARE(f.value(q("SELECT TERMIN_KONTR FROM NARZ WHERE NARZ_PK = %1", copy)).toDate(), QDate(2011, 5, 1));
+        QCOMPARE(f.value(q("SELECT NAZWA FROM NARZ WHERE NARZ_PK = %1", copy)).toString(),
+                 QString("SUWMIARKA"));
+        QCOMPARE(f.value(q("SELECT TERMIN_KONTR FROM NARZ WHERE NARZ_PK = %1", copy)).toDate(),
+                 QDate(2011, 5, 1));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(2));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(3));
         QCOMPARE(f.value(q("SELECT WYDP_LINK_PK FROM WYDP WHERE WYD_PK = %1", plus)).toInt(), first);
@@ -386,7 +394,8 @@ private slots:
         QCOMPARE(*second.transferReceipt, plus);
         QCOMPARE(documentDisplayNumber(tr, plus), QString("MM+ 1/2010/3"));
         QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", plus)), 1);
-        const int copyU = f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", u)).toInt();
+        const int copyU =
+            f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", u)).toInt();
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copyU)), Decimal::fromInt(1));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(0));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(5));
@@ -409,7 +418,8 @@ private slots:
         const int t = f.tool(1, "SUWMIARKA");
         f.receipt(1, t, "5", "7", kMarch);
         const int mm = f.draft("Przeniesienie", 1, -1, kMarch);
-        db::Statement(tr, q("UPDATE WYD SET DOMAG_PK = 99 WHERE WYD_PK = %1", mm)).execute(); // no such warehouse
+        db::Statement(tr, q("UPDATE WYD SET DOMAG_PK = 99 WHERE WYD_PK = %1", mm))
+            .execute(); // no such warehouse
         QVERIFY(allocateIssueLines(tr, mm, t, 1, true, Decimal::fromInt(2)).ok);
         const int before = f.count("SELECT COUNT(*) FROM WYD");
         QVERIFY_THROWS_EXCEPTION(db::DbError, saveDocument(tr, request("Przeniesienie", mm, true)));
