@@ -408,6 +408,78 @@ private slots:
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copyU)), Decimal::fromInt(2));
     }
 
+    // A line of a return passed on takes its onward MM- line and that one's MM+ line with it.
+    void deletedReturnLineTakesItsOnwardLines()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        f.warehouse(2, 2);
+        f.setFollowOn(1, 2);
+        const int t = f.tool(1, "KLUCZ");
+        const int lot = f.receipt(1, t, "5", "1", kMarch);
+        const int kowalski = f.person("KOWALSKI");
+        f.line(f.document("WYDANIE", 1, kowalski, kMarch, 1), t, "0", "2", "1", lot);
+        const int ret = f.draft("ZWROT", 1, kowalski, kMarch, 1);
+        loadOutstandingLoans(tr, ret, kowalski, 1, 1);
+        returnEverything(tr, ret);
+        const SaveOutcome out = saveDocument(tr, request("ZWROT", ret, true));
+        QVERIFY(out.onward);
+        const int copy =
+            f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(2));
+        const int line = f.value(q("SELECT WYDP_PK FROM WYDP WHERE WYD_PK = %1", ret)).toInt();
+        QCOMPARE(deleteLineWithMirrors(tr, line), (QSet<int>{t, copy}));
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK IN (%1, %2)", out.onward->mmMinus,
+                           out.onward->mmPlus)),
+                 0);
+        SaveRequest again = request("ZWROT", ret, false);
+        again.removedTools = {t, copy};
+        saveDocument(tr, again);
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(3));
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(0));
+    }
+
+    // A failed onward transfer or liquidation is undone on its own; the return stays saved.
+    void failedFollowUpsKeepTheReturn()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "KLUCZ");
+        const int lot = f.receipt(1, t, "5", "1", kMarch);
+        const int kowalski = f.person("KOWALSKI");
+        f.line(f.document("WYDANIE", 1, kowalski, kMarch, 1), t, "0", "2", "1", lot);
+        db::Statement(tr, "UPDATE MAG SET MAG_PRZENIESIENIE_PK = 99 WHERE MAG_PK = 1")
+            .execute(); // no such warehouse
+        const int ret = f.draft("ZWROT", 1, kowalski, kMarch, 1);
+        loadOutstandingLoans(tr, ret, kowalski, 1, 1);
+        returnEverything(tr, ret);
+        const SaveOutcome out = saveDocument(tr, request("ZWROT", ret, true));
+        QVERIFY(!out.onward);
+        QVERIFY(!out.onwardError.isEmpty());
+        QCOMPARE(out.numbering.number, 1);
+        QCOMPARE(f.count("SELECT COUNT(*) FROM WYD WHERE RODZAJ IN ('MM-', 'MM+')"), 0);
+        QVERIFY(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", ret)).isNull());
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(5));
+
+        // Passed on, then saved with "Utwórz dokument likwidacji": the tools are in the other
+        // warehouse, so the liquidation fails with its message and the transfer stays.
+        f.warehouse(2, 2);
+        f.setFollowOn(1, 2);
+        const SaveOutcome passed = saveDocument(tr, request("ZWROT", ret, false));
+        QVERIFY(passed.onward);
+        SaveRequest liquidate = request("ZWROT", ret, false);
+        liquidate.createLiquidation = true;
+        const SaveOutcome refused = saveDocument(tr, liquidate);
+        QCOMPARE(refused.liquidationError, QString::fromUtf8(stelmar::documents::kLiquidationFailed));
+        QCOMPARE(f.count("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'L'"), 0);
+        QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(),
+                 passed.onward->mmMinus);
+        QCOMPARE(f.value(q("SELECT RODZAJ FROM WYD WHERE WYD_PK = %1", passed.onward->mmMinus)).toString(),
+                 QString("MM-"));
+    }
+
     // A database error in a transfer step undoes the whole save: no number, no MM+, the lines as
     // they were, and the transaction still usable.
     void transferErrorUndoesTheSave()
