@@ -23,12 +23,14 @@ std::optional<int> optionalInt(const Statement& st, int column)
 
 QList<Place> returnPlaces(Transaction& tr, int kontPk, int magPk)
 {
-    Statement st(tr,
-                 QStringLiteral("SELECT DISTINCT W.MIEJSCE_PK FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK "
-                                "WHERE W.KONT_PK = :KONT_PK AND W.MAG_PK = :MAG_PK "
-                                "AND (W.RODZAJ = 'W' OR W.RODZAJ = 'Z' OR W.RODZAJ = 'Y') "
-                                "GROUP BY P.NARZ_PK, W.MIEJSCE_PK "
-                                "HAVING SUM(COALESCE(P.PRZYCHOD, 0)) < SUM(COALESCE(P.ROZCHOD, 0))"));
+    // "+ 0": the person's documents first (WYD_IDX4), then their lines. Without it, index statistics
+    // that were never computed made the optimizer read every line (3.3 s on 2 000 000 lines).
+    Statement st(
+        tr, QStringLiteral("SELECT DISTINCT W.MIEJSCE_PK FROM WYDP P JOIN WYD W ON P.WYD_PK = W.WYD_PK + 0 "
+                           "WHERE W.KONT_PK = :KONT_PK AND W.MAG_PK = :MAG_PK "
+                           "AND (W.RODZAJ = 'W' OR W.RODZAJ = 'Z' OR W.RODZAJ = 'Y') "
+                           "GROUP BY P.NARZ_PK, W.MIEJSCE_PK "
+                           "HAVING SUM(COALESCE(P.PRZYCHOD, 0)) < SUM(COALESCE(P.ROZCHOD, 0))"));
     st.bind(QStringLiteral("KONT_PK"), kontPk).bind(QStringLiteral("MAG_PK"), magPk);
     st.execute();
     QList<int> keys;
