@@ -57,12 +57,13 @@ struct Header
     int year = 0;
     QVariant doMagPk;
     QString linkCode; // code of the document WYD_LINK_PK names, empty when none
+    int dokument = 0;
 };
 
 Header readHeader(Transaction& tr, int wydPk)
 {
     Statement st(tr, QStringLiteral("SELECT W.RODZAJ, W.DATA, W.ROK, W.DOMAG_PK, "
-                                    "(SELECT L.RODZAJ FROM WYD L WHERE L.WYD_PK = W.WYD_LINK_PK) "
+                                    "(SELECT L.RODZAJ FROM WYD L WHERE L.WYD_PK = W.WYD_LINK_PK), W.DOKUMENT "
                                     "FROM WYD W WHERE W.WYD_PK = :ID"));
     st.bind(QStringLiteral("ID"), wydPk);
     st.execute();
@@ -74,6 +75,7 @@ Header readHeader(Transaction& tr, int wydPk)
     h.year = st.value(2).toInt();
     h.doMagPk = st.value(3);
     h.linkCode = st.value(4).toString();
+    h.dokument = st.value(5).toInt();
     return h;
 }
 
@@ -135,6 +137,7 @@ SaveOutcome saveDocument(Transaction& tr, const SaveRequest& rq)
     out.year = h.year;
     if (!rq.newDocument && !kind.shows(stelmar::documents::FieldUmowa)) {
         out.numbering.kept = true;
+        out.numbering.number = h.dokument;
         out.numbering.year = h.year;
     }
 

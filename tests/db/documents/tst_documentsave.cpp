@@ -84,6 +84,7 @@ private slots:
         // Saved again: the number stays, nothing printed.
         const SaveOutcome again = saveDocument(tr, request("WYDANIE", issue, false));
         QVERIFY(again.numbering.kept);
+        QCOMPARE(again.numbering.number, 1);
         QCOMPARE(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", issue)).toInt(), 1);
         QVERIFY(again.printouts.isEmpty());
     }
