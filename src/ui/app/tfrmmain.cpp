@@ -18,6 +18,7 @@
 #include "ui/app/tfrmzmhasla.h"
 #include "ui/archive/tfrmarchkonfig.h"
 #include "ui/catalogue/dictionaries.h"
+#include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmzapo.h"
 
@@ -222,10 +223,15 @@ void TfrmMain::buildMenus()
     addEntry(raporty, QStringLiteral("actToolTurnover"), QStringLiteral("Obrót narzędziami "));
     addEntry(raporty, QStringLiteral("actTerminyZwrotow"), QStringLiteral("Terminy zwrotów narzędzi"));
     raporty->addSeparator();
-    addEntry(raporty, QStringLiteral("actEtykiety"), QStringLiteral("Drukowanie etykiet"), {},
-             QStringLiteral("document-print"));
-    addEntry(raporty, QStringLiteral("actEtykietyKod"),
-             QStringLiteral("Oznaczanie narzędzi kodem kreskowym"));
+    addEntry(
+        raporty, QStringLiteral("actEtykiety"), QStringLiteral("Drukowanie etykiet"),
+        [this] { (new TfrmEtykiety(session(), this))->exec(); }, QStringLiteral("document-print"));
+    addEntry(raporty, QStringLiteral("actEtykietyKod"), QStringLiteral("Oznaczanie narzędzi kodem kreskowym"),
+             [this] {
+                 auto* screen = new TfrmEtykiety(session(), this);
+                 screen->setMode(TfrmEtykiety::kBarcodeMode);
+                 screen->exec();
+             });
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actRejestrDokumentow"), QStringLiteral("Rejestr dokumentów"));
     addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"));
