@@ -47,10 +47,58 @@ QByteArray dataMatrixLabel(const QString& barcode, const QString& name, const QS
     return out;
 }
 
+QStringList splitCommandLine(const QString& commandLine, bool* ok)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    for (qsizetype i = 0; i < commandLine.size(); ++i) {
+        const QChar c = commandLine[i];
+        if (quote == u'\'') {
+            if (c == u'\'')
+                quote = QChar();
+            else
+                word += c;
+        } else if (quote == u'"') {
+            if (c == u'"')
+                quote = QChar();
+            else if (c == u'\\' && i + 1 < commandLine.size() &&
+                     (commandLine[i + 1] == u'"' || commandLine[i + 1] == u'\\'))
+                word += commandLine[++i];
+            else
+                word += c;
+        } else if (c.isSpace()) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            inWord = true;
+            if (c == u'\'' || c == u'"')
+                quote = c;
+            else if (c == u'\\' && i + 1 < commandLine.size())
+                word += commandLine[++i];
+            else
+                word += c;
+        }
+    }
+    if (ok)
+        *ok = quote.isNull();
+    if (!quote.isNull())
+        return {};
+    if (inWord)
+        words << word;
+    return words;
+}
+
 QString startLabelPrinterCommand(const QString& commandLine, const QString& workingDirectory,
                                  std::function<void(const QString&)> onFailure)
 {
-    QStringList arguments = QProcess::splitCommand(commandLine);
+    bool closed = true;
+    QStringList arguments = splitCommandLine(commandLine, &closed);
+    if (!closed)
+        return QStringLiteral("Polecenie drukarki etykiet „%1” ma niezamknięty cudzysłów.").arg(commandLine);
     if (arguments.isEmpty())
         return QStringLiteral("Nie podano polecenia, które wysyła etykietę do drukarki.");
     QString program = arguments.takeFirst();

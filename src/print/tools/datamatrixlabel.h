@@ -16,9 +16,15 @@ QByteArray dataMatrixLabel(const QString& barcode, const QString& name, const QS
 
 inline constexpr auto kDataMatrixLabelFile = "dmkod.prn";
 
+// A command line split into words as a POSIX shell splits it, with nothing expanded: blanks separate
+// words, '...' holds everything literally, "..." too except that \" and \\ stand for " and \, and
+// a backslash elsewhere takes the next character literally. An unclosed quote gives nothing and
+// `ok` false.
+QStringList splitCommandLine(const QString& commandLine, bool* ok = nullptr);
+
 // How the label file reaches the printer: an installation's command line, e.g.
-// "lp -d ETYKIETY -o raw dmkod.prn", split into program and arguments as a shell would split it
-// (quotes group), but run without a shell, in `workingDirectory`, without waiting for it. The child
+// "lp -d ETYKIETY -o raw dmkod.prn", split into program and arguments (splitCommandLine), run
+// without a shell, in `workingDirectory`, without waiting for it. The child
 // gets SIGINT and SIGTERM unblocked. Returns an empty text when it started; otherwise the Polish
 // reason (no program, not found, not startable). `onFailure` is called later, in the event loop,
 // with a Polish message when the command ends with an exit code other than 0 or crashes.
