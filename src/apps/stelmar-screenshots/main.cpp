@@ -13,6 +13,8 @@
 #include "db/firebird/embeddedruntime.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/tools/toollabels.h"
+#include "print/reportrenderer.h"
 #include "ui/app/application.h"
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmlogin.h"
@@ -26,7 +28,9 @@
 #include "ui/base/tdictionary.h"
 #include "ui/catalogue/dictionaries.h"
 #include "ui/data/databars.h"
+#include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
+#include "ui/tools/toollabelprinting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +40,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabWidget>
@@ -244,6 +249,34 @@ int main(int argc, char** argv)
         picker->DataSource->open();
         picker->Execute();
         list->reject();
+
+        // The label dialog in barcode mode with an index prefix typed, and the first tool's 50 x 30 label
+        // as printed (300 dpi).
+        auto* labels = new ui::TfrmEtykiety(run.session, &window);
+        labels->setMode(ui::TfrmEtykiety::kBarcodeMode);
+        labels->show();
+        labels->indexEdit()->setText(QStringLiteral("WIE"));
+        ok &= save(labels, out, QStringLiteral("etykiety-kod-kreskowy.png"));
+        labels->reject();
+        db::tools::LabelSelection withBarcode;
+        withBarcode.barcodes = true;
+        const QList<ReportRecord> tools =
+            db::tools::labelReportData(trMain, withBarcode).lists.value("etykiety");
+        if (!tools.isEmpty()) {
+            const QVariant key = tools.first().values.value(QStringLiteral("NARZ_PK"));
+            ok &= ui::printCardLabel50x30(
+                &window, run.session, trMain, key, [&](std::shared_ptr<const print::RenderedReport> report) {
+                    const double dpi = 300;
+                    const QSizeF mm = report->pageLayout().fullRect(QPageLayout::Millimeter).size();
+                    QImage page(qRound(mm.width() / 25.4 * dpi), qRound(mm.height() / 25.4 * dpi),
+                                QImage::Format_RGB32);
+                    page.fill(Qt::white);
+                    QPainter painter(&page);
+                    report->paintPage(painter, 0, dpi, dpi);
+                    painter.end();
+                    ok &= page.save(QDir(out).filePath(QStringLiteral("etykieta-50x30.png")));
+                });
+        }
 
         auto* sysAdm = new ui::TfrmSysAdm(run.session, &window);
         sysAdm->show();

@@ -56,8 +56,6 @@ private:
         const QString pdf = f.dir->filePath(QStringLiteral("etykiety.pdf"));
         m_report->writePdf(pdf);
         const QString text = test::pdfText(pdf);
-        if (qEnvironmentVariableIsSet("DUMP_LABELS"))
-            qDebug().noquote() << text;
         QStringList found;
         static const QRegularExpression index(QStringLiteral("(O'K-0\\d|OK-03|O%K-05|I-\\d00)"));
         for (auto it = index.globalMatch(text); it.hasNext();)
