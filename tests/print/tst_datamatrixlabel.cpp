@@ -14,7 +14,6 @@ using namespace stelmar::print;
 
 Q_DECLARE_METATYPE(stelmar::print::CardLabelLayout)
 
-
 class TestDataMatrixLabel : public QObject
 {
     Q_OBJECT
