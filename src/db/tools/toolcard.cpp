@@ -60,7 +60,9 @@ QString toolCardSelectSql(bool showLiquidated)
     QString sql = kCardColumns + QStringLiteral("WHERE MAG_PK = :MAG_PK ");
     if (!showLiquidated)
         sql += QStringLiteral("AND (ZLIKWIDOWANE IS NULL OR ZLIKWIDOWANE <> 'T') ");
-    return sql + QStringLiteral("ORDER BY NAZWA, NARZ_PK FOR UPDATE");
+    // Ordered by the name alone: Firebird then walks NARZ_IDX_NAZWA and the first screenful comes
+    // without sorting the warehouse's cards (a second sort key would sort them all, wide rows included).
+    return sql + QStringLiteral("ORDER BY NAZWA FOR UPDATE");
 }
 
 QString turnoverSql()
@@ -124,10 +126,10 @@ ToolCardDatasets createToolCardDatasets(Transaction& tr, QObject* parent)
     };
     for (const auto& [column, value] : defaults)
         narz->setDefault(QString::fromLatin1(column), value);
-    narz->setOrderingItems({QStringLiteral("NAZWA=NAZWA, NARZ_PK;NAZWA DESC, NARZ_PK DESC"),
-                            QStringLiteral("INDEKS=INDEKS, NARZ_PK;INDEKS DESC, NARZ_PK DESC"),
-                            QStringLiteral("BARCODE=BARCODE, NARZ_PK;BARCODE DESC, NARZ_PK DESC"),
-                            QStringLiteral("NR_KATALOG=NR_KATALOG, NARZ_PK;NR_KATALOG DESC, NARZ_PK DESC")});
+    narz->setOrderingItems({QStringLiteral("NAZWA=NAZWA;NAZWA DESC"),
+                            QStringLiteral("INDEKS=INDEKS;INDEKS DESC"),
+                            QStringLiteral("BARCODE=BARCODE;BARCODE DESC"),
+                            QStringLiteral("NR_KATALOG=NR_KATALOG;NR_KATALOG DESC")});
     narz->setOrderingLinks({QStringLiteral("NAZWA=ITEM=1"), QStringLiteral("INDEKS=ITEM=2"),
                             QStringLiteral("BARCODE=ITEM=3"), QStringLiteral("NR_KATALOG=ITEM=4")});
     narz->setDeleteConfirmation(QStringLiteral("Czy na pewno chcesz usunąć dane o tym narzędziu ??"

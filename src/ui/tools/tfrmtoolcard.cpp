@@ -83,6 +83,8 @@ const QList<FormField>& cardFields()
          Inspection},
         {"PRZE_GRUPY_PK", "Grupy badań  ", Kind::Lookup, "cbGrupyBadan", "", "qrPrzeGrupy", "", "", "", 2,
          Inspection},
+        {"CZASOOKRES_KONTROLI", "Okres kontroli (mies.)  ", Kind::Number, "ebOkresKontroli", "#0", "", "", "",
+         "", 2, Inspection},
         {"CZASOOKRES_KONTROLI_PK", "Okres ", Kind::Lookup, "cbOkres", "", "qrCzasookres", "", "", "", 2,
          Inspection},
         {"WYMAGANIA", "Wymagania  ", Kind::Text, "ebWymagania", "", "", "", "", "", 2, Inspection},
