@@ -27,6 +27,7 @@
 #include "ui/catalogue/dictionaries.h"
 #include "ui/data/databars.h"
 #include "ui/tools/tfrmlista.h"
+#include "ui/tools/tfrmtoolcard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -244,6 +245,18 @@ int main(int argc, char** argv)
         picker->DataSource->open();
         picker->Execute();
         list->reject();
+
+        // The tool card as a storekeeper sees it: a card on "&Dane", the list, its turnover.
+        auto* card = new ui::TfrmToolCard(run.session, &window);
+        card->show();
+        card->qrNarz()->next();
+        card->qrNarz()->next();
+        ok &= save(card, out, QStringLiteral("kartoteka-magazynowa.png"));
+        card->pages()->setCurrentIndex(0);
+        ok &= save(card, out, QStringLiteral("kartoteka-magazynowa-lista.png"));
+        card->pages()->setCurrentWidget(card->page(QStringLiteral("tsObrot")));
+        ok &= save(card, out, QStringLiteral("kartoteka-magazynowa-obrot.png"));
+        card->reject();
 
         auto* sysAdm = new ui::TfrmSysAdm(run.session, &window);
         sysAdm->show();
