@@ -444,7 +444,15 @@ void writeRentalPrices(Attachment& attachment, const QHash<int, QList<RentalPric
     TransactionScope scope(tr);
     Statement ins(tr, QStringLiteral("INSERT INTO NAJEM_CENNIK (NARZ_PK, NAJEM_CENY_PK, CENA) "
                                      "VALUES (:NARZ_PK, :NAJEM_CENY_PK, :CENA)"));
+    Statement exists(tr, QStringLiteral("SELECT 1 FROM NARZ WHERE NARZ_PK = :NARZ_PK"));
     for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+        // A card whose insert was dropped has no prices to keep (the table has no foreign key).
+        exists.bind(QStringLiteral("NARZ_PK"), it.key());
+        exists.execute();
+        const bool stored = exists.next();
+        exists.close();
+        if (!stored)
+            continue;
         deleteRentalPrices(tr, it.key());
         for (const RentalPrice& p : it.value()) {
             ins.bind(QStringLiteral("NARZ_PK"), it.key());

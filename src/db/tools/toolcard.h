@@ -88,8 +88,9 @@ struct RentalPrice
     bool operator==(const RentalPrice&) const = default;
 };
 QList<RentalPrice> rentalPrices(Transaction& transaction, const QVariant& narzPk);
-// Writes the prices of every cached card in a transaction of its own: each card's stored prices
-// are deleted and the cached ones inserted; one commit for all. Throws DbError (nothing written).
+// Writes the prices of every cached card in a transaction of its own: each stored card's prices
+// are deleted and the cached ones inserted (a key no card has is passed over); one commit for all.
+// Throws DbError (nothing written).
 void writeRentalPrices(Attachment& attachment, const QHash<int, QList<RentalPrice>>& cache);
 // Deleting a card: its prices go first.
 void deleteRentalPrices(Transaction& transaction, const QVariant& narzPk);

@@ -446,11 +446,19 @@ private slots:
         QCOMPARE(again->priceTable()->item(0, 3)->text(), QString("0,00"));
         typePrice(again, 1, QStringLiteral("7"));
         QCOMPARE(f.committedCount("SELECT COUNT(*) FROM NAJEM_CENNIK"), 0); // not before OK
+        // Prices typed for a new card whose insert is dropped are not written.
+        QVERIFY(again->updateBar()->insert());
+        const int dropped = again->qrNarz()->keyValue().toInt();
+        typePrice(again, 0, QStringLiteral("3"));
+        again->updateBar()->cancel();
+        QVERIFY(again->priceCache().contains(dropped));
+        goTo(again, f.tools.drill);
         again->okButton()->click();
         QCOMPARE(committedText(QStringLiteral("SELECT LIST(NAJEM_CENY_PK || '=' || CENA) FROM "
                                               "(SELECT * FROM NAJEM_CENNIK WHERE NARZ_PK = %1 ORDER BY 1)")
                                    .arg(f.tools.drill)),
                  QString("1=0.0000,2=7.0000"));
+        QCOMPARE(f.committedCount("SELECT COUNT(*) FROM NAJEM_CENNIK"), 2);
     }
 
     // Name patterns: picking, protection, Esc (Part of the card's name edit).
