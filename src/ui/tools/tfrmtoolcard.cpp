@@ -20,6 +20,7 @@
 #include "ui/tools/tfrmnarzmaski.h"
 #include "ui/tools/toollines.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -1013,7 +1015,13 @@ bool TfrmToolCard::print(const std::function<std::shared_ptr<const print::Render
         return false;
     if (m_ds.qrNarz->isEmpty() || m_ds.qrNarz->state() != State::Browse)
         return false;
-    return toollines::printReport(render, m_reportHandler, messages(), this);
+    // A card with thousands of turnover lines takes seconds to lay out: the busy cursor says so.
+    const auto busy = [&render]() -> std::shared_ptr<const print::RenderedReport> {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        return render();
+    };
+    return toollines::printReport(busy, m_reportHandler, messages(), this);
 }
 
 bool TfrmToolCard::printCard()
