@@ -39,6 +39,31 @@ private slots:
     {
         QCOMPARE(asciiUpper(QString::fromUtf8("ząb-1 x")), QString::fromUtf8("ZąB-1 X"));
     }
+
+    // A picked pattern stays at the start: a key typed inside it is dropped, a character deleted
+    // inside it with Delete comes back, with Backspace it comes back and the first one after it goes.
+    void protectPattern_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("deleteKey");
+        QTest::addColumn<QString>("result");
+        const QString p = QStringLiteral("WIERTŁO FI ");
+        QTest::newRow("typed after the pattern") << p + "8" << false << p + "8";
+        QTest::newRow("letter at the start") << "X" + p + "8" << false << p + "8";
+        QTest::newRow("letter inside") << QStringLiteral("WIEXRTŁO FI 8") << false << p + "8";
+        QTest::newRow("Delete inside") << QStringLiteral("WIERŁO FI 8") << true << p + "8";
+        QTest::newRow("Backspace inside") << QStringLiteral("WIERŁO FI 8") << false << p;
+        // Any key but Delete drops length + 1 characters: with more after the pattern, two go.
+        QTest::newRow("Backspace inside, more after") << QStringLiteral("WIERŁO FI 812") << false << p + "2";
+    }
+    void protectPattern()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, deleteKey);
+        QFETCH(QString, result);
+        QCOMPARE(stelmar::protectPattern(text, QStringLiteral("WIERTŁO FI "), deleteKey), result);
+        QCOMPARE(stelmar::protectPattern(text, QString(), deleteKey), text); // no pattern picked
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFastSearchList)

@@ -31,6 +31,7 @@
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/toollabelprinting.h"
+#include "ui/tools/tfrmtoolcard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -277,6 +278,17 @@ int main(int argc, char** argv)
                     ok &= page.save(QDir(out).filePath(QStringLiteral("etykieta-50x30.png")));
                 });
         }
+        // The tool card as a storekeeper sees it: a card on "&Dane", the list, its turnover.
+        auto* card = new ui::TfrmToolCard(run.session, &window);
+        card->show();
+        card->qrNarz()->next();
+        card->qrNarz()->next();
+        ok &= save(card, out, QStringLiteral("kartoteka-magazynowa.png"));
+        card->pages()->setCurrentIndex(0);
+        ok &= save(card, out, QStringLiteral("kartoteka-magazynowa-lista.png"));
+        card->pages()->setCurrentWidget(card->page(QStringLiteral("tsObrot")));
+        ok &= save(card, out, QStringLiteral("kartoteka-magazynowa-obrot.png"));
+        card->reject();
 
         auto* sysAdm = new ui::TfrmSysAdm(run.session, &window);
         sysAdm->show();

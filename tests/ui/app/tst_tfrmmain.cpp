@@ -10,6 +10,7 @@
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmmain.h"
 #include "ui/tools/tfrmetykiety.h"
+#include "ui/base/tfrmmoja.h"
 
 #include <QAction>
 #include <QApplication>
@@ -371,6 +372,36 @@ private slots:
         // The document screen is not part of the program yet: its entries do nothing.
         for (const char* name : {"actWydanie", "actPrzeniesienie", "btnWydanie"})
             QVERIFY(!w.action(name)->isEnabled());
+    }
+
+    // "Kartoteka" and "Kartoteka narzędziowa" open the tool card; both are off while it is open.
+    void toolCardEntryOpensTheCard()
+    {
+        ui::ProgramRun& run = newRun();
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        QVERIFY(w.action("actToolCard")->isEnabled());
+        QVERIFY(w.action("btnNarz")->isEnabled());
+        QString title;
+        bool entryOff = false;
+        bool buttonOff = false;
+        QTimer::singleShot(0, &w, [&] {
+            auto* card = qobject_cast<ui::TfrmMoja*>(QApplication::activeModalWidget());
+            QVERIFY(card);
+            title = card->windowTitle();
+            entryOff = !w.action("actToolCard")->isEnabled();
+            buttonOff = !w.action("btnNarz")->isEnabled();
+            card->cancel();
+        });
+        w.action("btnNarz")->trigger();
+        QCOMPARE(title, QString("Kartoteka magazynowa"));
+        QVERIFY(entryOff);
+        QVERIFY(buttonOff);
+        QVERIFY(w.action("actToolCard")->isEnabled());
+        QVERIFY(w.action("btnNarz")->isEnabled());
     }
 
     void dictionaryEntriesOpenTheirScreens()
