@@ -7,9 +7,6 @@
 #include "ui/employees/badgeinput.h"
 #include "ui/employees/tfrmautoryzacjapin.h"
 
-#include <QLineEdit>
-#include <QPointer>
-
 namespace stelmar::ui {
 
 IssueConfirmation::IssueConfirmation(db::Session& session, db::Transaction& tr, BadgeInput* reader,
@@ -64,12 +61,12 @@ std::optional<QString> IssueConfirmation::confirmWithBadge(int kontPk, const QSt
 
 std::optional<QString> IssueConfirmation::confirmWithPin(int kontPk)
 {
-    QPointer<TfrmAutoryzacjaPin> dialog = new TfrmAutoryzacjaPin(m_session, m_parent);
+    auto* dialog = new TfrmAutoryzacjaPin(m_session, m_parent);
     dialog->setRepeatVisible(false);
+    // exec() frees the screen when it closes: the PIN is taken as it closes.
+    QString pin;
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &pin] { pin = dialog->pin(); });
     const bool ok = dialog->exec() == QDialog::Accepted;
-    const QString pin = ok && dialog ? dialog->pin() : QString();
-    if (dialog)
-        dialog->edPin()->clear();
     if (!ok)
         return std::nullopt;
     if (!db::checkEmployeePin(m_tr, kontPk, pin)) {
