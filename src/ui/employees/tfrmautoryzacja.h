@@ -18,6 +18,9 @@ public:
 
     QLabel* prompt() const { return m_lblTekst; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QLabel* m_lblTekst;
 };

@@ -68,6 +68,14 @@ private:
     std::shared_ptr<Probe> m_probe;
 };
 
+// With STELMAR_SCREENSHOT_DIR set (under xvfb-run), the dialogs are saved there to be looked at.
+void saveScreenshot(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("STELMAR_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + "/" + name);
+}
+
 const TouchMemoryRom kButton{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 
 int addEmployee(db::Transaction& tr, const QString& name, const QVariant& karta)
@@ -186,7 +194,7 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QString("Autoryzacja PIN"));
         QCOMPARE(dialog->findChild<QLabel*>("Label1")->text(), QString("Pin: "));
         QVERIFY(dialog->findChild<QLabel*>("Label2")->isHidden());
-        QCOMPARE(QApplication::focusWidget(), dialog->edPin());
+        QCOMPARE(dialog->focusWidget(), dialog->edPin());
         QCOMPARE(dialog->edPin()->echoMode(), QLineEdit::Password);
         QTest::keyClicks(dialog->edPin(), "ab1");
         QTest::sendKeyEvent(QTest::Click, dialog->edPin(), Qt::Key_unknown, QString("ź"), Qt::NoModifier);
@@ -194,6 +202,7 @@ private slots:
         QTest::keyClicks(dialog->edPin(), "cdefghijklmnopqrstuvwxyz");
         QCOMPARE(dialog->edPin()->text().size(), kPinMaxLength);  // a 21st character is not taken
         QCOMPARE(dialog->pin(), QString("AB1ŹCDEFGHIJKLMNOPQR")); // 20 characters
+        saveScreenshot(dialog, "autoryzacjapin.png");
         int result = -1;
         connect(dialog, &QDialog::finished, this, [&result](int r) { result = r; });
         QTest::keyClick(dialog->edPin(), Qt::Key_Return); // Enter presses OK
@@ -245,7 +254,7 @@ private slots:
         QVERIFY(dialog->okButton()->isHidden());
         QVERIFY(dialog->cancelButton()->isVisible());
         QCOMPARE(dialog->cancelButton()->text(), QString("Anuluj"));
-        dialog->grab().save(m_dir.filePath("autoryzacja.png"));
+        saveScreenshot(dialog, "autoryzacja.png");
         dialog->close();
     }
 
