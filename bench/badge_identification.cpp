@@ -22,7 +22,6 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
-
 #include <algorithm>
 #include <vector>
 
@@ -100,7 +99,8 @@ int main(int argc, char** argv)
     auto pick = [&](const QStringList& from) { return from.at(int(random.bounded(quint32(from.size())))); };
 
     // The lookup alone.
-    for (const auto& [name, list] : {std::pair{"lookup, 8 characters", serial}, std::pair{"lookup, 16 digits", touch}}) {
+    for (const auto& [name, list] :
+         {std::pair{"lookup, 8 characters", serial}, std::pair{"lookup, 16 digits", touch}}) {
         if (list.isEmpty())
             continue;
         std::vector<double> ms;
@@ -140,13 +140,18 @@ int main(int argc, char** argv)
         out << devices::TCom::portErrorText(pty.readerPath()) << Qt::endl;
         return 1;
     }
+    // One time-out for each code, stopped when the code arrived.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (int i = 0; i < count; ++i) {
         const QString code = pick(serial);
         QThread::msleep(20);
         sentAt = clock.nsecsElapsed();
         pty.send(code.toLatin1());
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        timeout.start(2000);
         loop.exec();
+        timeout.stop();
     }
     tr.commit();
     out << qSetFieldWidth(34) << Qt::left << "code arriving -> employee found" << qSetFieldWidth(0)
