@@ -163,11 +163,14 @@ private slots:
             noise.append(char(i * 37 % 256));
         QVERIFY(m_pty->send(noise));
         QTRY_VERIFY(reader.discardedBytes() > 0);
-        QTest::qWait(100);
+        // Whatever of the noise came in short reads is delivered; then the line is quiet.
+        for (qsizetype before = -1; before != m_codes.size();) {
+            before = m_codes.size();
+            QTest::qWait(300);
+        }
         m_codes.clear();
         QVERIFY(m_pty->send("GOOD0001"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_codes.value(m_codes.size() - 1), QString("GOOD0001"), 5000);
-        QVERIFY(m_codes.size() <= 2);
+        QTRY_COMPARE(m_codes, QStringList{"GOOD0001"});
         // Binary garbage in a short read comes as it came (trailing controls removed).
         m_codes.clear();
         QVERIFY(m_pty->send(QByteArray("\x01\xff\x80", 3)));
