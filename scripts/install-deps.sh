@@ -9,6 +9,7 @@ packages=(
     libsodium-dev libzint-dev libxlsxwriter-dev
     xvfb xauth fonts-dejavu-core tango-icon-theme qt6-translations-l10n poppler-utils socat python3-aiosmtpd
     zbar-tools dmtx-utils libreoffice-calc-nogui
+    libow-dev owserver
 )
 # The Firebird server is needed only for the multi-workstation tests (and by a crib with several
 # workstations). Its SYSDBA password for a fresh install comes from STELMAR_SERVER_SYSDBA_PASSWORD.

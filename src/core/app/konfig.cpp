@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -170,6 +171,28 @@ QString readerPort(const QString& firmyCom12, const QString& workstationFile)
     if (!existed)
         return firmyCom12;
     return ini.value(QStringLiteral("CZYTNIK"), QStringLiteral("COM"));
+}
+
+QString serialPortPath(const QString& portName)
+{
+    const QString name = portName.trimmed();
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return name;
+    static const QRegularExpression windowsName(QStringLiteral("^COM([1-9][0-9]{0,2})$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = windowsName.match(name);
+    if (m.hasMatch())
+        return QStringLiteral("/dev/ttyS%1").arg(m.captured(1).toInt() - 1);
+    return QStringLiteral("/dev/") + name;
+}
+
+QString oneWirePort(const QString& workstationFile)
+{
+    bool existed = false;
+    const IniFile ini = IniFile::load(workstationFile, &existed);
+    if (!existed)
+        return {};
+    return ini.value(QStringLiteral("CZYTNIK"), QStringLiteral("OWFS")).trimmed();
 }
 
 } // namespace stelmar

@@ -84,4 +84,15 @@ QString workstationFilePath();
 // exists (a missing key then gives an empty port).
 QString readerPort(const QString& firmyCom12, const QString& workstationFile = workstationFilePath());
 
+// The device path of a serial reader port as a Linux administrator writes it: a path is kept
+// ("/dev/ttyUSB0", "/dev/serial/by-id/..."), a bare device name gets "/dev/" ("ttyUSB0"), and a
+// Windows name of an older database ("COM1".."COM256") becomes the matching on-board port
+// ("/dev/ttyS0"..). Empty stays empty.
+QString serialPortPath(const QString& portName);
+
+// The default 1-Wire port of the touch-memory reader: [CZYTNIK] OWFS of the workstation file, the
+// device string of the 1-Wire file system ("localhost:4304" for owserver, "/dev/ttyUSB0" for a
+// DS9097U adapter, "u" for a USB adapter). Empty when not configured.
+QString oneWirePort(const QString& workstationFile = workstationFilePath());
+
 } // namespace stelmar

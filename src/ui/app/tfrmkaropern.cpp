@@ -12,6 +12,7 @@
 #include "ui/data/datagrid.h"
 #include "ui/data/datasetmodel.h"
 #include "ui/data/dbcontrols.h"
+#include "ui/employees/badgeinput.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -101,6 +102,11 @@ TfrmKarOperN::TfrmKarOperN(db::Session& session, QWidget* parent) : TfrmSl(sessi
             storeLists();
     });
 
+    // The register's own reader: the serial one is opened when the register is shown; the
+    // touch-memory one is polled only while the wait dialog is open, looked at every second.
+    m_reader = new BadgeInput(session, this);
+    m_reader->setPickUpInterval(1000);
+
     connect(qrOper, &db::Dataset::currentRowChanged, this, &TfrmKarOperN::operatorChanged);
     connect(qrOper, &db::Dataset::rowsReset, this, &TfrmKarOperN::operatorChanged);
     connect(qrOper, &db::Dataset::stateChanged, this, [this](db::Dataset::State state) {
@@ -141,9 +147,10 @@ void TfrmKarOperN::buildDataPage()
     m_btnKarta = new QPushButton(QStringLiteral("wprowadź kod"), page);
     m_btnKarta->setObjectName(QStringLiteral("btnKarta"));
     m_btnKarta->setAutoDefault(false);
-    m_btnKarta->setEnabled(false);
-    m_btnKarta->setToolTip(QStringLiteral("Odczyt kodu z czytnika identyfikatorów będzie dostępny razem z "
-                                          "obsługą czytników."));
+    m_btnKarta->setEnabled(session().parameter(QStringLiteral("AUTORYZACJA")).toString().trimmed() ==
+                           QLatin1String("T"));
+    m_btnKarta->setToolTip(QStringLiteral("Odczytaj kartę operatora czytnikiem identyfikatorów"));
+    connect(m_btnKarta, &QPushButton::clicked, this, &TfrmKarOperN::readBadge);
     badgeRow->addWidget(m_btnKarta);
     form->addRow(QStringLiteral("Karta magnetyczna  "), badgeRow);
 
@@ -413,6 +420,32 @@ void TfrmKarOperN::askPassword()
     });
     connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     dialog.exec();
+}
+
+void TfrmKarOperN::firstShown()
+{
+    TfrmSl::firstShown();
+    if (m_reader->kind() == BadgeInput::Kind::Serial)
+        m_reader->start();
+}
+
+void TfrmKarOperN::readBadge()
+{
+    if (session().oper.level != 0) {
+        messages().warning(QStringLiteral("Operator nie ma uprawnień administratora."));
+        return;
+    }
+    if (!qrKar || !qrKar->isOpen() || qrKar->currentRow() < 0)
+        return;
+    const std::optional<QString> code = m_reader->waitForBadge(this);
+    if (!code && m_reader->kind() != BadgeInput::Kind::TouchMemory)
+        return;
+    const auto state = qrKar->state();
+    if (state != db::Dataset::State::Insert && state != db::Dataset::State::Edit && !qrKar->edit()) {
+        messages().error(qrKar->lastErrorText());
+        return;
+    }
+    qrKar->setValue(QStringLiteral("KARTA_MAGN"), code ? *code : QString());
 }
 
 void TfrmKarOperN::ok()

@@ -9,6 +9,8 @@ class QPushButton;
 
 namespace stelmar::ui {
 
+class BadgeInput;
+
 // "Operatorzy systemu": the operator register (qrOper on trMain, committed by OK). Page "&Dane":
 // login (upper case, fixed once stored), names, level, active, qualification number, the badge code
 // (read-only) with "wprowadź kod", and "Ustaw hasło..." (the password is kept only as its digest).
@@ -48,6 +50,13 @@ public:
     // its digest on trMain (committed by OK). False (with the reason shown) otherwise.
     bool setPassword(const QString& password, const QString& repeated);
 
+    // "wprowadź kod": an administrator (level 0) reads the badge of the operator shown in the wait
+    // dialog "Autoryzacja" and it becomes his KARTA_MAGN. Cancelling the wait keeps the code with
+    // the serial reader and empties it with the touch-memory reader. Others get "Operator nie ma
+    // uprawnień administratora.". Enabled only when the site confirms with badges.
+    void readBadge();
+    BadgeInput* badgeReader() const { return m_reader; }
+
 public slots:
     void ok() override;
     void apply() override;
@@ -55,6 +64,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void firstShown() override;
 
 private:
     void buildDataPage();
@@ -76,6 +86,7 @@ private:
     QComboBox* m_cbMagDomyslny = nullptr;
     QPushButton* m_btnKarta = nullptr;
     QPushButton* m_btnHaslo = nullptr;
+    BadgeInput* m_reader = nullptr;
     int m_listsOperKey = 0; // whose lists are shown; 0: none
     bool m_listsDirty = false;
     bool m_filling = false;

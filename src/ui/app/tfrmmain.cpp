@@ -466,7 +466,7 @@ void TfrmMain::runCreationSteps()
         s.messages().error(e.message());
     }
     s.readerKind = s.parameter(QStringLiteral("CZYTNIK_RODZAJ")).toString();
-    s.readerPort = readerPort(s.parameter(QStringLiteral("COM12")).toString());
+    s.readerPort = serialPortPath(readerPort(s.parameter(QStringLiteral("COM12")).toString()));
     const QString company = s.company.value(QStringLiteral("NAZWA")).toString().trimmed();
     m_companyLabel->setText(company);
     m_companyLabel->setVisible(!company.isEmpty());

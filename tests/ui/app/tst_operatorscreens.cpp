@@ -310,7 +310,7 @@ private slots:
         QVERIFY(!screen->qrKar->canDelete());
         QVERIFY(!screen->updateBar()->action(ui::UpdateBar::Delete)->isEnabled());
         QVERIFY(!screen->qrKar->remove());
-        // The badge button waits for the readers.
+        // The badge button is off while the site does not confirm with badges (AUTORYZACJA "N").
         QVERIFY(!screen->badgeButton()->isHidden());
         QVERIFY(!screen->badgeButton()->isEnabled());
         QVERIFY(!screen->badgeButton()->toolTip().isEmpty());

@@ -1,0 +1,221 @@
+// The serial badge reader TCom against a pseudo-terminal pair: the test writes what a reader sends.
+
+#include "devices/tcom.h"
+#include "support/devicefixtures.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using namespace stelmar;
+using devices::TCom;
+
+class TestSerialReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::PtyPair> m_pty;
+    QStringList m_codes;
+    QList<Qt::HANDLE> m_threads;
+
+    void collect(TCom& reader)
+    {
+        reader.setOnCardRead([this](TCom*, const QString& code) {
+            m_codes.append(code);
+            m_threads.append(QThread::currentThreadId());
+        });
+    }
+
+private slots:
+    void init()
+    {
+        m_codes.clear();
+        m_threads.clear();
+        m_pty = std::make_unique<test::PtyPair>();
+        QVERIFY2(m_pty->start(), "socat could not make a pseudo-terminal pair (is socat installed?)");
+    }
+
+    void cleanup() { m_pty.reset(); }
+
+    void constructedInactive()
+    {
+        TCom reader(m_pty->readerPath());
+        QVERIFY(!reader.isActive());
+        QVERIFY(reader.receivedText().isEmpty());
+        QVERIFY(!reader.onCardRead());
+        QCOMPARE(reader.portName(), m_pty->readerPath());
+    }
+
+    // Each read is one code; nothing of a read is left over for the next one. Codes arrive on the
+    // reader's own thread (the test's main thread), one by one.
+    void separateReads()
+    {
+        TCom reader(m_pty->readerPath());
+        collect(reader);
+        QVERIFY(reader.setActive(true));
+        QVERIFY(m_pty->send("12345678"));
+        QTRY_COMPARE(m_codes.size(), 1);
+        QVERIFY(m_pty->send("AB"));
+        QTRY_COMPARE(m_codes, (QStringList{"12345678", "AB"}));
+        QCOMPARE(reader.receivedText(), QString("AB"));
+        for (Qt::HANDLE t : m_threads)
+            QCOMPARE(t, QThread::currentThreadId());
+    }
+
+    void tenBytesAreEightAndTwo()
+    {
+        TCom reader(m_pty->readerPath());
+        collect(reader);
+        QVERIFY(reader.setActive(true));
+        QVERIFY(m_pty->send("ABCDEFGHIJ"));
+        QTRY_COMPARE(m_codes, (QStringList{"ABCDEFGH", "IJ"}));
+    }
+
+    void lineEndsRemovedLeadingBlanksKept()
+    {
+        TCom reader(m_pty->readerPath());
+        collect(reader);
+        QVERIFY(reader.setActive(true));
+        QVERIFY(m_pty->send("  0042\r\n"));
+        QTRY_COMPARE(m_codes, QStringList{"  0042"});
+        // A read of line ends only is an empty code, delivered like any other.
+        QVERIFY(m_pty->send("\r\n"));
+        QTRY_COMPARE(m_codes, (QStringList{"  0042", ""}));
+    }
+
+    // The reading thread waits for the handler: a slow handler does not see codes overlap.
+    void deliveryIsSynchronous()
+    {
+        TCom reader(m_pty->readerPath());
+        int inside = 0;
+        int maxInside = 0;
+        reader.setOnCardRead([&](TCom*, const QString& code) {
+            ++inside;
+            maxInside = std::max(maxInside, inside);
+            QTest::qWait(50); // events keep coming while the handler runs
+            m_codes.append(code);
+            --inside;
+        });
+        QVERIFY(reader.setActive(true));
+        QVERIFY(m_pty->send("AAAAAAAABBBBBBBBCC"));
+        QTRY_COMPARE(m_codes, (QStringList{"AAAAAAAA", "BBBBBBBB", "CC"}));
+        QCOMPARE(maxInside, 1);
+    }
+
+    void noHandlerDropsCodes()
+    {
+        TCom reader(m_pty->readerPath());
+        QVERIFY(reader.setActive(true));
+        QVERIFY(m_pty->send("LOST"));
+        QTRY_COMPARE(reader.receivedText(), QString("LOST"));
+        collect(reader);
+        QVERIFY(m_pty->send("KEPT"));
+        QTRY_COMPARE(m_codes, QStringList{"KEPT"});
+    }
+
+    void deactivatedReadsNothing()
+    {
+        TCom reader(m_pty->readerPath());
+        collect(reader);
+        QVERIFY(reader.setActive(true));
+        QVERIFY(m_pty->send("ONE"));
+        QTRY_COMPARE(m_codes, QStringList{"ONE"});
+        QVERIFY(reader.setActive(false));
+        QVERIFY(!reader.isActive());
+        QVERIFY(reader.receivedText().isEmpty());
+        QVERIFY(m_pty->send("TWO"));
+        QTest::qWait(200);
+        QCOMPARE(m_codes, QStringList{"ONE"});
+        // Active again: the port is open once more and reads the next code.
+        QVERIFY(reader.setActive(true));
+        QVERIFY(m_pty->send("THREE"));
+        QTRY_VERIFY(m_codes.contains("THREE"));
+    }
+
+    void portInUseOrMissing()
+    {
+        TCom first(m_pty->readerPath());
+        QVERIFY(first.setActive(true));
+        TCom second(m_pty->readerPath());
+        QVERIFY(!second.setActive(true));
+        QVERIFY(!second.isActive());
+        QCOMPARE(TCom::portErrorText(m_pty->readerPath()),
+                 QString("Niewłaściwa nazwa portu %1 lub jest on aktywny ").arg(m_pty->readerPath()));
+        // The first one reads on.
+        collect(first);
+        QVERIFY(m_pty->send("STILL"));
+        QTRY_COMPARE(m_codes, QStringList{"STILL"});
+
+        TCom missing(QStringLiteral("/dev/ttyNoSuchPort9"));
+        QVERIFY(!missing.setActive(true));
+    }
+
+    // A long burst of noise is thrown away, never blocks, and the next badge is read.
+    void garbageAndBursts()
+    {
+        TCom reader(m_pty->readerPath());
+        collect(reader);
+        QVERIFY(reader.setActive(true));
+        QByteArray noise;
+        for (int i = 0; i < 4000; ++i)
+            noise.append(char(i * 37 % 256));
+        QVERIFY(m_pty->send(noise));
+        QTRY_VERIFY(reader.discardedBytes() > 0);
+        // Whatever of the noise came in short reads is delivered; then the line is quiet.
+        for (qsizetype before = -1; before != m_codes.size();) {
+            before = m_codes.size();
+            QTest::qWait(300);
+        }
+        m_codes.clear();
+        QVERIFY(m_pty->send("GOOD0001"));
+        QTRY_COMPARE(m_codes, QStringList{"GOOD0001"});
+        // Binary garbage in a short read comes as it came (trailing controls removed).
+        m_codes.clear();
+        QVERIFY(m_pty->send(QByteArray("\x01\xff\x80", 3)));
+        QTRY_COMPARE(m_codes.size(), 1);
+        QCOMPARE(m_codes.first(), QString::fromLatin1("\x01\xff\x80"));
+    }
+
+    // The adapter pulled out and put back: nothing hangs, the next code is read.
+    void unpluggedAndBack()
+    {
+        TCom reader(m_pty->readerPath());
+        collect(reader);
+        QVERIFY(reader.setActive(true));
+        QVERIFY(m_pty->send("BEFORE"));
+        QTRY_COMPARE(m_codes, QStringList{"BEFORE"});
+        m_pty->stop();
+        QTest::qWait(300);
+        QVERIFY(reader.isActive());
+        QVERIFY(m_pty->start());
+        QTest::qWait(600); // the reader opens the port again
+        QTRY_VERIFY_WITH_TIMEOUT(m_pty->send("AFTER") && m_codes.contains("AFTER"), 5000);
+
+        // Deactivating while the port is gone returns at once.
+        m_pty->stop();
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(reader.setActive(false));
+        QVERIFY(t.elapsed() < 2000);
+    }
+
+    // A handler that deactivates the reader (a screen closing on a code) does not dead-lock.
+    void handlerStopsTheReader()
+    {
+        auto* reader = new TCom(m_pty->readerPath());
+        reader->setOnCardRead([&](TCom* sender, const QString& code) {
+            m_codes.append(code);
+            sender->setActive(false);
+        });
+        QVERIFY(reader->setActive(true));
+        QVERIFY(m_pty->send("CLOSE1"));
+        QTRY_COMPARE(m_codes, QStringList{"CLOSE1"});
+        QTRY_VERIFY(!reader->isActive());
+        delete reader;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialReader)
+#include "tst_serialreader.moc"
