@@ -515,6 +515,100 @@ private slots:
             1);
     }
 
+    // Identification on lists every row so that a badge can be found; without it the register opens
+    // in search mode when TRYB_WYSZUKIWANIA says so.
+    void searchModeOnOpen_data()
+    {
+        QTest::addColumn<QString>("autoryzacja");
+        QTest::addColumn<int>("state");
+        QTest::newRow("badge") << "T" << int(State::Browse);
+        QTest::newRow("PIN") << "P" << int(State::Browse);
+        QTest::newRow("none") << "N" << int(State::Search);
+    }
+    void searchModeOnOpen()
+    {
+        QFETCH(QString, autoryzacja);
+        QFETCH(int, state);
+        f.session->parameters.insert(QStringLiteral("AUTORYZACJA"), autoryzacja);
+        f.session->parameters.insert(QStringLiteral("TRYB_WYSZUKIWANIA"), QStringLiteral("T"));
+        logIn(0, {1, 2, 3});
+        auto* s = open();
+        QCOMPARE(int(s->qrKar->state()), state);
+        QCOMPARE(child<QPushButton>(s, "btnWprowadzKod")->isEnabled(), autoryzacja != "N");
+        close(s);
+    }
+
+    // In PIN mode "wprowadź kod" asks the PIN dialog and stores what it gives (the PIN's stored form).
+    void pinMode()
+    {
+        f.session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("P"));
+        logIn(0, {1, 2, 3});
+        const int kont = addEmployee(tr(), QStringLiteral("NOWAK"));
+        tr().commit();
+        auto* s = open();
+        QString askedMode;
+        s->setCodeEntryDialog([&askedMode](QWidget*, const QString& mode) {
+            askedMode = mode;
+            return ui::CodeEntry{ui::CodeEntry::Store, QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$abc")};
+        });
+        QVERIFY(s->qrKar->locateKey(kont));
+        s->turnTo(s->dataPage());
+        QTest::mouseClick(child<QPushButton>(s, "btnWprowadzKod"), Qt::LeftButton);
+        QCOMPARE(askedMode, QString("P"));
+        QVERIFY(child<QLabel>(s, "lblKodWprowadzony")->isVisible());
+        QCOMPARE(child<QLabel>(s, "lblKod")->text(), QString());
+        close(s);
+    }
+
+    // A contact of a person being typed: the person is stored first, then the contact.
+    void contactOfANewPerson()
+    {
+        logIn(0, {1, 2, 3});
+        auto* s = open();
+        QVERIFY(s->updateBar()->insert());
+        QTest::keyClicks(s->fields().control("NAZWA"), "nowy pracownik");
+        s->pages()->setCurrentWidget(s->contactPage());
+        QCOMPARE(s->qrKar->state(), State::Browse);
+        auto* bar = child<ui::UpdateBar>(s, "ubKontakt");
+        QVERIFY(bar->insert());
+        QTest::keyClicks(child<QLineEdit>(s, "ebKontakt"), "+48 600 100 200");
+        QVERIFY(bar->post());
+        const int key = s->qrKar->keyValue().toInt();
+        s->ok();
+        QCOMPARE(f.committedCount(QString("select count(*) from KONT_K where KONT_PK = %1 and RODZAJ = 1 and "
+                                          "KONTAKT = '+48 600 100 200'")
+                                      .arg(key)),
+                 1);
+    }
+
+    // The base register (invoice customers): a new contractor is stored with the document kind "P";
+    // the photo of an employee is shown when its file exists.
+    void contractorAndPhoto()
+    {
+        logIn(0, {1, 2, 3});
+        auto* base = new ui::TfrmKarKont(*f.session);
+        base->show();
+        QVERIFY(base->updateBar()->insert());
+        QTest::keyClicks(base->fields().control("NAZWA"), "hurtownia narzedzi");
+        QVERIFY2(base->updateBar()->post(), qPrintable(base->qrKar->lastErrorText()));
+        QCOMPARE(base->qrKar->value("RODZDOK").toString(), QString("P"));
+        delete base;
+
+        const int kont = addEmployee(tr(), QStringLiteral("NOWAK"));
+        tr().commit();
+        QImage picture(40, 50, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString file = f.dir->filePath("nowak.png");
+        QVERIFY(picture.save(file));
+        auto* s = open();
+        s->setPhotoChooser([file](QWidget*, const QString&) { return file; });
+        QVERIFY(s->qrKar->locateKey(kont));
+        QTest::mouseClick(child<QPushButton>(s, "btnZdjecie"), Qt::LeftButton);
+        QCOMPARE(s->qrKar->value("ZDJECIE").toString(), file);
+        QVERIFY(!child<QLabel>(s, "imgZdjecie")->pixmap().isNull());
+        close(s);
+    }
+
 private:
     void tools_exec(const char* sql) { db::Statement(tr(), QString::fromUtf8(sql)).execute(); }
 };
