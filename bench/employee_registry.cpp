@@ -135,6 +135,23 @@ int main(int argc, char** argv)
         out << QStringLiteral("open register: %1 ms, %2 rows held\n")
                    .arg(opening.last(), 0, 'f', 1)
                    .arg(registry->qrKar->rowCount());
+        if (i == 0) {
+            // A badge read while browsing: the register moves to its owner.
+            QList<double> locate;
+            for (int n = 1000; n < 5000; n += 400) {
+                const QString code = QStringLiteral("%1").arg(n, 8, 16, QLatin1Char('0')).toUpper();
+                QElapsedTimer b;
+                b.start();
+                registry->badgeRead(code);
+                QApplication::processEvents();
+                locate << b.nsecsElapsed() / 1e6;
+                if (registry->qrKar->value(QStringLiteral("KARTA_MAGN")).toString() != code)
+                    out << "badge " << code << " not found\n";
+            }
+            out << QStringLiteral("badge read to the person shown, median of %1: %2 ms\n")
+                       .arg(locate.size())
+                       .arg(median(locate), 0, 'f', 1);
+        }
         delete registry;
     }
     out << QStringLiteral("open register, median of %1: %2 ms\n")

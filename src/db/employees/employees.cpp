@@ -143,6 +143,26 @@ Dataset* createEmployeeDataset(Transaction& tr, int company, QObject* parent)
                              QStringLiteral("MIASTO"), QStringLiteral("ULICA")});
     qr->setRequired(QStringLiteral("NAZWA"), QStringLiteral("Nazwa"));
     qr->setDeleteConfirmation(QStringLiteral("Czy na pewno chcesz usunąć ten rekord danych ?"));
+    // A person named on documents or invoices stays, with a reason the operator understands (the
+    // foreign keys would refuse it anyway, naming only a constraint).
+    qr->setDeleteFunction([](Transaction& t, const DatasetRow& row) {
+        const QVariant key = row.value(QStringLiteral("KONT_PK"));
+        Statement used(t,
+                       QStringLiteral("select (select count(*) from WYD where KONT_PK = :K), "
+                                      "(select count(*) from FA_FA where KONT_PK = :K) from RDB$DATABASE"));
+        used.bind(QStringLiteral("K"), key);
+        used.execute();
+        used.next();
+        if (used.value(0).toInt() > 0)
+            throw DbError(QStringLiteral("Nie można usunąć: osoba występuje na dokumentach (%1).")
+                              .arg(used.value(0).toInt()));
+        if (used.value(1).toInt() > 0)
+            throw DbError(QStringLiteral("Nie można usunąć: osoba występuje na fakturach (%1).")
+                              .arg(used.value(1).toInt()));
+        Statement del(t, QStringLiteral("delete from KONT where KONT_PK = :K"));
+        del.bind(QStringLiteral("K"), key);
+        del.execute();
+    });
     qr->setDefault(QStringLiteral("FIRMY_ID"), company);
     qr->setDefault(QStringLiteral("AKTYWNY"), QStringLiteral("T"));
     qr->setDefault(QStringLiteral("MIASTO"), QStringLiteral(" "));

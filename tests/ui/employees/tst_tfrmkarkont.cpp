@@ -248,6 +248,30 @@ private slots:
         close(s);
     }
 
+    // Deleting asks "Czy na pewno chcesz usunąć ten rekord danych ?"; a person named on a document
+    // stays, with the reason in Polish.
+    void deletes()
+    {
+        logIn(0, {1, 2, 3});
+        const int idle = addEmployee(tr(), QStringLiteral("BEZ DOKUMENTÓW"));
+        const int busy = addEmployee(tr(), QStringLiteral("Z DOKUMENTEM"));
+        addDocument(tr(), busy, "W", true, QDate(2026, 1, 5));
+        tr().commit();
+        auto* s = open();
+        QVERIFY(s->qrKar->locateKey(idle));
+        f.messages.answer(Messages::Answer::Ok);
+        QVERIFY(s->updateBar()->remove());
+        QCOMPARE(f.messages.last().text, QString("Czy na pewno chcesz usunąć ten rekord danych ?"));
+        QVERIFY(s->qrKar->locateKey(busy));
+        f.messages.answer(Messages::Answer::Ok);
+        QVERIFY(!s->updateBar()->remove());
+        QCOMPARE(f.messages.last().text, QString("Nie można usunąć: osoba występuje na dokumentach (1)."));
+        s->ok();
+        QCOMPARE(f.committedCount(
+                     QString("select count(*) from KONT where KONT_PK in (%1, %2)").arg(idle).arg(busy)),
+                 1);
+    }
+
     // "wprowadź kod": administrators only; what the dialog answers becomes of KARTA_MAGN.
     void enterCode_data()
     {
