@@ -74,9 +74,11 @@ QList<Holding> readHoldings(Statement& st, bool byPlace)
 }
 
 // Lines that count for holdings: the person's, dated up to the day, no assembled tools, no
-// consumption, reservation or exchange-card documents. Grouped by the tool's first card.
+// consumption, reservation or exchange-card documents. Grouped by the tool's first card. "+ 0" keeps
+// the header from being reached by its key from the lines, so the person's documents (WYD_IDX4) come
+// first whatever the index statistics say (stale ones made the engine read every line: 23 s).
 const QString kHoldingsFrom = QStringLiteral("from WYD W "
-                                             "join WYDP P on P.WYD_PK = W.WYD_PK "
+                                             "join WYDP P on P.WYD_PK = W.WYD_PK + 0 "
                                              "join NARZ N on N.NARZ_PK = P.NARZ_PK "
                                              "join NARZ NP on NP.NARZ_PK = N.NARZPRZ_PK ");
 const QString kHoldingsWhere =
@@ -253,7 +255,7 @@ Dataset* createTurnoverDataset(Transaction& tr, Dataset* master, QObject* parent
         "select W.RODZAJ, R.CO, W.DOKUMENT, W.DATA, N.NAZWA, N.OPIS, N.INDEKS, P.ROZCHOD, P.PRZYCHOD, "
         "W.TERMIN, W.EZT, W.CEL, N.TERMIN_KONTR as TERMIN_KONTROLI, W.TYP_OBRABIARKI, W.NAZWA_WYROBU, "
         "P.CENA_ZAKUPU, P.WYDP_PK, N.NARZ_PK, W.WYD_PK "
-        "from WYD W join WYDP P on P.WYD_PK = W.WYD_PK join NARZ N on N.NARZ_PK = P.NARZ_PK "
+        "from WYD W join WYDP P on P.WYD_PK = W.WYD_PK + 0 join NARZ N on N.NARZ_PK = P.NARZ_PK "
         "left join RODZAJ_DOK R on R.RODZAJ_DOK_PK = W.RODZAJ_DOK_PK "
         "where W.KONT_PK = :KONT_PK and W.RODZAJ <> 'L' order by W.DATA, W.DOKUMENT, P.WYDP_PK"));
     ds->setKeyColumn(QStringLiteral("WYDP_PK"));
@@ -460,7 +462,7 @@ ReportData employeeCardData(Transaction& tr, int kontPk)
     setPerson(tr, kontPk, data);
     Statement st(tr, QStringLiteral(
                          "select W.DATA, R.CO, W.DOKUMENT, N.INDEKS, N.NAZWA, P.ROZCHOD, P.PRZYCHOD, W.CEL, "
-                         "P.CENA_ZAKUPU from WYD W join WYDP P on P.WYD_PK = W.WYD_PK "
+                         "P.CENA_ZAKUPU from WYD W join WYDP P on P.WYD_PK = W.WYD_PK + 0 "
                          "join NARZ N on N.NARZ_PK = P.NARZ_PK "
                          "left join RODZAJ_DOK R on R.RODZAJ_DOK_PK = W.RODZAJ_DOK_PK "
                          "where W.KONT_PK = :K and W.RODZAJ <> 'L' order by W.DATA, W.DOKUMENT, P.WYDP_PK"));
