@@ -28,6 +28,7 @@
 #include "ui/base/tdictionary.h"
 #include "ui/catalogue/dictionaries.h"
 #include "ui/data/databars.h"
+#include "ui/employees/tfrmkarkont.h"
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/toollabelprinting.h"
@@ -289,6 +290,20 @@ int main(int argc, char** argv)
         card->pages()->setCurrentWidget(card->page(QStringLiteral("tsObrot")));
         ok &= save(card, out, QStringLiteral("kartoteka-magazynowa-obrot.png"));
         card->reject();
+
+        // The employee register: the list, one person's data and the tools the person holds.
+        {
+            run.session.parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("T"));
+            auto* employees = new ui::TfrmKarKont1(run.session, &window);
+            employees->show();
+            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow.png"));
+            employees->qrKar->last();
+            employees->turnTo(employees->dataPage());
+            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow-dane.png"));
+            employees->pages()->setCurrentWidget(employees->holdingsPage());
+            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow-stany.png"));
+            employees->reject();
+        }
 
         auto* sysAdm = new ui::TfrmSysAdm(run.session, &window);
         sysAdm->show();

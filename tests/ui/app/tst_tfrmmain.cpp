@@ -415,7 +415,7 @@ private slots:
         for (const char* name : {"actKarRodzaj", "actKarMagazyny", "actMPK", "actKont_grupy"})
             QVERIFY(w.action(name)->isEnabled());
         for (const char* name : {"actParameters", "actZmHasla", "actKarOperN", "actLista", "actZapo",
-                                 "actEtykiety", "actEtykietyKod"})
+                                 "actEtykiety", "actEtykietyKod", "actKarKont1", "btnKlient"})
             QVERIFY(w.action(name)->isEnabled());
         // The two label entries open the label dialog, the second in barcode mode.
         for (const auto& [name, caption] :
