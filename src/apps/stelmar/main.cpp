@@ -15,6 +15,7 @@
 #include "ui/app/schemaupgrade.h"
 #include "ui/archive/automaticbackuphost.h"
 #include "ui/base/messages.h"
+#include "ui/employees/registryreaders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,6 +161,9 @@ int main(int argc, char** argv)
     run.automaticBackup = [&backup](db::Session& session, QWidget* parent) {
         backup.runAtStart(session, parent);
     };
+
+    // The badge reader or PIN entry of the employee register.
+    run.employeeRegistryOpened = ui::attachRegistryReaders;
 
     ui::MainWindowHost host(run);
     QCoreApplication::processEvents(); // a signal that came during the start-up

@@ -1,0 +1,48 @@
+#include "ui/employees/registryreaders.h"
+
+#include "core/employees/pin.h"
+#include "ui/employees/badgeinput.h"
+#include "ui/employees/tfrmautoryzacjapin.h"
+#include "ui/employees/tfrmkarkont.h"
+
+#include <QPointer>
+
+namespace stelmar::ui {
+
+namespace {
+
+CodeEntry enterPin(db::Session& session, QWidget* parent)
+{
+    TfrmAutoryzacjaPin dialog(session, parent);
+    dialog.setRepeatVisible(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.pin().isEmpty())
+        return {CodeEntry::Keep, {}};
+    return {CodeEntry::Store, pinDigest(dialog.pin())};
+}
+
+CodeEntry readBadge(BadgeInput* reader, QWidget* parent)
+{
+    if (const std::optional<QString> code = reader->waitForBadge(parent))
+        return {CodeEntry::Store, *code};
+    return {reader->kind() == BadgeInput::Kind::TouchMemory ? CodeEntry::Clear : CodeEntry::Keep, {}};
+}
+
+} // namespace
+
+void attachRegistryReaders(TfrmKarKont1& registry)
+{
+    db::Session& session = registry.session();
+    auto* reader = new BadgeInput(session, &registry);
+    QPointer<TfrmKarKont1> target(&registry);
+    reader->setHandler([target](const QString& code) {
+        if (target)
+            target->badgeRead(code);
+    });
+    if (reader->kind() != BadgeInput::Kind::None)
+        reader->start();
+    registry.setCodeEntryDialog([reader, &session](QWidget* parent, const QString& mode) {
+        return mode == QLatin1String("P") ? enterPin(session, parent) : readBadge(reader, parent);
+    });
+}
+
+} // namespace stelmar::ui
