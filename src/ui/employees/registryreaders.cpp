@@ -13,11 +13,15 @@ namespace {
 
 CodeEntry enterPin(db::Session& session, QWidget* parent)
 {
-    TfrmAutoryzacjaPin dialog(session, parent);
-    dialog.setRepeatVisible(true);
-    if (dialog.exec() != QDialog::Accepted || dialog.pin().isEmpty())
+    auto* dialog = new TfrmAutoryzacjaPin(session, parent);
+    dialog->setRepeatVisible(true);
+    // exec() frees the screen when it closes: the PIN is taken as it closes.
+    QString pin;
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &pin] { pin = dialog->pin(); });
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!accepted || pin.isEmpty())
         return {CodeEntry::Keep, {}};
-    return {CodeEntry::Store, pinDigest(dialog.pin())};
+    return {CodeEntry::Store, pinDigest(pin)};
 }
 
 CodeEntry readBadge(BadgeInput* reader, QWidget* parent)

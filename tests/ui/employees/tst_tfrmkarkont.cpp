@@ -3,6 +3,7 @@
 // badge labels read back by a barcode reader, the export and OK handing the person back.
 
 #include "core/app/messages.h"
+#include "core/employees/pin.h"
 #include "db/app/rights.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
@@ -16,9 +17,12 @@
 #include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/gridexport.h"
+#include "ui/employees/registryreaders.h"
+#include "ui/employees/tfrmautoryzacjapin.h"
 #include "ui/employees/tfrmkarkont.h"
 #include "ui/tools/toolsfixture.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QImage>
 #include <QLabel>
@@ -28,6 +32,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace stelmar;
 using State = db::Dataset::State;
@@ -581,6 +586,41 @@ private slots:
         QCOMPARE(askedMode, QString("P"));
         QVERIFY(child<QLabel>(s, "lblKodWprowadzony")->isVisible());
         QCOMPARE(child<QLabel>(s, "lblKod")->text(), QString());
+        close(s);
+    }
+
+    // The register as the program opens it: in PIN mode "wprowadź kod" asks for the PIN twice and
+    // stores its digest, never the PIN.
+    void pinThroughTheSiteReaders()
+    {
+        f.session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("P"));
+        logIn(0, {1, 2, 3});
+        const int kont = addEmployee(tr(), QStringLiteral("NOWAK"));
+        tr().commit();
+        auto* s = open();
+        ui::attachRegistryReaders(*s);
+        QVERIFY(s->qrKar->locateKey(kont));
+        s->turnTo(s->dataPage());
+        bool answered = false;
+        std::function<void(int)> answer = [&](int attempts) {
+            auto* dialog = qobject_cast<ui::TfrmAutoryzacjaPin*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (attempts > 0)
+                    QTimer::singleShot(10, [&answer, attempts] { answer(attempts - 1); });
+                return;
+            }
+            QTest::keyClicks(dialog->edPin(), "ab12");
+            QTest::keyClicks(dialog->edPin2(), "ab12");
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+            answered = true;
+        };
+        QTimer::singleShot(10, [&answer] { answer(500); });
+        QTest::mouseClick(child<QPushButton>(s, "btnWprowadzKod"), Qt::LeftButton);
+        QVERIFY(answered);
+        const QString stored = s->qrKar->value(QStringLiteral("KARTA_MAGN")).toString();
+        QVERIFY(isPinDigest(stored));
+        QVERIFY(pinMatches(stored, QStringLiteral("AB12")));
+        QVERIFY(!pinMatches(stored, QStringLiteral("AB13")));
         close(s);
     }
 
