@@ -84,42 +84,97 @@ BEGIN
 END^
 
 /*
-  The full recalculation: NARZ.STAN_AKT of every card (as PRZELICZ_STANY) and the lot balances,
-  from one sorted pass over the lines. The balances are rebuilt folded (one row per lot with stock
-  other than 0). Run it in a snapshot transaction: it then removes only the rows its snapshot sees,
-  and the changes of documents saved meanwhile stay on top of the rebuilt balances.
+  The full recalculation: NARZ.STAN_AKT of every card (as PRZELICZ_STANY) and the lot balances
+  folded, from one sorted pass over the lines merged with one sorted pass over the balances, both
+  grouped by (tool record, lot). A lot whose balance is already one right row is left alone; any
+  other gets its rows replaced by one row with the sum of its lines (none when 0), and balances of
+  lots without lines go. So a recalculation writes only what differs (the pages written cost more
+  than the reading: forced writes). Run it in a snapshot transaction: it then sees and replaces only
+  what its snapshot sees, and the changes of documents saved meanwhile stay on top of it.
 */
 CREATE OR ALTER PROCEDURE PRZELICZ_STANY_PARTII
 AS
   DECLARE VARIABLE V_NARZ_PK INTEGER;
   DECLARE VARIABLE V_PARTIA INTEGER;
   DECLARE VARIABLE V_ILOSC NUMERIC(18,3);
+  DECLARE VARIABLE V_JEST_LINIA SMALLINT;
+  DECLARE VARIABLE S_NARZ_PK INTEGER;
+  DECLARE VARIABLE S_PARTIA INTEGER;
+  DECLARE VARIABLE S_ILOSC NUMERIC(18,3);
+  DECLARE VARIABLE S_WIERSZE INTEGER;
+  DECLARE VARIABLE V_JEST_STAN SMALLINT;
   DECLARE VARIABLE V_BIEZACY INTEGER;
   DECLARE VARIABLE V_STAN NUMERIC(18,3);
+  DECLARE VARIABLE V_ROZNICA INTEGER;
+  DECLARE C_LINIE CURSOR FOR (
+    SELECT P.NARZ_PK, COALESCE(P.WYDP_PK_ZAKUP, -1) AS PARTIA,
+           SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) AS ILOSC
+      FROM WYDP P
+      GROUP BY P.NARZ_PK, COALESCE(P.WYDP_PK_ZAKUP, -1)
+      PLAN SORT (P NATURAL));
+  DECLARE C_STANY CURSOR FOR (
+    SELECT S.NARZ_PK, COALESCE(S.WYDP_PK_ZAKUP, -1) AS PARTIA, SUM(S.ILOSC) AS ILOSC, COUNT(*) AS WIERSZE
+      FROM NARZ_PARTIE_STAN S
+      GROUP BY S.NARZ_PK, COALESCE(S.WYDP_PK_ZAKUP, -1)
+      PLAN SORT (S NATURAL));
 BEGIN
-  DELETE FROM NARZ_PARTIE_STAN;
   V_BIEZACY = NULL;
   V_STAN = 0;
-  FOR SELECT P.NARZ_PK, P.WYDP_PK_ZAKUP, SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0))
-      FROM WYDP P
-      GROUP BY P.NARZ_PK, P.WYDP_PK_ZAKUP
-      PLAN SORT (P NATURAL)
-      INTO :V_NARZ_PK, :V_PARTIA, :V_ILOSC
-  DO
+  OPEN C_LINIE;
+  OPEN C_STANY;
+  FETCH C_LINIE INTO :V_NARZ_PK, :V_PARTIA, :V_ILOSC;
+  V_JEST_LINIA = ROW_COUNT;
+  FETCH C_STANY INTO :S_NARZ_PK, :S_PARTIA, :S_ILOSC, :S_WIERSZE;
+  V_JEST_STAN = ROW_COUNT;
+  WHILE (V_JEST_LINIA = 1 OR V_JEST_STAN = 1) DO
   BEGIN
-    IF (V_BIEZACY IS DISTINCT FROM V_NARZ_PK) THEN
+    /* -1: a lot with lines only, 1: balances without lines, 0: both */
+    IF (V_JEST_STAN = 0) THEN
+      V_ROZNICA = -1;
+    ELSE IF (V_JEST_LINIA = 0) THEN
+      V_ROZNICA = 1;
+    ELSE IF (V_NARZ_PK < S_NARZ_PK OR (V_NARZ_PK = S_NARZ_PK AND V_PARTIA < S_PARTIA)) THEN
+      V_ROZNICA = -1;
+    ELSE IF (V_NARZ_PK > S_NARZ_PK OR (V_NARZ_PK = S_NARZ_PK AND V_PARTIA > S_PARTIA)) THEN
+      V_ROZNICA = 1;
+    ELSE
+      V_ROZNICA = 0;
+
+    IF (V_ROZNICA >= 0 AND NOT (V_ROZNICA = 0 AND S_WIERSZE = 1 AND S_ILOSC = V_ILOSC)) THEN
     BEGIN
-      IF (V_BIEZACY IS NOT NULL) THEN
-        UPDATE NARZ SET STAN_AKT = :V_STAN
-          WHERE NARZ_PK = :V_BIEZACY AND STAN_AKT IS DISTINCT FROM :V_STAN;
-      V_BIEZACY = V_NARZ_PK;
-      V_STAN = 0;
+      IF (S_PARTIA = -1) THEN
+        DELETE FROM NARZ_PARTIE_STAN WHERE NARZ_PK = :S_NARZ_PK AND WYDP_PK_ZAKUP IS NULL;
+      ELSE
+        DELETE FROM NARZ_PARTIE_STAN WHERE NARZ_PK = :S_NARZ_PK AND WYDP_PK_ZAKUP = :S_PARTIA;
     END
-    V_STAN = V_STAN + V_ILOSC;
-    IF (V_ILOSC <> 0) THEN
+    IF (V_ROZNICA <= 0 AND V_ILOSC <> 0
+        AND NOT (V_ROZNICA = 0 AND S_WIERSZE = 1 AND S_ILOSC = V_ILOSC)) THEN
       INSERT INTO NARZ_PARTIE_STAN (NARZ_PK, WYDP_PK_ZAKUP, ILOSC)
-        VALUES (:V_NARZ_PK, :V_PARTIA, :V_ILOSC);
+        VALUES (:V_NARZ_PK, NULLIF(:V_PARTIA, -1), :V_ILOSC);
+
+    IF (V_ROZNICA <= 0) THEN
+    BEGIN
+      /* the card's stock, written when its last lot has passed */
+      IF (V_BIEZACY IS DISTINCT FROM V_NARZ_PK) THEN
+      BEGIN
+        IF (V_BIEZACY IS NOT NULL) THEN
+          UPDATE NARZ SET STAN_AKT = :V_STAN
+            WHERE NARZ_PK = :V_BIEZACY AND STAN_AKT IS DISTINCT FROM :V_STAN;
+        V_BIEZACY = V_NARZ_PK;
+        V_STAN = 0;
+      END
+      V_STAN = V_STAN + V_ILOSC;
+      FETCH C_LINIE INTO :V_NARZ_PK, :V_PARTIA, :V_ILOSC;
+      V_JEST_LINIA = ROW_COUNT;
+    END
+    IF (V_ROZNICA >= 0) THEN
+    BEGIN
+      FETCH C_STANY INTO :S_NARZ_PK, :S_PARTIA, :S_ILOSC, :S_WIERSZE;
+      V_JEST_STAN = ROW_COUNT;
+    END
   END
+  CLOSE C_LINIE;
+  CLOSE C_STANY;
   IF (V_BIEZACY IS NOT NULL) THEN
     UPDATE NARZ SET STAN_AKT = :V_STAN
       WHERE NARZ_PK = :V_BIEZACY AND STAN_AKT IS DISTINCT FROM :V_STAN;

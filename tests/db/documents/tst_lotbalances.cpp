@@ -392,6 +392,41 @@ private slots:
         QCOMPARE(rowCount(check, "NARZ_PARTIE_STAN"), 2); // the folded row and A's change
     }
 
+    void recalculationRepairsAndFolds()
+    {
+        // Balances that disagree with the lines, however they came about, are rebuilt by the
+        // recalculation; right ones are left as they are (not rewritten).
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture fx(tr);
+        fx.addTool(1001, 1, "WIERTŁO");
+        fx.addTool(1002, 1, "FREZ");
+        const int p = fx.addHeader("P", 1);
+        const int lotA = fx.addReceiptLine(p, 1001, dec("10"));
+        const int lotB = fx.addReceiptLine(p, 1002, dec("5"));
+        const int lotC = fx.addReceiptLine(p, 1002, dec("3"));
+        fx.addLine(fx.addHeader("W", 1), 1001, Decimal(), dec("4"), lotA);
+        db::recalculateStock(tr, QDate(2010, 3, 2));
+        QCOMPARE(rowCount(tr, "NARZ_PARTIE_STAN"), 3);
+        fx.exec("UPDATE NARZ_PARTIE_STAN SET ILOSC = ILOSC WHERE NARZ_PK = 1001"); // right, kept
+        fx.exec("INSERT INTO NARZ_PARTIE_STAN VALUES (1001, 999999, 2)");          // a lot without lines
+        fx.exec("INSERT INTO NARZ_PARTIE_STAN VALUES (1002, NULL, -1)");           // no lot, no lines
+        fx.exec("INSERT INTO NARZ_PARTIE_STAN VALUES (1002, ?, 1)", {lotB});       // a second row, wrong sum
+        fx.exec("UPDATE NARZ_PARTIE_STAN SET ILOSC = 7 WHERE WYDP_PK_ZAKUP = ?", {lotC}); // one wrong row
+        QCOMPARE(lotDiscrepancies(tr).size(), 4);
+        db::recalculateStock(tr, QDate(2010, 3, 3));
+        QVERIFY2(lotDiscrepancies(tr).isEmpty(), qPrintable(lotDiscrepancies(tr).join(u'\n')));
+        QCOMPARE(rowCount(tr, "NARZ_PARTIE_STAN"), 3);
+        QCOMPARE(lotBalance(tr, 1001, lotA), dec("6"));
+        QCOMPARE(lotBalance(tr, 1002, lotB), dec("5"));
+        QCOMPARE(lotBalance(tr, 1002, lotC), dec("3"));
+        // Every line of a lot gone: its balance rows go too.
+        fx.exec("DELETE FROM WYDP WHERE WYDP_PK_ZAKUP = ?", {lotA});
+        db::recalculateStock(tr, QDate(2010, 3, 4));
+        QCOMPARE(rowCount(tr, "NARZ_PARTIE_STAN"), 2);
+        QVERIFY(lotDiscrepancies(tr).isEmpty());
+    }
+
     void toolPickerOfAWarehouse()
     {
         test::TestDatabase db;
