@@ -49,7 +49,7 @@ void LineFixture::addTool(int narzPk, int magPk, const QString& name, const Deci
 }
 
 int LineFixture::addHeader(const QString& rodzaj, int magPk, const QDate& date, const QVariant& link,
-                               const QVariant& number)
+                           const QVariant& number)
 {
     const int pk = int(db::nextGeneratorValue(tr, QStringLiteral("GEN_WYD_PK")));
     const bool incoming = rodzaj == u"P" || rodzaj == u"Z" || rodzaj == u"MM+";
@@ -62,7 +62,7 @@ int LineFixture::addHeader(const QString& rodzaj, int magPk, const QDate& date, 
 }
 
 int LineFixture::addLine(int wydPk, int narzPk, const Decimal& przychod, const Decimal& rozchod,
-                             const QVariant& lot, const QVariant& link, const Decimal& price)
+                         const QVariant& lot, const QVariant& link, const Decimal& price)
 {
     const int pk = int(db::nextGeneratorValue(tr, QStringLiteral("GEN_WYDP_PK")));
     exec(QStringLiteral(

@@ -1,6 +1,6 @@
 #include "db/app/databasecheck.h"
 #include "db/app/stockrecalculation.h"
-#include "support/documentfixture.h"
+#include "support/linefixture.h"
 #include "support/testdatabase.h"
 
 #include <QProcess>
@@ -8,7 +8,7 @@
 
 using namespace stelmar;
 using test::dec;
-using test::DocumentFixture;
+using test::LineFixture;
 
 namespace {
 
@@ -20,7 +20,7 @@ struct Crib
 
     explicit Crib(db::Transaction& tr)
     {
-        DocumentFixture fx(tr);
+        LineFixture fx(tr);
         fx.addWarehouse(2, 2);
         fx.addTool(1001, 1, "WIERTŁO");
         fx.addTool(1002, 1, "FREZ");
@@ -119,7 +119,7 @@ private slots:
         Crib crib(db.transaction());
         QCOMPARE(crib.keys.value("W2"), 3); // the document keys the expected lines name
         for (const QString& sql : plant) {
-            DocumentFixture(db.transaction()).exec(crib.fill(sql));
+            LineFixture(db.transaction()).exec(crib.fill(sql));
             db.transaction().commit();
         }
         const QStringList found = db::checkDatabase(db.transaction());
@@ -152,7 +152,7 @@ private slots:
         {
             db::Attachment att = db::Attachment::connect(db.params());
             db::Transaction tr(att);
-            DocumentFixture(tr).exec("UPDATE NARZ SET STAN_AKT = 7 WHERE NARZ_PK IN (1001, 1002)");
+            LineFixture(tr).exec("UPDATE NARZ SET STAN_AKT = 7 WHERE NARZ_PK IN (1001, 1002)");
             tr.commit();
         }
         output = run(code);

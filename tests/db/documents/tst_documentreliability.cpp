@@ -5,7 +5,7 @@
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/schema/schema.h"
-#include "support/documentfixture.h"
+#include "support/linefixture.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -50,7 +50,7 @@ QPair<int, int> saveOneDocument(db::Attachment& att, int narzPk, int lot)
     db::documents::HeaderDraft draft = db::documents::createHeader(tr, issueKind(), QVariant(), kDay);
     draft.kontPk = -1;
     db::documents::insertHeader(tr, draft, 1);
-    test::DocumentFixture fx(tr);
+    test::LineFixture fx(tr);
     for (int i = 0; i < kLinesPerDocument; ++i)
         fx.addLine(draft.wydPk, narzPk, Decimal(), dec("1"), lot);
     const auto numbered = db::documents::numberDocument(tr, draft.wydPk, issueKind());
@@ -164,7 +164,7 @@ private slots:
                  QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
         db::Attachment att = db::createDatabase(serverParams(m_path));
         db::Transaction tr(att);
-        test::DocumentFixture fx(tr);
+        test::LineFixture fx(tr);
         m_tools = {101, 102};
         m_lots.clear();
         const int receipt = fx.addHeader("P", 1, kDay, {}, 1);
@@ -231,7 +231,7 @@ private slots:
         }
         db::Attachment att = db::Attachment::connect(serverParams(m_path));
         db::Transaction tr(att);
-        test::DocumentFixture fx(tr);
+        test::LineFixture fx(tr);
         const int headers = fx.scalar("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W'").toInt();
         const QList<int> numbers = verifyWholeDocuments(tr, -1);
         QCOMPARE(numbers.size(), headers);    // no torn document
