@@ -398,7 +398,7 @@ private slots:
         // recalculation; right ones are left as they are (not rewritten).
         test::TestDatabase db;
         auto& tr = db.transaction();
-        DocumentFixture fx(tr);
+        LineFixture fx(tr);
         fx.addTool(1001, 1, "WIERTŁO");
         fx.addTool(1002, 1, "FREZ");
         const int p = fx.addHeader("P", 1);
