@@ -1,5 +1,6 @@
 #include "core/decimal.h"
 #include "db/app/cribgenerator.h"
+#include "db/app/databasecheck.h"
 #include "db/firebird/statement.h"
 #include "support/testdatabase.h"
 
@@ -77,6 +78,16 @@ private slots:
         // The generators are past the keys written, so the program's next document does not collide.
         QVERIFY(nextGeneratorValue(tr, "GEN_WYDP_PK") > count(tr, "select max(wydp_pk) from wydp"));
         QVERIFY(nextGeneratorValue(tr, "GEN_WYD_PK") > count(tr, "select max(wyd_pk) from wyd"));
+        // Every line carries its lot and price, the crib keeps value records, and the lot balances
+        // the pickers read agree with the lines, folded to one row per lot in stock.
+        QCOMPARE(count(tr, "select count(*) from wydp where wydp_pk_zakup is null or cena_zakupu is null"),
+                 qint64(0));
+        QCOMPARE(count(tr, "select count(*) from firmy where ewidencaja_wartosciowa = 'T'"), qint64(1));
+        const QStringList faults = checkDatabase(tr);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QCOMPARE(count(tr, "select count(*) from narz_partie_stan"),
+                 count(tr, "select count(*) from (select narz_pk, wydp_pk_zakup from wydp group by 1, 2 "
+                           "having sum(przychod - rozchod) <> 0)"));
     }
 
     // A second crib on the same database goes on with its numbers and keys, and transfers move
@@ -97,6 +108,8 @@ private slots:
                            "or i.wydp_pk_zakup <> o.wydp_pk_zakup"),
                  qint64(0));
         QVERIFY(count(tr, "select count(*) from wyd where rodzaj = 'MM+'") > 0);
+        const QStringList faults = checkDatabase(tr); // MM+ lines mirror their MM- lines, lots agree
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // The indexes were created on empty tables; the generated crib leaves them with true
