@@ -31,8 +31,8 @@
 #include "ui/employees/tfrmkarkont.h"
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
-#include "ui/tools/toollabelprinting.h"
 #include "ui/tools/tfrmtoolcard.h"
+#include "ui/tools/toollabelprinting.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "ui/app/mainwindowhost.h"
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmmain.h"
-#include "ui/tools/tfrmetykiety.h"
 #include "ui/base/tfrmmoja.h"
+#include "ui/tools/tfrmetykiety.h"
 
 #include <QAction>
 #include <QApplication>
