@@ -118,9 +118,14 @@ void checkTransfers(Transaction& tr, QStringList& out)
     while (plus.next()) {
         const QString line = plus.value(0).toString();
         const QString doc = plus.value(1).toString();
+        if (plus.isNull(2)) {
+            out << QStringLiteral("Pozycja %1 dokumentu MM+ %2: nie odzwierciedla żadnej pozycji MM-")
+                       .arg(line, doc);
+            continue;
+        }
         if (plus.isNull(3)) {
             out << QStringLiteral("Pozycja %1 dokumentu MM+ %2: brak pozycji MM- %3, którą odzwierciedla")
-                       .arg(line, doc, keyText(plus, 2));
+                       .arg(line, doc, plus.value(2).toString());
             continue;
         }
         QStringList faults;
