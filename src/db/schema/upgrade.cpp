@@ -527,11 +527,11 @@ void SchemaUpgrade::run()
         }
     }
     setStatus(QStringLiteral("Liczba błędów: %1").arg(m_errors));
-    if (m_errors == 0 && !m_connectionLost && m_current >= m_target) {
-        // Our own objects beyond the data model come after its last version.
+    if (m_errors == 0 && !m_connectionLost && m_target >= kSchemaVersion && m_current >= m_target) {
+        // Our own objects beyond the data model come after its last version (only a failure is
+        // logged: the log is the data model's).
         try {
-            const int extension = applySchemaExtension(m_attachment);
-            write(QStringLiteral("Rozszerzenie schematu Stelmar: wersja %1").arg(extension));
+            applySchemaExtension(m_attachment);
         } catch (const DbError& e) {
             if (e.isConnectionLost())
                 lostConnection(e.message());
