@@ -4,6 +4,7 @@
 #include "core/app/konfig.h"
 #include "core/app/terminationsignals.h"
 #include "db/app/cribgenerator.h"
+#include "db/app/databasecheck.h"
 #include "db/app/stockrecalculation.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/embeddedruntime.h"
@@ -113,6 +114,7 @@ const char* const kUsage =
     "  upgrade BAZA [--no-backup] [--archive-dir F]   aktualizacja schematu do bieżącej\n"
     "                                     wersji (przed nią kopia gbak obok bazy)\n"
     "  statistics BAZA                    odświeżenie statystyk (selektywności) indeksów\n"
+    "  check BAZA                         zgodność stanów, partii, przesunięć i numerów\n"
     "  generate BAZA --tools N --lines M --seed S [--append]   przykładowa narzędziownia\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
@@ -169,8 +171,9 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kUsage));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("polecenie"),
-                                 QStringLiteral("create-db, version, recalc, upgrade, statistics, generate"));
+    parser.addPositionalArgument(
+        QStringLiteral("polecenie"),
+        QStringLiteral("create-db, version, recalc, upgrade, statistics, check, generate"));
     parser.addPositionalArgument(QStringLiteral("baza"), QStringLiteral("ścieżka albo serwer:ścieżka"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Użytkownik bazy (SYSDBA)."),
                                   QStringLiteral("nazwa"), QStringLiteral("SYSDBA"));
@@ -285,6 +288,20 @@ int main(int argc, char** argv)
             out() << "Przeliczono stany magazynowe (" << timer.elapsed() << " ms)" << Qt::endl;
             // The stock is stored: an index that could not be refreshed is reported, not a failure.
             printStatisticsRefresh(refreshIndexStatistics(att));
+        } else if (command == QLatin1String("check")) {
+            // One snapshot: the sums, balances and links are of one moment, whatever is saved
+            // meanwhile. Each discrepancy on a line, then their count; exit code 1 when any.
+            Attachment att = Attachment::connect(params);
+            TransactionOptions options;
+            options.isolation = TransactionOptions::Isolation::Snapshot;
+            options.readOnly = true;
+            Transaction tr(att, options);
+            requireSupportedSchema(tr);
+            const QStringList discrepancies = checkDatabase(tr);
+            for (const QString& line : discrepancies)
+                out() << line << Qt::endl;
+            out() << "Niezgodności: " << discrepancies.size() << Qt::endl;
+            return discrepancies.isEmpty() ? 0 : 1;
         } else if (command == QLatin1String("statistics")) {
             Attachment att = Attachment::connect(params);
             return printStatisticsRefresh(refreshIndexStatistics(att));

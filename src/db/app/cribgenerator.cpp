@@ -4,6 +4,7 @@
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
 #include "db/schema/indexstatistics.h"
+#include "db/schema/schemaextension.h"
 
 #include <QDate>
 #include <QHash>
@@ -162,6 +163,7 @@ private:
     int m_kontLikwidacja = 0;
     KeyBlock m_wydKeys{QStringLiteral("GEN_WYD_PK")};
     KeyBlock m_wydpKeys{QStringLiteral("GEN_WYDP_PK")};
+    bool m_lotBalances = false;
     qint64 m_lines = 0;
     qint64 m_documents = 0;
     qint64 m_written = 0;
@@ -478,6 +480,16 @@ CribSummary Generator::run()
         throw std::invalid_argument("the crib needs at least one tool and one line per tool");
     m_total = m_size.tools + m_size.lines + m_size.lines / 3;
     m_tr.start();
+    // With the lot balances of the schema extension, the lines are written without a balance
+    // change each (two million extra rows) and the balances computed once at the end.
+    m_lotBalances = schemaExtensionVersion(m_tr) >= 1;
+    if (m_lotBalances) {
+        Statement bulk(m_tr,
+                       QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'STELMAR_PARTIE_HURTEM', "
+                                      "'T') from rdb$database"));
+        bulk.execute();
+        bulk.next(); // the function runs when the row is fetched
+    }
     // The built-in counterparts of receipts and liquidations.
     m_kontZakupy = int(scalar(QStringLiteral("select min(kont_pk) from kont where id = 'ZAKUPY'")));
     m_kontLikwidacja = int(scalar(QStringLiteral("select min(kont_pk) from kont where id = 'LIKWIDACJA'")));
@@ -536,14 +548,23 @@ CribSummary Generator::run()
         }
     }
 
-    Statement stock(m_tr, QStringLiteral("update narz set stan_akt = :stan where narz_pk = :pk"));
-    for (const Tool& t : m_tools) {
-        stock.bind(QStringLiteral("stan"), QVariant::fromValue(Decimal::fromInt(t.stock)))
-            .bind(QStringLiteral("pk"), t.pk);
-        stock.execute();
-    }
     m_insWyd.reset();
     m_insWydp.reset();
+    if (m_lotBalances) {
+        // The lines went in without their balance changes (STELMAR_PARTIE_HURTEM): the one pass
+        // that recomputes the cards writes every lot's balance folded, as the recalculation does.
+        Statement(m_tr, QStringLiteral("execute procedure przelicz_stany_partii")).execute();
+    } else {
+        Statement stock(m_tr, QStringLiteral("update narz set stan_akt = :stan where narz_pk = :pk"));
+        for (const Tool& t : m_tools) {
+            stock.bind(QStringLiteral("stan"), QVariant::fromValue(Decimal::fromInt(t.stock)))
+                .bind(QStringLiteral("pk"), t.pk);
+            stock.execute();
+        }
+    }
+    // Every line carries its purchase lot and price: the crib keeps value records.
+    Statement(m_tr, QStringLiteral("update firmy set ewidencaja_wartosciowa = 'T' where firmy_pk = 1"))
+        .execute();
     m_tr.commit();
     if (m_progress)
         m_progress(m_total, m_total);

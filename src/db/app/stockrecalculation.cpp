@@ -3,6 +3,7 @@
 #include "db/firebird/attachment.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
+#include "db/schema/schemaextension.h"
 
 #include <QThread>
 #include <algorithm>
@@ -36,7 +37,13 @@ TransactionOptions recalculationTransactionOptions()
 
 void recalculateStock(Transaction& tr, const QDate& today)
 {
-    Statement(tr, QStringLiteral("execute procedure przelicz_stany")).execute();
+    // With the lot balances of our schema extension, the one pass that recomputes the cards also
+    // rebuilds the balances folded (PRZELICZ_STANY_PARTII); the data model's own procedure
+    // otherwise.
+    const bool lots = schemaExtensionVersion(tr) >= 1;
+    Statement(tr, lots ? QStringLiteral("execute procedure przelicz_stany_partii")
+                       : QStringLiteral("execute procedure przelicz_stany"))
+        .execute();
     Statement st(tr, QStringLiteral("UPDATE KONFIG SET KONTROLA_DATA=:DATA"));
     st.bind(QStringLiteral("DATA"), today);
     st.execute();

@@ -23,8 +23,9 @@ RecalculationCheck recalculationDue(Transaction& tr, const QDateTime& now);
 // where a read-committed run would write back the stock of the moment it started.
 TransactionOptions recalculationTransactionOptions();
 
-// Recomputes the stock of every card (PRZELICZ_STANY) and stores `today` as the date of the last
-// recalculation. Does not commit.
+// Recomputes the stock of every card (PRZELICZ_STANY; with the schema extension
+// PRZELICZ_STANY_PARTII, which also rebuilds the lot balances folded) and stores `today` as the date of the
+// last recalculation. Does not commit.
 void recalculateStock(Transaction& tr, const QDate& today);
 
 class Attachment;

@@ -2,6 +2,7 @@
 
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
+#include "db/schema/schemaextension.h"
 #include "db/schema/scriptrunner.h"
 
 #include <QDir>
@@ -80,6 +81,8 @@ void buildSchema(Attachment& att, const SchemaOptions& options)
         st.execute();
     }
     tr.commit();
+    // Our own objects beyond the data model, with their own version.
+    applySchemaExtension(att);
 }
 
 } // namespace

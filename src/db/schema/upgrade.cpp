@@ -9,6 +9,7 @@
 #include "db/firebird/transaction.h"
 #include "db/schema/indexstatistics.h"
 #include "db/schema/schema.h"
+#include "db/schema/schemaextension.h"
 #include "db/schema/scriptrunner.h"
 
 #include <QDir>
@@ -526,6 +527,20 @@ void SchemaUpgrade::run()
         }
     }
     setStatus(QStringLiteral("Liczba błędów: %1").arg(m_errors));
+    if (m_errors == 0 && !m_connectionLost && m_target >= kSchemaVersion && m_current >= m_target) {
+        // Our own objects beyond the data model come after its last version (only a failure is
+        // logged: the log is the data model's).
+        try {
+            applySchemaExtension(m_attachment);
+        } catch (const DbError& e) {
+            if (e.isConnectionLost())
+                lostConnection(e.message());
+            else
+                ++m_errors;
+            write(e.message(), true);
+            setStatus(QStringLiteral("Liczba błędów: %1").arg(m_errors));
+        }
+    }
     if (m_errors == 0)
         refreshIndexStatistics(m_attachment); // blocks rebuild indexes and move many rows
     m_finished = true;
@@ -683,8 +698,13 @@ UpgradeEntry::Outcome UpgradeEntry::run(Attachment& attachment, Transaction& tra
         message(newerSchemaMessage(current, script.targetVersion()));
         return Outcome::Newer;
     }
-    if (current == script.targetVersion())
+    if (current == script.targetVersion()) {
+        // A database at the data model's version may still lack our own objects (or newer ones).
+        if (transaction.isActive())
+            transaction.commit();
+        applySchemaExtension(attachment);
         return Outcome::UpToDate;
+    }
 
     SchemaUpgrade upgrade(attachment, transaction, script, current);
     upgrade.backup = backup;

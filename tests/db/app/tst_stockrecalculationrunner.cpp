@@ -162,8 +162,11 @@ private slots:
         Transaction& tr = db.transaction();
         wrongStock(tr);
         exec(tr, "update konfig set kontrola_data = null");
-        exec(tr, "create or alter procedure przelicz_stany as declare variable x integer; "
-                 "begin update narz set stan_akt = 0; x = 1 / 0; end");
+        // Whichever procedure the recalculation runs (with the lot balances, przelicz_stany_partii).
+        for (const char* procedure : {"przelicz_stany", "przelicz_stany_partii"})
+            exec(tr, QString("create or alter procedure %1 as declare variable x integer; "
+                             "begin update narz set stan_akt = 0; x = 1 / 0; end")
+                         .arg(procedure));
         tr.commit();
         StockRecalculationRunner runner(db.params());
         QSignalSpy finished(&runner, &StockRecalculationRunner::finished);

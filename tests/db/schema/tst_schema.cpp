@@ -5,6 +5,7 @@
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/schema/schemaextension.h"
 #include "support/testdatabase.h"
 
 #include <QTest>
@@ -114,6 +115,9 @@ QString columnType(Transaction& tr, const QString& table, const QString& field)
     }
 }
 
+// Our own tables beyond the data model (the schema extension, its own version).
+const QStringList kExtensionTables = {"WERSJA_ROZSZERZENIA", "NARZ_PARTIE_STAN"};
+
 const QStringList kTables = {"WERSJA",
                              "FIRMY",
                              "KONFIG",
@@ -194,6 +198,9 @@ private slots:
     void newCardIsItsOwnFirstCard();
 
     void version();
+    void extensionObjects_data();
+    void extensionObjects();
+    void extensionAppliesOnce();
     void rights_data();
     void rights();
     void builtInCounterparties_data();
@@ -261,6 +268,7 @@ void TestSchema::noUnexpectedTables()
         column(db.transaction(), "select rdb$relation_name from rdb$relations where rdb$view_blr is null "
                                  "and coalesce(rdb$system_flag, 0) = 0 order by 1");
     QStringList expected = kTables;
+    expected << kExtensionTables;
     expected.sort();
     QCOMPARE(actual, expected);
 }
@@ -707,6 +715,44 @@ void TestSchema::version()
 {
     test::TestDatabase db;
     QCOMPARE(column(db.transaction(), "select nr_wersji from wersja"), QStringList{"96"});
+    // Our own objects carry their own version; the data model's stays 96.
+    QCOMPARE(db::schemaExtensionVersion(db.transaction()), db::kSchemaExtensionVersion);
+    QCOMPARE(column(db.transaction(), "select nr_wersji from wersja_rozszerzenia"),
+             QStringList{QString::number(db::kSchemaExtensionVersion)});
+    QCOMPARE(db::schemaExtensionScripts().size(), db::kSchemaExtensionVersion);
+}
+
+void TestSchema::extensionObjects_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("balances table")
+        << "select count(*) from rdb$relations where rdb$relation_name = 'NARZ_PARTIE_STAN'";
+    QTest::newRow("balances index")
+        << "select count(*) from rdb$indices where rdb$index_name = 'NARZ_PARTIE_STAN_IDX1' "
+           "and rdb$relation_name = 'NARZ_PARTIE_STAN'";
+    for (const char* t : {"WYDP_PARTIE_AI", "WYDP_PARTIE_AU", "WYDP_PARTIE_AD"})
+        QTest::newRow(t) << QString("select count(*) from rdb$triggers where rdb$trigger_name = '%1' "
+                                    "and rdb$relation_name = 'WYDP' and rdb$trigger_inactive = 0")
+                                .arg(t);
+    for (const char* p : {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ"})
+        QTest::newRow(p)
+            << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
+}
+
+void TestSchema::extensionObjects()
+{
+    QFETCH(QString, sql);
+    test::TestDatabase db;
+    QCOMPARE(column(db.transaction(), sql.toUtf8().constData()), QStringList{"1"});
+}
+
+void TestSchema::extensionAppliesOnce()
+{
+    // A second application (every start, every upgrade) finds nothing to do and changes nothing.
+    test::TestDatabase db;
+    db.transaction().commit();
+    QCOMPARE(db::applySchemaExtension(db.attachment()), db::kSchemaExtensionVersion);
+    QCOMPARE(column(db.transaction(), "select count(*) from wersja_rozszerzenia"), QStringList{"1"});
 }
 
 void TestSchema::rights_data()

@@ -1,0 +1,258 @@
+#include "core/documents/documentkinds.h"
+#include "db/app/databasecheck.h"
+#include "db/documents/documentnumbering.h"
+#include "db/firebird/attachment.h"
+#include "db/firebird/dberror.h"
+#include "db/firebird/statement.h"
+#include "db/schema/schema.h"
+#include "support/stockfixture.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+#include <QUuid>
+#include <csignal>
+#include <cstdio>
+
+// Saves of issue documents on a Firebird server, by separate processes: this executable run with
+// STELMAR_SAVE_WORKER set saves documents (see saveDocuments) instead of running the tests.
+
+using namespace stelmar;
+using test::dec;
+
+namespace {
+
+constexpr int kLinesPerDocument = 3;
+const QDate kDay(2026, 5, 4);
+
+db::ConnectionParams serverParams(const QString& path)
+{
+    db::ConnectionParams p;
+    p.server = qEnvironmentVariable("STELMAR_TEST_SERVER");
+    p.path = path;
+    p.password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
+    return p;
+}
+
+const stelmar::documents::DocumentKind& issueKind()
+{
+    return *stelmar::documents::findDocumentKind(QStringLiteral("WYDANIE"));
+}
+
+// One save as the document screen's OK makes it, in one transaction: the header, its lines (one
+// piece each from the tool's lot), the number, the stock of the tool recounted, commit. Returns
+// the document's key and number.
+QPair<int, int> saveOneDocument(db::Attachment& att, int narzPk, int lot)
+{
+    db::Transaction tr(att);
+    db::documents::HeaderDraft draft = db::documents::createHeader(tr, issueKind(), QVariant(), kDay);
+    draft.kontPk = -1;
+    db::documents::insertHeader(tr, draft, 1);
+    test::StockFixture fx(tr);
+    for (int i = 0; i < kLinesPerDocument; ++i)
+        fx.addLine(draft.wydPk, narzPk, Decimal(), dec("1"), lot);
+    const auto numbered = db::documents::numberDocument(tr, draft.wydPk, issueKind());
+    fx.exec(QStringLiteral(
+                "UPDATE NARZ SET STAN_AKT = (SELECT COALESCE(SUM(COALESCE(PRZYCHOD, 0) - "
+                "COALESCE(ROZCHOD, 0)), 0) FROM WYDP WHERE WYDP.NARZ_PK = NARZ.NARZ_PK) WHERE NARZ_PK = ?"),
+            {narzPk});
+    tr.commit();
+    return {draft.wydPk, numbered.number};
+}
+
+// Worker: STELMAR_SAVE_WORKER="PATH NARZ_PK LOT COUNT" (COUNT 0: until killed). Prints
+// "saved KEY NUMBER" after each commit; exit code 0 when every save succeeded.
+int saveDocuments()
+{
+    const QStringList args = qEnvironmentVariable("STELMAR_SAVE_WORKER").split(u' ');
+    if (args.size() != 4)
+        return 2;
+    try {
+        db::Attachment att = db::Attachment::connect(serverParams(args[0]));
+        const int count = args[3].toInt();
+        for (int i = 0; count == 0 || i < count; ++i) {
+            const auto [key, number] = saveOneDocument(att, args[1].toInt(), args[2].toInt());
+            std::printf("saved %d %d\n", key, number);
+            std::fflush(stdout);
+        }
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
+
+QList<QPair<int, int>> savedLines(const QByteArray& output)
+{
+    QList<QPair<int, int>> saved;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3 && parts[0] == "saved")
+            saved << QPair<int, int>(parts[1].toInt(), parts[2].toInt());
+    }
+    return saved;
+}
+
+} // namespace
+
+class TestDocumentReliability : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_path;
+    QList<int> m_tools;
+    QList<int> m_lots;
+
+    QProcess* startWorker(int tool, int count)
+    {
+        auto* p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("STELMAR_SAVE_WORKER",
+                   QString("%1 %2 %3 %4").arg(m_path).arg(m_tools[tool]).arg(m_lots[tool]).arg(count));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(QCoreApplication::applicationFilePath(), {});
+        return p;
+    }
+
+    // Every document whole: numbered, with all its lines; returns the numbers.
+    QList<int> verifyWholeDocuments(db::Transaction& tr, int expectedDocuments)
+    {
+        db::Statement st(tr, "SELECT D.WYD_PK, D.DOKUMENT, COUNT(P.WYDP_PK) FROM WYD D LEFT JOIN WYDP P ON "
+                             "P.WYD_PK = D.WYD_PK WHERE D.RODZAJ = 'W' GROUP BY 1, 2 ORDER BY 2");
+        st.execute();
+        QList<int> numbers;
+        while (st.next()) {
+            if (st.isNull(1) || st.value(2).toInt() != kLinesPerDocument)
+                qWarning("document %d: number %s, %d lines", st.value(0).toInt(),
+                         qPrintable(st.value(1).toString()), st.value(2).toInt());
+            else
+                numbers << st.value(1).toInt();
+        }
+        if (expectedDocuments >= 0 && numbers.size() != expectedDocuments)
+            qWarning("%lld whole documents, %d expected", qlonglong(numbers.size()), expectedDocuments);
+        return numbers;
+    }
+
+    QStringList check()
+    {
+        db::Attachment att = db::Attachment::connect(serverParams(m_path));
+        db::TransactionOptions snapshot;
+        snapshot.isolation = db::TransactionOptions::Isolation::Snapshot;
+        db::Transaction tr(att, snapshot);
+        return db::checkDatabase(tr);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
+        if (qEnvironmentVariable("STELMAR_TEST_SERVER").isEmpty() || dir.isEmpty()) {
+            if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))
+                QFAIL("the test script started a Firebird server but did not say where");
+            QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");
+        }
+    }
+
+    void init()
+    {
+        // A database of its own for each test: two tools, each with a lot of 100 000 pieces.
+        m_path = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR") + "/saves-" +
+                 QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
+        db::Attachment att = db::createDatabase(serverParams(m_path));
+        db::Transaction tr(att);
+        test::StockFixture fx(tr);
+        m_tools = {101, 102};
+        m_lots.clear();
+        const int receipt = fx.addHeader("P", 1, kDay, {}, 1);
+        for (int tool : m_tools) {
+            fx.addTool(tool, 1, QString("NARZĘDZIE %1").arg(tool));
+            m_lots << fx.addReceiptLine(receipt, tool, dec("100000"));
+        }
+        fx.exec("UPDATE NARZ SET STAN_AKT = 100000");
+        tr.commit();
+    }
+
+    void cleanup()
+    {
+        try {
+            db::Attachment::connect(serverParams(m_path)).dropDatabase();
+        } catch (const db::DbError&) {
+        }
+    }
+
+    void twoProcessesSaveOneSeries()
+    {
+        constexpr int kEach = 300;
+        QProcess* a = startWorker(0, kEach);
+        QProcess* b = startWorker(1, kEach);
+        for (QProcess* p : {a, b}) {
+            QVERIFY(p->waitForFinished(300000));
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     p->readAllStandardError().constData());
+        }
+        const auto savedA = savedLines(a->readAllStandardOutput());
+        const auto savedB = savedLines(b->readAllStandardOutput());
+        QCOMPARE(savedA.size(), kEach);
+        QCOMPARE(savedB.size(), kEach);
+
+        db::Attachment att = db::Attachment::connect(serverParams(m_path));
+        db::Transaction tr(att);
+        QList<int> numbers = verifyWholeDocuments(tr, 2 * kEach);
+        QCOMPARE(numbers.size(), 2 * kEach);
+        // No number twice, no gap: 1 .. 600 exactly, and each process saw the number it stored.
+        for (int i = 0; i < numbers.size(); ++i)
+            QCOMPARE(numbers[i], i + 1);
+        QSet<int> told;
+        for (const auto& [key, number] : savedA + savedB)
+            told.insert(number);
+        QCOMPARE(told.size(), 2 * kEach);
+        const QStringList faults = check();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    void killedDuringSaves()
+    {
+        // SIGKILL at random moments of a process saving documents one after another: what it
+        // committed stays whole, what it did not is gone, and the check finds nothing.
+        QSet<int> committed;
+        for (int round = 0; round < 20; ++round) {
+            QProcess* p = startWorker(round % 2, 0);
+            QVERIFY(p->waitForStarted());
+            QTest::qWait(int(QRandomGenerator::global()->bounded(150, 900)));
+            ::kill(pid_t(p->processId()), SIGKILL);
+            QVERIFY(p->waitForFinished(30000));
+            for (const auto& [key, number] : savedLines(p->readAllStandardOutput()))
+                committed.insert(key);
+            delete p;
+        }
+        db::Attachment att = db::Attachment::connect(serverParams(m_path));
+        db::Transaction tr(att);
+        test::StockFixture fx(tr);
+        const int headers = fx.scalar("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W'").toInt();
+        const QList<int> numbers = verifyWholeDocuments(tr, -1);
+        QCOMPARE(numbers.size(), headers);    // no torn document
+        QVERIFY(headers >= committed.size()); // every save reported as done is there
+        for (int key : std::as_const(committed))
+            QCOMPARE(fx.scalar("SELECT COUNT(*) FROM WYD WHERE WYD_PK = ?", {key}).toInt(), 1);
+        for (int i = 0; i < numbers.size(); ++i)
+            QCOMPARE(numbers[i], i + 1);
+        qInfo("%d documents saved by 20 processes killed at random", headers);
+        const QStringList faults = check();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("STELMAR_SAVE_WORKER"))
+        return saveDocuments();
+    TestDocumentReliability test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_documentreliability.moc"
