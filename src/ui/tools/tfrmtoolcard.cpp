@@ -177,22 +177,9 @@ void TfrmToolCard::buildBars()
     m_ubNarz->setConfirmHandler([this](const QString& text) { return messages().confirmOk(text); });
     connect(m_chkZlikwidowane, &QCheckBox::toggled, this, &TfrmToolCard::showLiquidated);
 
-    // The delete of the cards is the screen's own (the check against document lines first).
-    if (QAction* del = m_ubNarz->action(UpdateBar::Delete)) {
-        auto* own = new QAction(del->icon(), del->text(), m_ubNarz);
-        own->setObjectName(QStringLiteral("actUsunNarz"));
-        own->setToolTip(del->toolTip());
-        m_ubNarz->insertAction(del, own);
-        del->setVisible(false);
-        connect(del, &QAction::changed, own, [own, del] { own->setEnabled(del->isEnabled()); });
-        own->setEnabled(del->isEnabled());
-        connect(own, &QAction::triggered, this, [this] {
-            if (m_ubNarz->dataset() == m_ds.qrNarz)
-                deleteCard();
-            else
-                m_ubNarz->remove();
-        });
-    }
+    // A tool used on any document line is not deleted; its rental prices go with it otherwise.
+    m_ubNarz->setDeleteCheck([this](db::Dataset* ds) { return ds != m_ds.qrNarz || deletable(); });
+    connect(m_ds.qrNarz, &db::Dataset::deleted, this, [this] { m_priceCache.remove(m_deletingKey.toInt()); });
     connect(m_ubNarz, &UpdateBar::aboutToAct, this, [this](UpdateBar::Button b) {
         if (m_ubNarz->dataset() != m_ds.qrNarz)
             return;
@@ -500,6 +487,15 @@ void TfrmToolCard::setUpPatterns()
     m_fsIndeks->setEdit(m_indexPatterns ? m_ebIndeks : nullptr);
     m_ebNazwa->installEventFilter(this);
     m_ebIndeks->installEventFilter(this);
+    // The lists put a picked pattern into the edit (and Esc empties it) as the program, not as typing:
+    // the row takes that text too.
+    for (DbLineEdit* edit : {m_ebNazwa, m_ebIndeks})
+        connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString& text) {
+            db::Dataset* ds = m_ds.qrNarz;
+            if (isEditing(ds) && edit->link()->canWrite() &&
+                ds->value(edit->link()->column()).toString() != text)
+                ds->setValue(edit->link()->column(), text);
+        });
 }
 
 void TfrmToolCard::openCards()
@@ -977,27 +973,23 @@ bool TfrmToolCard::addComponent()
     return true;
 }
 
-bool TfrmToolCard::deleteCard()
+bool TfrmToolCard::deletable()
 {
-    db::Dataset* ds = m_ds.qrNarz;
-    if (ds->state() != State::Browse || ds->isEmpty() || !ds->canDelete())
-        return false;
-    m_pcNarz->setCurrentWidget(m_tsDane);
+    m_deletingKey = m_ds.qrNarz->keyValue();
     try {
-        if (db::tools::toolOnDocumentLines(transaction(), ds->keyValue())) {
-            messages().warning(QStringLiteral("Nie można usunąć narzędzia, ponieważ istnieje powiązanie do "
-                                              "narzędzia w innych dokumentach!"));
-            return false;
-        }
+        if (!db::tools::toolOnDocumentLines(transaction(), m_ds.qrNarz->keyValue()))
+            return true;
+        messages().warning(QStringLiteral("Nie można usunąć narzędzia, ponieważ istnieje powiązanie do "
+                                          "narzędzia w innych dokumentach!"));
     } catch (const db::DbError& e) {
         messages().error(e.message());
-        return false;
     }
-    const int key = ds->keyValue().toInt();
-    if (!m_ubNarz->remove())
-        return false;
-    m_priceCache.remove(key);
-    return true;
+    return false;
+}
+
+bool TfrmToolCard::deleteCard()
+{
+    return m_ubNarz->dataset() == m_ds.qrNarz && m_ubNarz->remove();
 }
 
 QString TfrmToolCard::exportCards()

@@ -131,6 +131,7 @@ private:
     void buildOtherPages();
     void buildPrintButtons(QWidget* strip);
     void applyRights();
+    bool deletable();
     void setUpPatterns();
     void openCards();
     void cardChanged();
@@ -203,7 +204,7 @@ private:
     int m_priceRow = -1;
     QHash<int, QList<db::tools::RentalPrice>> m_priceCache;
 
-    QVariant m_detailsKey; // the card the turnover/components/inspections were read for
+    QVariant m_deletingKey; // the card the turnover/components/inspections were read for
     int m_lastPage = 1;
     bool m_changingPage = false;
 };
