@@ -29,4 +29,12 @@ QList<FastSearchEntry> narrowFastSearch(const QList<FastSearchEntry>& entries, c
     return out;
 }
 
+QString protectPattern(const QString& text, const QString& pattern, bool deleteKey)
+{
+    if (pattern.isEmpty() || text.left(pattern.size()) == pattern)
+        return text;
+    const qsizetype drop = deleteKey ? pattern.size() - 1 : pattern.size() + 1;
+    return pattern + text.mid(drop);
+}
+
 } // namespace stelmar

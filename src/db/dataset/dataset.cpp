@@ -1891,6 +1891,31 @@ bool Dataset::insert()
     return true;
 }
 
+int Dataset::columnLength(const QString& name) const
+{
+    const int i = columnIndex(name);
+    return i >= 0 && i < d->selectColumnCount ? d->columns[i].length : 0;
+}
+
+QString Dataset::overlongColumnText() const
+{
+    if (d->state != State::Edit && d->state != State::Insert)
+        return {};
+    for (int i = 0; i < d->selectColumnCount; ++i) {
+        const int length = d->columns[i].length;
+        if (length <= 0)
+            continue;
+        const QVariant v = value(i);
+        if (v.metaType() != QMetaType::fromType<QString>() || v.toString().size() <= length)
+            continue;
+        QString title = columnTitle(d->columns[i].name);
+        if (title.isEmpty())
+            title = d->columns[i].name;
+        return QStringLiteral("Tekst w polu „%1” jest za długi (najwyżej %2 znaków).").arg(title).arg(length);
+    }
+    return {};
+}
+
 bool Dataset::post()
 {
     if (const QString refused = takePendingInput(); !refused.isEmpty()) {
@@ -1905,6 +1930,10 @@ bool Dataset::post()
         d->setError(DbError(requiredFieldText(d->requiredColumns.value(d->columns[missing].name.toUpper()))));
         emit requiredColumnMissing(missing);
         return false;
+    }
+    if (const QString overlong = overlongColumnText(); !overlong.isEmpty()) {
+        d->setError(DbError(overlong));
+        return false; // the row stays in edit: nothing typed is cut away unseen
     }
     const bool inserting = d->state == State::Insert;
     if (!inserting && !isModified()) {

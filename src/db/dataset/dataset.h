@@ -191,6 +191,11 @@ public:
     // when the select list does not say.
     QString columnExpression(const QString& name) const;
     bool isCalculated(int column) const;
+    // Characters a text column of the select holds (0: not a text column or not known yet).
+    int columnLength(const QString& name) const;
+    // The text of the first text column of the row being edited that is longer than its column
+    // holds: "Tekst w polu „Nazwa” jest za długi (najwyżej 50 znaków)."; empty when none is.
+    QString overlongColumnText() const;
 
     int rowCount() const;      // rows held so far (fetched)
     bool canFetchMore() const; // more rows after the last one held

@@ -19,6 +19,7 @@
 #include "ui/archive/tfrmarchkonfig.h"
 #include "ui/catalogue/dictionaries.h"
 #include "ui/tools/tfrmlista.h"
+#include "ui/tools/tfrmtoolcard.h"
 #include "ui/tools/tfrmzapo.h"
 
 #include <QApplication>
@@ -167,8 +168,16 @@ void TfrmMain::buildMenus()
     m_actions.insert(sepMagazyny->objectName(), sepMagazyny);
 
     QMenu* narzedzia = bar->addMenu(QStringLiteral("&Narzędzia"));
-    addEntry(narzedzia, QStringLiteral("actToolCard"), QStringLiteral("Kartoteka narzędziowa"), {},
-             QStringLiteral("system-file-manager"));
+    addEntry(
+        narzedzia, QStringLiteral("actToolCard"), QStringLiteral("Kartoteka narzędziowa"),
+        [this] {
+            // The entry and its button stay off while the card is open.
+            QAction* entry = action(QStringLiteral("actToolCard"));
+            entry->setEnabled(false);
+            (new TfrmToolCard(session(), this))->exec();
+            entry->setEnabled(true);
+        },
+        QStringLiteral("system-file-manager"));
     addEntry(narzedzia, QStringLiteral("actZapo"), QStringLiteral("Zestawienie zapotrzebowań narzędzi"),
              [this] { (new TfrmZapo(session(), this))->exec(); });
     addEntry(narzedzia, QStringLiteral("actLista"), QStringLiteral("Lista narzędziowa"),

@@ -163,6 +163,10 @@ bool UpdateBar::remove()
         return false;
     const State before = m_dataset->state();
     emit aboutToAct(Delete);
+    if (m_deleteCheck && !m_deleteCheck(m_dataset)) {
+        emit acted(Delete, before);
+        return false;
+    }
     const QString text = m_dataset->deleteConfirmation();
     bool confirmed = true;
     if (!text.isEmpty()) {

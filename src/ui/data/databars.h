@@ -53,6 +53,9 @@ public:
     // Asks the dataset's delete confirmation; true deletes. The default asks with OK and Cancel.
     // An empty confirmation text deletes without asking.
     void setConfirmHandler(std::function<bool(const QString&)> handler) { m_confirm = std::move(handler); }
+    // Runs before a delete is confirmed (the tool card's check against document lines): false stops
+    // the delete without asking; the check tells the operator why.
+    void setDeleteCheck(std::function<bool(db::Dataset*)> check) { m_deleteCheck = std::move(check); }
     QAction* action(Button button) const;
     void updateActions() override;
 
@@ -76,6 +79,7 @@ private:
     QHash<int, QAction*> m_actions;
     Buttons m_buttons = All;
     std::function<bool(const QString&)> m_confirm;
+    std::function<bool(db::Dataset*)> m_deleteCheck;
 };
 
 // Search (enter search mode), apply the criteria, clear them, recall the last ones, count the rows.

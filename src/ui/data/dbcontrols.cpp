@@ -71,6 +71,10 @@ void DbLineEdit::edited(const QString& text)
 
 void DbLineEdit::refresh()
 {
+    // The column's width limits what can be typed (a longer stored value is still shown whole).
+    const db::Dataset* ds = m_link->dataset();
+    const int length = ds && m_link->isBound() ? ds->columnLength(m_link->column()) : 0;
+    setMaxLength(length > 0 ? qMax(length, int(textOf(m_link->value()).size())) : 32767);
     const QString text = textOf(m_link->value());
     if (text != QLineEdit::text())
         setText(text);
