@@ -54,6 +54,8 @@ QWidget* makeControl(const FieldRow& row, db::Dataset* dataset, QWidget* parent)
     }
     case C::Number: {
         auto* number = new DbNumberEdit(parent);
+        if (!row.format.isEmpty())
+            number->setDisplayFormat(row.format);
         number->bind(dataset, row.column);
         number->link()->setReadOnly(row.readOnly);
         return number;

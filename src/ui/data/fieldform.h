@@ -27,6 +27,7 @@ struct FieldRow
     Control control = Control::Text;
     QString objectName; // component name (ebNazwa)
     QString inputMask;  // Text: a QLineEdit input mask such as "99-999"
+    QString format;     // Number: the display picture ("#0", "#0.00")
     bool readOnly = false;
     // Lookup: the list dataset, its key and shown columns.
     db::Dataset* list = nullptr;

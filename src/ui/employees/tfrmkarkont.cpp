@@ -85,7 +85,7 @@ QList<FieldRow> TfrmKarKont::fieldRows()
         r->listKey = QLatin1String(key);
         r->listText = QLatin1String(shown);
     };
-    add("KONT", QStringLiteral("Nr Kontrahenta  "), C::Number, "ebKont");
+    add("KONT", QStringLiteral("Nr Kontrahenta  "), C::Number, "ebKont")->format = QStringLiteral("#0");
     add("ID", QStringLiteral("Identyfikator ID  "), C::Text, "ebId");
     add("NAZWA", QStringLiteral("Nazwa  "), C::Text, "ebNazwa");
     add("NAZWA2", QString(), C::Text, "ebNazwa2");
