@@ -20,6 +20,7 @@
 #include "ui/app/tfrmnowehaslo.h"
 #include "ui/app/tfrmparameters.h"
 #include "ui/app/tfrmsysadm.h"
+#include "ui/employees/tfrmkarkont.h"
 #include "ui/archive/tfrmarchiwizacja.h"
 #include "ui/archive/tfrmarchkonfig.h"
 #include "ui/base/messages.h"
@@ -244,6 +245,20 @@ int main(int argc, char** argv)
         picker->DataSource->open();
         picker->Execute();
         list->reject();
+
+        // The employee register: the list, one person's data and the tools the person holds.
+        {
+            run.session.parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("T"));
+            auto* employees = new ui::TfrmKarKont1(run.session, &window);
+            employees->show();
+            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow.png"));
+            employees->qrKar->last();
+            employees->turnTo(employees->dataPage());
+            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow-dane.png"));
+            employees->pages()->setCurrentWidget(employees->holdingsPage());
+            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow-stany.png"));
+            employees->reject();
+        }
 
         auto* sysAdm = new ui::TfrmSysAdm(run.session, &window);
         sysAdm->show();

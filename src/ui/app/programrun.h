@@ -20,6 +20,8 @@ class TdmMain;
 
 namespace stelmar::ui {
 
+class TfrmKarKont1;
+
 // What lives for the whole run of the program, across the main windows an operator change creates:
 // the session (its values are re-established by every new main window; the failed-login counter
 // carries over), the installation's settings, the operator-change flag, the splash screen shown
@@ -51,6 +53,9 @@ struct ProgramRun
     std::function<bool(db::Session& session, QWidget* parent)> login;
     // The automatic backup when KONFIG.ARCHIWIZACJA is "T" (ui/archive/automaticbackuphost.h); empty: none.
     std::function<void(db::Session& session, QWidget* parent)> automaticBackup;
+    // Called with the employee register before it is shown: connects the badge reader to its
+    // badgeRead() and gives it the code dialog of "wprowadź kod" (setCodeEntryDialog); empty: none.
+    std::function<void(TfrmKarKont1& registry)> employeeRegistryOpened;
 };
 
 } // namespace stelmar::ui

@@ -18,6 +18,7 @@
 #include "ui/app/tfrmzmhasla.h"
 #include "ui/archive/tfrmarchkonfig.h"
 #include "ui/catalogue/dictionaries.h"
+#include "ui/employees/tfrmkarkont.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmtoolcard.h"
 #include "ui/tools/tfrmzapo.h"
@@ -132,8 +133,10 @@ void TfrmMain::buildMenus()
         });
     };
     QMenu* kartoteki = bar->addMenu(QStringLiteral("&Kartoteki"));
-    addEntry(kartoteki, QStringLiteral("actKarKont1"), QStringLiteral("Kartoteka pracowników"), {},
-             QStringLiteral("system-users"))
+    addEntry(
+        kartoteki, QStringLiteral("actKarKont1"), QStringLiteral("Kartoteka pracowników"),
+        [this] { openEmployeeRegistry(session(), this, m_run.employeeRegistryOpened); },
+        QStringLiteral("system-users"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     kartoteki->addSeparator();
     addEntry(kartoteki, QStringLiteral("actKont_grupy"), QStringLiteral("Słownik grup kontrahentów"),

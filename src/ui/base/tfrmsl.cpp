@@ -245,7 +245,7 @@ void TfrmSl::firstShown()
         if (!qrKar->isOpen())
             qrKar->open(); // follows the caller's key in picker mode
         bindOptionalPages();
-        if (searchModeOnShow(session())) {
+        if (opensInSearchMode()) {
             turnTo(m_tsDane);
             qrKar->enterSearch();
         }
@@ -253,6 +253,11 @@ void TfrmSl::firstShown()
         messages().error(QString::fromUtf8(e.what()));
     }
     remember();
+}
+
+bool TfrmSl::opensInSearchMode() const
+{
+    return searchModeOnShow(session());
 }
 
 QWidget* TfrmSl::controlFor(const QString& column) const

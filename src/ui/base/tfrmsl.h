@@ -74,6 +74,8 @@ public slots:
 
 protected:
     void firstShown() override;
+    // Whether the registry opens in search mode: the parameter TRYB_WYSZUKIWANIA is "T".
+    virtual bool opensInSearchMode() const;
     // The control that shows a column on the data pages (the double click focuses it).
     QWidget* controlFor(const QString& column) const;
 

@@ -382,7 +382,8 @@ private slots:
         QVERIFY(waitReady(w));
         for (const char* name : {"actKarRodzaj", "actKarMagazyny", "actMPK", "actKont_grupy"})
             QVERIFY(w.action(name)->isEnabled());
-        for (const char* name : {"actParameters", "actZmHasla", "actKarOperN", "actLista", "actZapo"})
+        for (const char* name : {"actParameters", "actZmHasla", "actKarOperN", "actLista", "actZapo",
+                                 "actKarKont1", "btnKlient"})
             QVERIFY(w.action(name)->isEnabled());
         // The operator register needs right 13: the rights message instead of the screen.
         w.action("actKarOperN")->trigger();
