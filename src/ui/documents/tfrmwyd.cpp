@@ -694,6 +694,10 @@ void TfrmWyd::firstShown()
     TfrmMoja::firstShown();
     openLists();
     startNewHeader();
+    // The bars serve the header until the lines page is shown.
+    m_ubWyd->setDataset(m_ds.qrWyd);
+    m_sbWyd->setDataset(m_ds.qrWyd);
+    m_nbWyd->setDataset(m_ds.qrWyd);
     updateControls();
     statusBar()->showMessage(QStringLiteral(" pozycji:  %1").arg(m_ds.qrWyd->rowCount()));
     if (m_newKey.isValid()) {
