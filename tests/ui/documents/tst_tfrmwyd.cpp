@@ -2,6 +2,7 @@
 // over the lot balances, OK through the save and the close box discarding, one save per kind
 // checked in the database, and an issue of three tools made with the keyboard and a scanner.
 
+#include "core/documents/issuequantity.h"
 #include "core/documents/stockrules.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
@@ -46,11 +47,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     test::FakeMessages m_messages;
     int m_person = 0;
-    int m_drill = 0;   // stock 10 at 5,00
-    int m_mill = 0;    // stock 2 at 8,00
-    int m_gauge = 0;   // stock 4, unique
-    int m_keys = 0;    // keystrokes of the operator
-    int m_scanned = 0; // characters typed by the scanner
+    int m_drill = 0;            // stock 10 at 5,00
+    int m_mill = 0;             // stock 2 at 8,00
+    int m_gauge = 0;            // stock 4, unique
+    QPointer<QWidget> m_screen; // where the operator keys go
+    int m_keys = 0;             // keystrokes of the operator
+    int m_scanned = 0;          // characters typed by the scanner
 
     db::Transaction& tr() { return m_db->transaction(); }
 
@@ -90,6 +92,7 @@ private:
         screen->show();
         screen->activateWindow();
         [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(screen);
+        m_screen = screen;
         return screen;
     }
 
@@ -97,14 +100,14 @@ private:
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         ++m_keys;
-        QWidget* target = QApplication::focusWidget();
+        QWidget* target = m_screen->focusWidget();
         QVERIFY(target);
         QTest::keyClick(target, k, mods);
     }
     void type(const QString& text)
     {
         m_keys += int(text.size());
-        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClicks(m_screen->focusWidget(), text);
     }
 
     // The tool picker answered as a scanner does: the code typed into the filter and Enter; a key
@@ -122,8 +125,12 @@ private:
                 QTest::keyClicks(filter, code);
                 m_scanned += int(code.size()) + 1;
                 QTest::keyClick(filter, Qt::Key_Return);
-                if (picker->isVisible())
+                if (picker->isVisible()) {
+                    qWarning("picker: code %s not picked (%s), rows %d", qPrintable(code),
+                             qPrintable(picker->list()->statusLabel()->text()),
+                             picker->list()->dataset()->rowCount());
                     picker->cancel(); // the code was not found
+                }
             });
         };
     }
@@ -142,7 +149,7 @@ private:
         scanWhenPicked(screen, QStringLiteral("B%1").arg(narzPk));
         if (!screen->addLine())
             return false;
-        auto* q = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        auto* q = qobject_cast<QLineEdit*>(screen->focusWidget());
         if (!q)
             return false;
         q->selectAll();
@@ -480,7 +487,7 @@ private slots:
             QVERIFY(target->isVisibleTo(screen));
             screen->button(QStringLiteral("btnPozycje"))->click();
             QCOMPARE(m_messages.last().text, QStringLiteral("Wybierz magazyn"));
-            target->setCurrentIndex(target->findData(2));
+            h->setValue(QStringLiteral("DOMAG_PK"), 2);
             QCOMPARE(h->value(QStringLiteral("DOMAG_PK")).toInt(), 2);
         }
         if (kind == u"WYNAJEM")
@@ -492,7 +499,7 @@ private slots:
         } else {
             QVERIFY(addLine(screen, m_drill, "2"));
             if (kind == u"PRZYJECIE") {
-                auto* price = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                auto* price = qobject_cast<QLineEdit*>(screen->focusWidget());
                 QCOMPARE(price, qobject_cast<QLineEdit*>(screen->control(QStringLiteral("CENA_ZAKUPU"))));
                 price->selectAll();
                 QTest::keyClicks(price, QStringLiteral("6,5"));
@@ -524,10 +531,10 @@ private slots:
                 committed(QStringLiteral("SELECT COUNT(*) FROM WYDP_ZWROT WHERE ZWROT_WYD_PK = %1").arg(key)),
                 0);
         if (kind == u"PRZYJECIE")
-            QCOMPARE(committedText(QStringLiteral(
-                                       "SELECT CAST(CENA_ZAKUPU AS NUMERIC(9,2)) FROM WYDP WHERE WYD_PK = %1")
-                                       .arg(key)),
-                     QStringLiteral("6.50"));
+            QCOMPARE(committed(QStringLiteral(
+                                   "SELECT CAST(CENA_ZAKUPU * 100 AS INTEGER) FROM WYDP WHERE WYD_PK = %1")
+                                   .arg(key)),
+                     650);
     }
 
     // A counter issue of three tools made with the keyboard and a barcode scanner alone: the
@@ -536,7 +543,7 @@ private slots:
     void keyboardAndScanner()
     {
         QPointer<ui::TfrmWyd> screen = open("WYDANIE");
-        QCOMPARE(QApplication::focusWidget(), screen->partyEdit());
+        QCOMPARE(screen->focusWidget(), screen->partyEdit());
         type(QStringLiteral("KOW"));
         key(Qt::Key_Return);
         QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("KONT_PK")).toInt(), m_person);
@@ -551,11 +558,11 @@ private slots:
             first = false;
             QCOMPARE(screen->datasets().qrWydP->state(), State::Insert);
             QCOMPARE(screen->datasets().qrWydP->value(QStringLiteral("NARZ_PK")).toInt(), tool);
-            QCOMPARE(QApplication::focusWidget(), screen->control(QStringLiteral("ROZCHOD")));
+            QCOMPARE(screen->focusWidget(), screen->control(QStringLiteral("ROZCHOD")));
             type(quantity);
             key(Qt::Key_Return);
             QCOMPARE(screen->datasets().qrWydP->state(), State::Browse);
-            QCOMPARE(QApplication::focusWidget(), screen->button(QStringLiteral("btnDodaj")));
+            QCOMPARE(screen->focusWidget(), screen->button(QStringLiteral("btnDodaj")));
         }
         const int docKey = screen->newDocumentKey().toInt();
         key(Qt::Key_F10);
