@@ -361,6 +361,17 @@ ReportTemplate ReportTemplate::load(const QString& path)
     return fromText(QString::fromUtf8(file.readAll()), QFileInfo(path).fileName());
 }
 
+ReportTemplate ReportTemplate::withTopMargin(double millimetres) const
+{
+    ReportTemplate result = *this;
+    // The layout is in millimetres (pageLayoutOf); a margin past the page is refused by Qt.
+    if (millimetres < 0 || !result.m_layout.setTopMargin(millimetres))
+        throw PrintError(QStringLiteral("Margines górny %1 mm nie mieści się na stronie wydruku %2.")
+                             .arg(millimetres)
+                             .arg(m_name));
+    return result;
+}
+
 ReportTemplate ReportTemplate::fromText(const QString& text, const QString& name)
 {
     ReportTemplate result;

@@ -76,6 +76,8 @@ public:
 
     QString name() const { return m_name; }
     QPageLayout pageLayout() const { return m_layout; }
+    // The same template with another top margin (millimetres): label sheets are aligned by it.
+    ReportTemplate withTopMargin(double millimetres) const;
     QString styleSheet() const { return m_style; }
     const TemplatePart& header() const { return *m_header; }
     const TemplatePart& body() const { return *m_body; }

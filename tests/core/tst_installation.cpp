@@ -20,6 +20,11 @@ private slots:
         QCOMPARE(info.guideFile, "Instrukcja.pdf");
         QCOMPARE(info.supportEmail, "");
         QCOMPARE(InstallationInfo::fromIni(IniFile()).guideFile, QString(kDefaultGuideFile));
+        QCOMPARE(info.dataMatrixCommand, "");
+        // The label printer's command, as it stands but for blanks at its ends.
+        const IniFile labels =
+            IniFile::fromText("[PROGRAM]\nETYKIETY_DATAMATRIX=  lp -d ETYKIETY -o raw dmkod.prn \n");
+        QCOMPARE(InstallationInfo::fromIni(labels).dataMatrixCommand, "lp -d ETYKIETY -o raw dmkod.prn");
     }
 
     void webPage_data()

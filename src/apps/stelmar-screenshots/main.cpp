@@ -13,6 +13,8 @@
 #include "db/firebird/embeddedruntime.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/tools/toollabels.h"
+#include "print/reportrenderer.h"
 #include "ui/app/application.h"
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmlogin.h"
@@ -20,14 +22,16 @@
 #include "ui/app/tfrmnowehaslo.h"
 #include "ui/app/tfrmparameters.h"
 #include "ui/app/tfrmsysadm.h"
-#include "ui/employees/tfrmkarkont.h"
 #include "ui/archive/tfrmarchiwizacja.h"
 #include "ui/archive/tfrmarchkonfig.h"
 #include "ui/base/messages.h"
 #include "ui/base/tdictionary.h"
 #include "ui/catalogue/dictionaries.h"
 #include "ui/data/databars.h"
+#include "ui/employees/tfrmkarkont.h"
+#include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
+#include "ui/tools/toollabelprinting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +41,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabWidget>
@@ -258,6 +263,33 @@ int main(int argc, char** argv)
             employees->pages()->setCurrentWidget(employees->holdingsPage());
             ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow-stany.png"));
             employees->reject();
+        }
+        // The label dialog in barcode mode with an index prefix typed, and the first tool's 50 x 30 label
+        // as printed (300 dpi).
+        auto* labels = new ui::TfrmEtykiety(run.session, &window);
+        labels->setMode(ui::TfrmEtykiety::kBarcodeMode);
+        labels->show();
+        labels->indexEdit()->setText(QStringLiteral("WIE"));
+        ok &= save(labels, out, QStringLiteral("etykiety-kod-kreskowy.png"));
+        labels->reject();
+        db::tools::LabelSelection withBarcode;
+        withBarcode.barcodes = true;
+        const QList<ReportRecord> tools =
+            db::tools::labelReportData(trMain, withBarcode).lists.value("etykiety");
+        if (!tools.isEmpty()) {
+            const QVariant key = tools.first().values.value(QStringLiteral("NARZ_PK"));
+            ok &= ui::printCardLabel50x30(
+                &window, run.session, trMain, key, [&](std::shared_ptr<const print::RenderedReport> report) {
+                    const double dpi = 300;
+                    const QSizeF mm = report->pageLayout().fullRect(QPageLayout::Millimeter).size();
+                    QImage page(qRound(mm.width() / 25.4 * dpi), qRound(mm.height() / 25.4 * dpi),
+                                QImage::Format_RGB32);
+                    page.fill(Qt::white);
+                    QPainter painter(&page);
+                    report->paintPage(painter, 0, dpi, dpi);
+                    painter.end();
+                    ok &= page.save(QDir(out).filePath(QStringLiteral("etykieta-50x30.png")));
+                });
         }
 
         auto* sysAdm = new ui::TfrmSysAdm(run.session, &window);

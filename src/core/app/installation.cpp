@@ -16,6 +16,7 @@ InstallationInfo InstallationInfo::fromIni(const IniFile& ini)
     info.guideFile = ini.value(section, QStringLiteral("PODSTAWY"), QString::fromLatin1(kDefaultGuideFile));
     info.webPage = ini.value(section, QStringLiteral("STRONA_WWW"));
     info.supportEmail = ini.value(section, QStringLiteral("EMAIL"));
+    info.dataMatrixCommand = ini.value(section, QStringLiteral("ETYKIETY_DATAMATRIX")).trimmed();
     return info;
 }
 

@@ -8,14 +8,17 @@
 namespace stelmar {
 
 // What an installation says about itself, from section [PROGRAM] of konfig.ini: the maker's notice
-// (after the caption and in the About window), the basics guide, the help web page and the support
-// address. A missing web page or address leaves its menu entry and label out.
+// (after the caption and in the About window), the basics guide, the help web page, the support
+// address and the label printer's command. A missing web page or address leaves its menu entry and label out.
 struct InstallationInfo
 {
     QString maker;        // PRODUCENT
     QString guideFile;    // PODSTAWY: PDF in the working directory
     QString webPage;      // STRONA_WWW
     QString supportEmail; // EMAIL
+    // ETYKIETY_DATAMATRIX: the command that sends "dmkod.prn" from the working directory to the label
+    // printer (e.g. "lp -d ETYKIETY -o raw dmkod.prn"), run without a shell; empty: none.
+    QString dataMatrixCommand;
 
     static InstallationInfo fromIni(const IniFile& ini);
     static InstallationInfo load(const QString& directory = QStringLiteral("."));

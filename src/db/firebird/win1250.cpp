@@ -54,4 +54,20 @@ QString win1250RefusalMessage(const QString& characters)
         .arg(list.join(u", "));
 }
 
+QByteArray toWin1250(QStringView text, char replacement)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80) {
+            bytes.append(char(c));
+            continue;
+        }
+        const auto* found =
+            c > 0xFFFF ? kUpperHalf.end() : std::find(kUpperHalf.begin(), kUpperHalf.end(), char16_t(c));
+        bytes.append(found == kUpperHalf.end() ? replacement : char(0x80 + (found - kUpperHalf.begin())));
+    }
+    return bytes;
+}
+
 } // namespace stelmar::db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -12,5 +13,8 @@ bool isWin1250Encodable(char32_t codePoint);
 QString charactersOutsideWin1250(QStringView text);
 // "Tekst zawiera znaki, których baza danych nie może zapisać: ø, ½"
 QString win1250RefusalMessage(const QString& characters);
+// The text as WIN1250 bytes (files for devices that read the Polish Windows code page); a character
+// WIN1250 lacks becomes `replacement`.
+QByteArray toWin1250(QStringView text, char replacement = '?');
 
 } // namespace stelmar::db

@@ -21,6 +21,7 @@
 #include "ui/catalogue/dictionaries.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
+#include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmtoolcard.h"
 #include "ui/tools/tfrmzapo.h"
@@ -243,10 +244,15 @@ void TfrmMain::buildMenus()
     addEntry(raporty, QStringLiteral("actToolTurnover"), QStringLiteral("Obrót narzędziami "));
     addEntry(raporty, QStringLiteral("actTerminyZwrotow"), QStringLiteral("Terminy zwrotów narzędzi"));
     raporty->addSeparator();
-    addEntry(raporty, QStringLiteral("actEtykiety"), QStringLiteral("Drukowanie etykiet"), {},
-             QStringLiteral("document-print"));
-    addEntry(raporty, QStringLiteral("actEtykietyKod"),
-             QStringLiteral("Oznaczanie narzędzi kodem kreskowym"));
+    addEntry(
+        raporty, QStringLiteral("actEtykiety"), QStringLiteral("Drukowanie etykiet"),
+        [this] { (new TfrmEtykiety(session(), this))->exec(); }, QStringLiteral("document-print"));
+    addEntry(raporty, QStringLiteral("actEtykietyKod"), QStringLiteral("Oznaczanie narzędzi kodem kreskowym"),
+             [this] {
+                 auto* screen = new TfrmEtykiety(session(), this);
+                 screen->setMode(TfrmEtykiety::kBarcodeMode);
+                 screen->exec();
+             });
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actRejestrDokumentow"), QStringLiteral("Rejestr dokumentów"));
     addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"));

@@ -9,6 +9,7 @@
 #include "ui/app/mainwindowhost.h"
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmmain.h"
+#include "ui/tools/tfrmetykiety.h"
 
 #include <QAction>
 #include <QApplication>
@@ -383,8 +384,22 @@ private slots:
         for (const char* name : {"actKarRodzaj", "actKarMagazyny", "actMPK", "actKont_grupy"})
             QVERIFY(w.action(name)->isEnabled());
         for (const char* name : {"actParameters", "actZmHasla", "actKarOperN", "actLista", "actZapo",
-                                 "actKarKont1", "btnKlient"})
+                                 "actKarKont1", "btnKlient", "actEtykiety", "actEtykietyKod"})
             QVERIFY(w.action(name)->isEnabled());
+        // The two label entries open the label dialog, the second in barcode mode.
+        for (const auto& [name, caption] :
+             {std::pair{"actEtykiety", "Wydruk etykiet do opisu narzędzi/półek"},
+              std::pair{"actEtykietyKod", "Wydruk etykiet z kodem kreskowym"}}) {
+            QString shown;
+            QTimer::singleShot(0, &w, [&shown] {
+                if (auto* dialog = qobject_cast<ui::TfrmEtykiety*>(QApplication::activeModalWidget())) {
+                    shown = dialog->windowTitle();
+                    dialog->reject();
+                }
+            });
+            w.action(name)->trigger();
+            QCOMPARE(shown, QString::fromUtf8(caption));
+        }
         // The operator register needs right 13: the rights message instead of the screen.
         w.action("actKarOperN")->trigger();
         QCOMPARE(m_messages->count(), 1);
