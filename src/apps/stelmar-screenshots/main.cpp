@@ -252,6 +252,19 @@ int main(int argc, char** argv)
         picker->Execute();
         list->reject();
 
+        // The employee register: the list, one person's data and the tools the person holds.
+        {
+            run.session.parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("T"));
+            auto* employees = new ui::TfrmKarKont1(run.session, &window);
+            employees->show();
+            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow.png"));
+            employees->qrKar->last();
+            employees->turnTo(employees->dataPage());
+            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow-dane.png"));
+            employees->pages()->setCurrentWidget(employees->holdingsPage());
+            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow-stany.png"));
+            employees->reject();
+        }
         // The label dialog in barcode mode with an index prefix typed, and the first tool's 50 x 30 label
         // as printed (300 dpi).
         auto* labels = new ui::TfrmEtykiety(run.session, &window);

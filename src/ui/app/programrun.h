@@ -21,6 +21,7 @@ class TdmMain;
 namespace stelmar::ui {
 
 class TfrmKarKont1;
+class TfrmWyd;
 
 // What lives for the whole run of the program, across the main windows an operator change creates:
 // the session (its values are re-established by every new main window; the failed-login counter
@@ -56,6 +57,9 @@ struct ProgramRun
     // Called with the employee register before it is shown: connects the badge reader to its
     // badgeRead() and gives it the code dialog of "wprowadź kod" (setCodeEntryDialog); empty: none.
     std::function<void(TfrmKarKont1& registry)> employeeRegistryOpened;
+    // Called with the document screen before it is shown: connects the badge reader to its
+    // badgeRead() and fills its seams (setPrintHandler, setAuthorizationHandler); empty: none.
+    std::function<void(TfrmWyd& screen)> documentScreenOpened;
 };
 
 } // namespace stelmar::ui

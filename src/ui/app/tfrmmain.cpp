@@ -2,6 +2,7 @@
 
 #include "core/app/konfig.h"
 #include "core/app/messages.h"
+#include "core/documents/stockrules.h"
 #include "db/app/login.h"
 #include "db/app/parameters.h"
 #include "db/app/rights.h"
@@ -18,6 +19,7 @@
 #include "ui/app/tfrmzmhasla.h"
 #include "ui/archive/tfrmarchkonfig.h"
 #include "ui/catalogue/dictionaries.h"
+#include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
@@ -193,20 +195,27 @@ void TfrmMain::buildMenus()
     addEntry(narzedzia, QStringLiteral("actSlownikBadan"), QStringLiteral("Słownik rodzajów badań"));
 
     // The document entries open TfrmWyd with a kind; their rights are documentEntryAccess().
+    const auto documents = [this](const char* kindName) {
+        return std::function<void()>([this, k = QString::fromLatin1(kindName)] { openDocuments(k); });
+    };
     QMenu* obrot = bar->addMenu(QStringLiteral("&Obrót"));
-    addEntry(obrot, QStringLiteral("actWydanie"), QStringLiteral("Rejestracja rozchodów"), {},
-             QStringLiteral("go-next"));
-    addEntry(obrot, QStringLiteral("actZwrot"), QStringLiteral("Rejestracja zwrotów"), {},
+    addEntry(obrot, QStringLiteral("actWydanie"), QStringLiteral("Rejestracja rozchodów"),
+             documents("WYDANIE"), QStringLiteral("go-next"));
+    addEntry(obrot, QStringLiteral("actZwrot"), QStringLiteral("Rejestracja zwrotów"), documents("ZWROT"),
              QStringLiteral("go-previous"));
-    addEntry(obrot, QStringLiteral("actPrzyjecie"), QStringLiteral("Rejestracja przyjęć"), {},
-             QStringLiteral("go-down"));
-    addEntry(obrot, QStringLiteral("actKorektaZakupu"), QStringLiteral("Korekty zakupów"));
-    addEntry(obrot, QStringLiteral("actLikwidacja"), QStringLiteral("Likwidacja"), {},
+    addEntry(obrot, QStringLiteral("actPrzyjecie"), QStringLiteral("Rejestracja przyjęć"),
+             documents("PRZYJECIE"), QStringLiteral("go-down"));
+    addEntry(obrot, QStringLiteral("actKorektaZakupu"), QStringLiteral("Korekty zakupów"),
+             documents("KOREKTA_ZAKUPU"));
+    addEntry(obrot, QStringLiteral("actLikwidacja"), QStringLiteral("Likwidacja"), documents("LIKWIDACJA"),
              QStringLiteral("edit-delete"));
-    addEntry(obrot, QStringLiteral("actPrzeniesienie"), QStringLiteral("Przeniesienie międzymagazynowe"))
+    addEntry(obrot, QStringLiteral("actPrzeniesienie"), QStringLiteral("Przeniesienie międzymagazynowe"),
+             documents("Przeniesienie"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    addEntry(obrot, QStringLiteral("actZuzycie"), QStringLiteral("Wydanie do zużycia"), {},
+    addEntry(obrot, QStringLiteral("actZuzycie"), QStringLiteral("Wydanie do zużycia"), documents("ZUZYCIE"),
              QStringLiteral("edit-cut"));
+    // The reservation entry exists but is never shown: no screen of the main window opens the kind.
+    addEntry(obrot, QStringLiteral("actRezerwacja"), QStringLiteral("Rezerwacja"))->setVisible(false);
     addEntry(obrot, QStringLiteral("actExchangeCard"), QStringLiteral("Karta wymiany zużytego narzędzia"));
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actFakturaSprzedazy"),
@@ -216,7 +225,7 @@ void TfrmMain::buildMenus()
     addEntry(obrot, QStringLiteral("actKarFirmy"), QStringLiteral("Definiowanie kont  bankowych"));
     addEntry(obrot, QStringLiteral("actFaKar_sposobzap"), QStringLiteral("Definiowanie sposobów płatności"));
     obrot->addSeparator();
-    addEntry(obrot, QStringLiteral("actWynajem"), QStringLiteral("Wynajem"));
+    addEntry(obrot, QStringLiteral("actWynajem"), QStringLiteral("Wynajem"), documents("WYNAJEM"));
     addEntry(obrot, QStringLiteral("actFakturaWynajem"), QStringLiteral("Podgląd faktur wynajmu"));
     addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"));
     addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"),
@@ -599,6 +608,36 @@ bool TfrmMain::hasRight(int right, bool showMessage)
 DocumentAccess TfrmMain::documentEntryAccess(const QString& kindName)
 {
     return documentAccess(kindName, [this](int right) { return hasRight(right, false); });
+}
+
+void TfrmMain::openDocuments(const QString& kindName)
+{
+    const DocumentAccess access = documentEntryAccess(kindName);
+    if (!access.open) {
+        session().messages().warning(access.message);
+        return;
+    }
+    auto* screen = new TfrmWyd(session(), kindName, access, this);
+    if (m_run.documentScreenOpened)
+        m_run.documentScreenOpened(*screen);
+    connect(screen, &TfrmWyd::documentSaved, this, &TfrmMain::documentSaved);
+    screen->exec();
+}
+
+void TfrmMain::documentSaved(int year)
+{
+    // The year of a saved document joins the year list and becomes the working year.
+    QStringList years;
+    for (int i = 0; i < m_cbRok->count(); ++i)
+        years << m_cbRok->itemText(i);
+    const QStringList now = documents::yearsWithSavedDocument(years, year);
+    const QSignalBlocker block(m_cbRok);
+    if (now != years) {
+        m_cbRok->clear();
+        m_cbRok->addItems(now);
+    }
+    m_cbRok->setCurrentIndex(m_cbRok->findText(QString::number(year)));
+    session().year = year;
 }
 
 void TfrmMain::changeEvent(QEvent* event)

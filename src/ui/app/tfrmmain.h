@@ -47,6 +47,11 @@ public:
 
     // What a document entry allows the logged-in operator; reads the rights from the database.
     DocumentAccess documentEntryAccess(const QString& kindName);
+    // Opens the document screen of a kind with the rights of its entry (refused with the kind's
+    // message when the operator may not open it).
+    void openDocuments(const QString& kindName);
+    // A document of `year` was saved: the year joins the year list and becomes the working year.
+    void documentSaved(int year);
 
     // The warehouse selector, refilled; keeps `keepKey` selected while it is still offered.
     void fillWarehouses(int keepKey = 0);

@@ -369,9 +369,13 @@ private slots:
         transfer = w.documentEntryAccess("Przeniesienie");
         QVERIFY(!transfer.open);
         QCOMPARE(transfer.message, "Użytkownik nie ma prawa do operacji na dokumencie wydania!");
-        // The document screen is not part of the program yet: its entries do nothing.
-        for (const char* name : {"actWydanie", "actPrzeniesienie", "btnWydanie"})
-            QVERIFY(!w.action(name)->isEnabled());
+        // The entries open the document screen (they check the rights when used); the reservation
+        // entry exists but is never shown.
+        for (const char* name :
+             {"actWydanie", "actZwrot", "actPrzyjecie", "actKorektaZakupu", "actLikwidacja",
+              "actPrzeniesienie", "actZuzycie", "actWynajem", "btnWydanie", "btnZwrot"})
+            QVERIFY(w.action(name)->isEnabled());
+        QVERIFY(!w.action("actRezerwacja")->isVisible());
     }
 
     // "Kartoteka" and "Kartoteka narzędziowa" open the tool card; both are off while it is open.

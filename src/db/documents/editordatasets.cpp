@@ -1,0 +1,427 @@
+#include "db/documents/editordatasets.h"
+
+#include "db/dataset/dataset.h"
+#include "db/firebird/statement.h"
+#include "db/firebird/transaction.h"
+
+namespace stelmar::db::documents {
+
+namespace {
+
+Dataset* make(Transaction& tr, QObject* parent, const char* name, const QString& sql, const char* key = "")
+{
+    auto* ds = new Dataset(tr, parent);
+    ds->setObjectName(QString::fromLatin1(name));
+    ds->setSelectSql(sql);
+    if (*key)
+        ds->setKeyColumn(QString::fromLatin1(key));
+    return ds;
+}
+
+void titles(Dataset* ds, const QList<std::tuple<const char*, const char*, int>>& list)
+{
+    for (const auto& [column, title, width] : list)
+        ds->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
+}
+
+const QString kToolColumn = QStringLiteral("(SELECT N.%1 FROM NARZ N WHERE N.NARZ_PK = %2.NARZ_PK) AS %1");
+
+QString toolColumns(const QString& table, const QStringList& columns)
+{
+    QStringList out;
+    for (const QString& c : columns)
+        out << kToolColumn.arg(c, table);
+    return out.join(QStringLiteral(", "));
+}
+
+Party partyOf(const Statement& st)
+{
+    Party p;
+    p.kontPk = st.value(0).toInt();
+    p.name = st.value(1).toString();
+    p.address = st.value(2).toString() + QStringLiteral("  ") + st.value(3).toString();
+    p.mpkPk = st.value(4);
+    p.badge = st.value(5).toString();
+    p.priceList = st.value(6);
+    return p;
+}
+
+const QString kPartySelect =
+    QStringLiteral("SELECT KONT_PK, NAZWA, MIASTO, ULICA, MPK_PK, KARTA_MAGN, NAJEM_CENY_PK FROM KONT ");
+
+} // namespace
+
+QList<Dataset*> DocumentEditorDatasets::all() const
+{
+    return {qrWyd,     qrWydP,     qrWydP_zwrot, qrNarz,        qrKont,      qrMiejsce,
+            qrMagazyn, qrZlecenie, qrMPK,        qrNajem_Umowy, qrSposobZap, qrNajem_Ceny};
+}
+
+DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const DocumentKind& kind,
+                                                    QObject* parent)
+{
+    DocumentEditorDatasets r;
+    const bool transfer = kind.code == u"MM-";
+    // Headers: the WYD columns written by the screen, then what the list and the prints show.
+    const QString where =
+        transfer ? QStringLiteral("WHERE (RODZAJ = 'MM+' OR RODZAJ = 'MM-') AND MAG_PK = :MAG_PK ")
+                 : QStringLiteral("WHERE RODZAJ = :RODZAJ AND MAG_PK = :MAG_PK AND ROK = :ROK ");
+    r.qrWyd =
+        make(tr, parent, "qrWyd",
+             QStringLiteral(
+                 "SELECT DOKUMENT, DATA, "
+                 "(SELECT K.NAZWA FROM KONT K WHERE K.KONT_PK = WYD.KONT_PK) AS NAZWISKO, "
+                 "TERMIN, CEL, NR_PRZYCHODU, "
+                 "(SELECT M.NAZWA FROM MIEJSCE M WHERE M.MIEJSCE_PK = WYD.MIEJSCE_PK) AS MIEJSCE, "
+                 "(SELECT TRIM(R.CO) FROM RODZAJ_DOK R WHERE R.RODZAJ_DOK_PK = WYD.RODZAJ_DOK_PK) AS CO, "
+                 "RODZAJ, "
+                 "(SELECT K.MIASTO || '  ' || COALESCE(K.ULICA, '') FROM KONT K WHERE K.KONT_PK = "
+                 "WYD.KONT_PK) AS ADRES, "
+                 "(SELECT Z.NAZWA FROM ZLECENIE Z WHERE Z.ZLECENIE_PK = WYD.ZLECENIE_PK) AS ZLEC_NAZWA, "
+                 "(SELECT Z.ZLECENIE FROM ZLECENIE Z WHERE Z.ZLECENIE_PK = WYD.ZLECENIE_PK) AS ZLEC_NR, "
+                 "(SELECT P.NAZWA FROM MPK P WHERE P.MPK_PK = WYD.MPK_PK) AS MPK, "
+                 "(SELECT O.NAZWISKO || '  ' || COALESCE(O.IMIE, '') FROM OPER O WHERE O.OPER_PK = "
+                 "WYD.OPER_WPR_PK) "
+                 "AS OPERATOR_WYSTAWIAJACY, "
+                 "WYD_PK, ROZCHOD, KONT_PK, NR_ROZCHODU, EZT, TYP_OBRABIARKI, NAZWA_WYROBU, MIEJSCE_PK, "
+                 "RODZAJ_DOK_PK, MAG_PK, DOMAG_PK, WYD_LINK_PK, ROK, KOSZT_UBOCZNY, KARTA_MAGN, ZLECENIE_PK, "
+                 "MPK_PK, "
+                 "OPER_WPR_PK FROM WYD ") +
+                 where + QStringLiteral("ORDER BY DOKUMENT FOR UPDATE"),
+             "WYD_PK");
+    r.qrWyd->setTableName(QStringLiteral("WYD"));
+    r.qrWyd->setUpperCaseColumns({QStringLiteral("CEL")});
+    r.qrWyd->setOrderingItems(
+        {QStringLiteral("DOKUMENT=DOKUMENT;DOKUMENT DESC"), QStringLiteral("DATA=DATA;DATA DESC")});
+    r.qrWyd->setOrderingLinks({QStringLiteral("DOKUMENT=ITEM=1"), QStringLiteral("DATA=ITEM=2")});
+    if (!transfer)
+        r.qrWyd->setParam(QStringLiteral("RODZAJ"), kind.code);
+    titles(r.qrWyd, {{"DOKUMENT", "Nr", 60},
+                     {"DATA", "Data", 90},
+                     {"NAZWISKO", "Nazwisko, kontrahent", 220},
+                     {"TERMIN", "Termin zwrotu", 90},
+                     {"CEL", "Komentarz", 200},
+                     {"NR_PRZYCHODU", "Dokument dodatkowy", 120},
+                     {"MIEJSCE", "Miejsce użytkowania", 160},
+                     {"CO", "Rodzaj", 50},
+                     {"RODZAJ", "", -1},
+                     {"ADRES", "Adres", 0},
+                     {"ZLEC_NAZWA", "Zlecenie", 0},
+                     {"ZLEC_NR", "Nr zlecenia", 0},
+                     {"MPK", "MPK", 0},
+                     {"OPERATOR_WYSTAWIAJACY", "Wystawił", 0}});
+    for (const char* hidden :
+         {"WYD_PK", "ROZCHOD", "KONT_PK", "NR_ROZCHODU", "EZT", "TYP_OBRABIARKI", "NAZWA_WYROBU",
+          "MIEJSCE_PK", "RODZAJ_DOK_PK", "MAG_PK", "DOMAG_PK", "WYD_LINK_PK", "ROK", "KOSZT_UBOCZNY",
+          "KARTA_MAGN", "ZLECENIE_PK", "MPK_PK", "OPER_WPR_PK"})
+        r.qrWyd->setColumnTitle(QString::fromLatin1(hidden), {}, -1);
+
+    // Lines of the current header.
+    r.qrWydP =
+        make(tr, parent, "qrWydP",
+             QStringLiteral("SELECT ") +
+                 toolColumns(QStringLiteral("WYDP"),
+                             {QStringLiteral("BARCODE"), QStringLiteral("NAZWA"), QStringLiteral("INDEKS")}) +
+                 QStringLiteral(", ROZCHOD, PRZYCHOD, CENA_ZAKUPU, NAJEM_ILOSC, NAJEM_CENA, LICZBA_DNI, ") +
+                 toolColumns(QStringLiteral("WYDP"),
+                             {QStringLiteral("JM"), QStringLiteral("OPIS"), QStringLiteral("UNIKATOWE")}) +
+                 QStringLiteral(", WYDP_PK, WYD_PK, NARZ_PK, WYDP_PK_ZAKUP, WYDP_LINK_PK, NAJEM_CENY_PK, "
+                                "NR_OT, NR_ON FROM WYDP WHERE WYD_PK = :WYD_PK "
+                                "AND (PRZYCHOD <> 0 OR ROZCHOD <> 0) ORDER BY WYDP_PK FOR UPDATE"),
+             "WYDP_PK");
+    r.qrWydP->setTableName(QStringLiteral("WYDP"));
+    r.qrWydP->setGenerator(QStringLiteral("GEN_WYDP_PK"));
+    r.qrWydP->setParam(QStringLiteral("WYD_PK"), 0);
+    for (const char* c : {"ROZCHOD", "PRZYCHOD", "CENA_ZAKUPU", "NAJEM_CENA"})
+        r.qrWydP->setDefault(QString::fromLatin1(c), QVariant::fromValue(Decimal::fromInt(0)));
+    r.qrWydP->setDefault(QStringLiteral("NAJEM_ILOSC"), QVariant::fromValue(Decimal::fromInt(1)));
+    if (!kind.isOutgoing())
+        r.qrWydP->setDefault(QStringLiteral("PRZYCHOD"), QVariant::fromValue(Decimal::fromInt(1)));
+    r.qrWydP->setDeleteConfirmation(QString::fromUtf8(kDeleteLineQuestion));
+    titles(r.qrWydP, {{"BARCODE", "Kod kreskowy", 110},
+                      {"NAZWA", "Nazwa", 260},
+                      {"INDEKS", "Indeks", 110},
+                      {"ROZCHOD", kind.lineLabel.isEmpty() ? "Rozchód" : "Korekta (wycofanie)", 80},
+                      {"PRZYCHOD", "Przychód", 80},
+                      {"CENA_ZAKUPU", "Cena zakupu", 80},
+                      {"NAJEM_ILOSC", "Ilość najmu", kind.shows(stelmar::documents::FieldUmowa) ? 70 : -1},
+                      {"NAJEM_CENA", "Cena najmu", kind.shows(stelmar::documents::FieldUmowa) ? 70 : -1},
+                      {"LICZBA_DNI", "Liczba dni", kind.code == u"Z" ? 60 : -1},
+                      {"JM", "jm", 40},
+                      {"OPIS", "Opis", 160},
+                      {"UNIKATOWE", "Unikat.", 50}});
+    for (const char* hidden :
+         {"WYDP_PK", "WYD_PK", "NARZ_PK", "WYDP_PK_ZAKUP", "WYDP_LINK_PK", "NAJEM_CENY_PK", "NR_OT", "NR_ON"})
+        r.qrWydP->setColumnTitle(QString::fromLatin1(hidden), {}, -1);
+    r.qrWydP->setColumnTitle(kind.isOutgoing() ? QStringLiteral("PRZYCHOD") : QStringLiteral("ROZCHOD"), {},
+                             -1);
+
+    // Outstanding loans of a return; written through the return services, read here.
+    r.qrWydP_zwrot = make(
+        tr, parent, "qrWydP_zwrot",
+        QStringLiteral("SELECT ") +
+            toolColumns(QStringLiteral("WYDP_ZWROT"), {QStringLiteral("BARCODE"), QStringLiteral("NAZWA"),
+                                                       QStringLiteral("INDEKS"), QStringLiteral("OPIS")}) +
+            QStringLiteral(
+                ", (SELECT Z.ZLECENIE FROM ZLECENIE Z WHERE Z.ZLECENIE_PK = WYDP_ZWROT.ZLECENIE_PK) AS "
+                "ZLECENIE, WYDANO, ZWROCONO, ZWRACA, EZT, CEL, CENA_ZAKUPU, LICZBA_DNI, "
+                "(SELECT M.NAZWA FROM MIEJSCE M WHERE M.MIEJSCE_PK = WYDP_ZWROT.MIEJSCE_PK) AS MIEJSCE, "
+                "NR_DKJ, ") +
+            toolColumns(QStringLiteral("WYDP_ZWROT"), {QStringLiteral("UNIKATOWE")}) +
+            QStringLiteral(", WYDP_ZWROT_PK, ZWROT_WYD_PK, NARZ_PK, WYDP_PK_ZAKUP FROM WYDP_ZWROT "
+                           "WHERE ZWROT_WYD_PK = :WYD_PK ORDER BY WYDP_ZWROT_PK"),
+        "WYDP_ZWROT_PK");
+    r.qrWydP_zwrot->setParam(QStringLiteral("WYD_PK"), 0);
+    r.qrWydP_zwrot->setReadOnly(true);
+    titles(r.qrWydP_zwrot, {{"BARCODE", "Kod kreskowy", 110},
+                            {"NAZWA", "Nazwa", 240},
+                            {"INDEKS", "Indeks", 100},
+                            {"OPIS", "Opis", 120},
+                            {"ZLECENIE", "Zlecenie", 80},
+                            {"WYDANO", "Pobrał  ", 70},
+                            {"ZWROCONO", "Zwrócił  ", 70},
+                            {"ZWRACA", "Zwraca", 70},
+                            {"EZT", "Ezt", 40},
+                            {"CEL", "Cel", 120},
+                            {"CENA_ZAKUPU", "Cena zakupu", 80},
+                            {"LICZBA_DNI", "Liczba dni", 60},
+                            {"MIEJSCE", "Miejsce użytkowania", 120},
+                            {"NR_DKJ", "Nr_DKJ", 80},
+                            {"UNIKATOWE", "", -1},
+                            {"WYDP_ZWROT_PK", "", -1},
+                            {"ZWROT_WYD_PK", "", -1},
+                            {"NARZ_PK", "", -1},
+                            {"WYDP_PK_ZAKUP", "", -1}});
+    {
+        QStringList items;
+        QStringList links;
+        int n = 0;
+        for (const char* c : {"BARCODE", "NAZWA", "INDEKS", "WYDANO", "ZWROCONO", "ZWRACA"}) {
+            const QString col = QString::fromLatin1(c);
+            items << col + u'=' + col;
+            links << col + QStringLiteral("=ITEM=") + QString::number(++n);
+        }
+        r.qrWydP_zwrot->setOrderingItems(items);
+        r.qrWydP_zwrot->setOrderingLinks(links);
+    }
+
+    // The tool picker: the lot balances of the warehouse (receipts: the warehouse's tool records).
+    if (kind.code == u"P") {
+        r.qrNarz = make(
+            tr, parent, "qrNarz",
+            QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, STAN_AKT AS STAN, JM, CENA, NR_KATALOG, "
+                           "INDEKS_GMM, NR_DKJ, TERMIN_KONTR, UWAGI, NARZ_PK, SKLADANE, UNIKATOWE, "
+                           "CAST(NULL AS INTEGER) AS WYDP_PK_ZAKUP "
+                           "FROM NARZ WHERE MAG_PK = :MAG_PK AND COALESCE(SKLADANE, 'N') <> 'T' "
+                           "ORDER BY NAZWA"));
+    } else {
+        r.qrNarz =
+            make(tr, parent, "qrNarz",
+                 QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, STAN, JM, CENA, NARZ_PK, SKLADANE, "
+                                "UNIKATOWE, WYDP_PK_ZAKUP FROM PARTIE_MAGAZYNU(:MAG_PK, :W, :Z, NULL)"));
+        r.qrNarz->setParam(QStringLiteral("W"), QStringLiteral("T"));
+        r.qrNarz->setParam(QStringLiteral("Z"), QStringLiteral("N"));
+    }
+    r.qrNarz->setParam(QStringLiteral("MAG_PK"), 0);
+    r.qrNarz->setReadOnly(true);
+    titles(r.qrNarz, {{"BARCODE", "Kod kreskowy", 110},
+                      {"NAZWA", "Nazwa", 300},
+                      {"INDEKS", "Indeks", 110},
+                      {"OPIS", "Opis", 160},
+                      {"STAN", "Stan", 70},
+                      {"JM", "jm", 40},
+                      {"CENA", "Cena", 70},
+                      {"NARZ_PK", "", -1},
+                      {"SKLADANE", "", -1},
+                      {"UNIKATOWE", "", -1},
+                      {"WYDP_PK_ZAKUP", "", -1}});
+
+    r.qrKont = make(
+        tr, parent, "qrKont",
+        QStringLiteral("SELECT NAZWA, ID, MIASTO, ULICA, BARCODE, KARTA_MAGN, KONT_PK, NAJEM_CENY_PK, NIP, "
+                       "NAZWA2, KOD_POCZT, MPK_PK FROM KONT WHERE AKTYWNY = 'T' ORDER BY NAZWA"),
+        "KONT_PK");
+    r.qrKont->setReadOnly(true);
+    r.qrKont->setOrderingItems({QStringLiteral("NAZWA=NAZWA;NAZWA DESC")});
+    r.qrKont->setOrderingLinks({QStringLiteral("NAZWA=ITEM=1")});
+    titles(r.qrKont, {{"NAZWA", "Nazwa", 260},
+                      {"ID", "Nr", 60},
+                      {"MIASTO", "Miasto", 120},
+                      {"ULICA", "Ulica", 160},
+                      {"BARCODE", "", -1},
+                      {"KARTA_MAGN", "", -1},
+                      {"KONT_PK", "", -1},
+                      {"NAJEM_CENY_PK", "", -1},
+                      {"NIP", "NIP", 0},
+                      {"NAZWA2", "", -1},
+                      {"KOD_POCZT", "", -1},
+                      {"MPK_PK", "", -1}});
+
+    // A return offers the places at which the party still holds tools of the warehouse (as
+    // returnPlaces reads them); the other kinds the active places.
+    if (kind.code == u"Z") {
+        r.qrMiejsce =
+            make(tr, parent, "qrMiejsce",
+                 QStringLiteral(
+                     "SELECT MIEJSCE_PK, NAZWA FROM MIEJSCE WHERE MIEJSCE_PK IN ("
+                     "SELECT W.MIEJSCE_PK FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK "
+                     "WHERE W.KONT_PK = :KONT_PK AND W.MAG_PK = :MAG_PK "
+                     "AND (W.RODZAJ = 'W' OR W.RODZAJ = 'Z' OR W.RODZAJ = 'Y') "
+                     "GROUP BY P.NARZ_PK, W.MIEJSCE_PK "
+                     "HAVING SUM(COALESCE(P.PRZYCHOD, 0)) < SUM(COALESCE(P.ROZCHOD, 0))) ORDER BY NAZWA"),
+                 "MIEJSCE_PK");
+        r.qrMiejsce->setParam(QStringLiteral("KONT_PK"), 0);
+        r.qrMiejsce->setParam(QStringLiteral("MAG_PK"), 0);
+    } else {
+        r.qrMiejsce =
+            make(tr, parent, "qrMiejsce",
+                 QStringLiteral("SELECT MIEJSCE_PK, NAZWA FROM MIEJSCE WHERE AKTYWNE = 'T' ORDER BY NAZWA"),
+                 "MIEJSCE_PK");
+    }
+    r.qrMiejsce->setReadOnly(true);
+    r.qrMagazyn =
+        make(tr, parent, "qrMagazyn",
+             QStringLiteral("SELECT MAG_PK, NAZWA FROM MAG WHERE AKTYWNY = 'T' AND MAG_PK <> :MAG_PK "
+                            "ORDER BY NAZWA"),
+             "MAG_PK");
+    r.qrMagazyn->setParam(QStringLiteral("MAG_PK"), 0);
+    r.qrMagazyn->setReadOnly(true);
+    r.qrZlecenie = make(
+        tr, parent, "qrZlecenie",
+        QStringLiteral("SELECT ZLECENIE_PK, COALESCE(ZLECENIE, '') || ' ' || COALESCE(NAZWA, '') AS NAZWA "
+                       "FROM ZLECENIE WHERE COALESCE(STATUS, 'N') <> 'Z' ORDER BY ZLECENIE"),
+        "ZLECENIE_PK");
+    r.qrZlecenie->setReadOnly(true);
+    r.qrMPK =
+        make(tr, parent, "qrMPK", QStringLiteral("SELECT MPK_PK, NAZWA FROM MPK ORDER BY NAZWA"), "MPK_PK");
+    r.qrMPK->setReadOnly(true);
+    r.qrNajem_Umowy =
+        make(tr, parent, "qrNajem_Umowy",
+             QStringLiteral(
+                 "SELECT NAJEM_UMOWY_PK, WYD_PK, NUMER_UMOWY, ZAMOWIENIE, TRANSPORT, ODEBRAL, NR_DOKUMENTU, "
+                 "UPOWAZNIENIE, KAUCJA, SPOSOB_ZAP_PK, TERMIN_ZAP, MIEJSCE_UZYTKOWANIA, NR_POLISY_UBEZP, "
+                 "UWAGI FROM NAJEM_UMOWY WHERE WYD_PK = :WYD_PK FOR UPDATE"),
+             "NAJEM_UMOWY_PK");
+    r.qrNajem_Umowy->setGenerator(QStringLiteral("GEN_NAJEM_UMOWY_PK"));
+    r.qrNajem_Umowy->setParam(QStringLiteral("WYD_PK"), 0);
+    r.qrNajem_Umowy->setDefault(QStringLiteral("KAUCJA"), QVariant::fromValue(Decimal::fromInt(0)));
+    r.qrSposobZap = make(tr, parent, "qrSposobZap",
+                         QStringLiteral("SELECT SPOSOB_ZAP_PK, NAZWA FROM FA_SPOSOB_ZAP ORDER BY NAZWA"),
+                         "SPOSOB_ZAP_PK");
+    r.qrSposobZap->setReadOnly(true);
+    r.qrNajem_Ceny = make(
+        tr, parent, "qrNajem_Ceny",
+        QStringLiteral("SELECT C.NAJEM_CENY_PK, C.NAZWA || ' (' || COALESCE(J.NAZWA, '') || ')' AS NAZWA, "
+                       "J.NAZWA AS JEDNOSTKA, C.STAWKA_VAT, C.KOD_STAWKI FROM NAJEM_CENY C "
+                       "LEFT JOIN NAJEM_JEDN J ON J.NAJEM_JADN_PK = C.NAJEM_JEDN_PK ORDER BY C.NAZWA"),
+        "NAJEM_CENY_PK");
+    r.qrNajem_Ceny->setReadOnly(true);
+    return r;
+}
+
+std::optional<QDate> latestDocumentDate(Transaction& tr, int magPk, const DocumentKind& kind)
+{
+    const bool transfer = kind.code == u"MM-";
+    Statement st(tr, transfer
+                         ? QStringLiteral("SELECT MAX(DATA) FROM WYD WHERE MAG_PK = :MAG AND "
+                                          "(RODZAJ = 'MM+' OR RODZAJ = 'MM-')")
+                         : QStringLiteral("SELECT MAX(DATA) FROM WYD WHERE MAG_PK = :MAG AND RODZAJ = :R"));
+    st.bind(QStringLiteral("MAG"), magPk);
+    if (!transfer)
+        st.bind(QStringLiteral("R"), kind.code);
+    st.execute();
+    if (!st.next() || st.isNull(0))
+        return std::nullopt;
+    return st.value(0).toDate();
+}
+
+std::optional<Party> findPartyByBadge(Transaction& tr, const QString& code)
+{
+    if (code.trimmed().isEmpty())
+        return std::nullopt;
+    Statement st(tr,
+                 kPartySelect + QStringLiteral("WHERE AKTYWNY = 'T' AND KARTA_MAGN = :C ORDER BY KONT_PK"));
+    st.bind(QStringLiteral("C"), code);
+    st.execute();
+    if (!st.next())
+        return std::nullopt;
+    Party p = partyOf(st);
+    st.close();
+    return p;
+}
+
+std::optional<Party> findParty(Transaction& tr, int kontPk)
+{
+    Statement st(tr, kPartySelect + QStringLiteral("WHERE KONT_PK = :K"));
+    st.bind(QStringLiteral("K"), kontPk);
+    st.execute();
+    if (!st.next())
+        return std::nullopt;
+    Party p = partyOf(st);
+    st.close();
+    return p;
+}
+
+std::optional<Party> findPartyByName(Transaction& tr, const QString& prefix)
+{
+    if (prefix.trimmed().isEmpty())
+        return std::nullopt;
+    Statement st(tr, kPartySelect + QStringLiteral("WHERE AKTYWNY = 'T' AND UPPER(NAZWA) STARTING WITH :P "
+                                                   "ORDER BY NAZWA ROWS 1"));
+    st.bind(QStringLiteral("P"), prefix.toUpper());
+    st.execute();
+    if (!st.next())
+        return std::nullopt;
+    Party p = partyOf(st);
+    st.close();
+    return p;
+}
+
+bool toolExists(Transaction& tr, int narzPk)
+{
+    Statement st(tr, QStringLiteral("SELECT 1 FROM NARZ WHERE NARZ_PK = :N"));
+    st.bind(QStringLiteral("N"), narzPk);
+    st.execute();
+    const bool found = st.next();
+    if (found)
+        st.close();
+    return found;
+}
+
+std::optional<Decimal> storedIssueQuantity(Transaction& tr, int wydpPk)
+{
+    Statement st(tr, QStringLiteral("SELECT COALESCE(ROZCHOD, 0) FROM WYDP WHERE WYDP_PK = :K"));
+    st.bind(QStringLiteral("K"), wydpPk);
+    st.execute();
+    if (!st.next())
+        return std::nullopt;
+    const Decimal q = st.value(0).value<Decimal>();
+    st.close();
+    return q;
+}
+
+QSet<int> deleteDocument(Transaction& tr, int wydPk, bool rental)
+{
+    QSet<int> tools;
+    {
+        Statement st(tr, QStringLiteral("SELECT DISTINCT NARZ_PK FROM WYDP WHERE WYD_PK = :ID"));
+        st.bind(QStringLiteral("ID"), wydPk);
+        st.execute();
+        while (st.next())
+            tools.insert(st.value(0).toInt());
+    }
+    const auto run = [&](const QString& sql) {
+        Statement(tr, sql).bind(QStringLiteral("ID"), wydPk).execute();
+    };
+    if (rental) {
+        run(QStringLiteral("DELETE FROM FA_PO WHERE FA_PK IN (SELECT FA_PK FROM FA_FA WHERE WYD_PK = :ID)"));
+        run(QStringLiteral("DELETE FROM FA_FA WHERE WYD_PK = :ID"));
+        run(QStringLiteral("DELETE FROM NAJEM_UMOWY WHERE WYD_PK = :ID"));
+    }
+    run(QStringLiteral("DELETE FROM WYDP_ZWROT WHERE ZWROT_WYD_PK = :ID"));
+    run(QStringLiteral("DELETE FROM WYDP WHERE WYD_PK = :ID"));
+    run(QStringLiteral("DELETE FROM WYD WHERE WYD_PK = :ID"));
+    return tools;
+}
+
+} // namespace stelmar::db::documents

@@ -1,0 +1,1661 @@
+#include "ui/documents/tfrmwyd.h"
+
+#include "core/app/messages.h"
+#include "core/documents/issuequantity.h"
+#include "core/documents/stockrules.h"
+#include "db/app/rights.h"
+#include "db/app/session.h"
+#include "db/dataset/dataset.h"
+#include "db/documents/documentlines.h"
+#include "db/documents/documentnumbering.h"
+#include "db/documents/lotbalances.h"
+#include "db/documents/returns.h"
+#include "db/firebird/dberror.h"
+#include "db/firebird/transaction.h"
+#include "ui/base/tdictionary.h"
+#include "ui/data/databars.h"
+#include "ui/data/datagrid.h"
+#include "ui/data/dbcontrols.h"
+#include "ui/employees/tfrmkarkont.h"
+#include "ui/tools/tfrmtoolcard.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace stelmar::ui {
+
+namespace {
+
+using State = db::Dataset::State;
+using Kind = FormField::Kind;
+using namespace stelmar::documents;
+
+const QString kNoParty = QStringLiteral("Wybierz kontrahenta lub pracownika");
+const QString kNoPlace = QStringLiteral("Wybierz miejsce użytkowania");
+const QString kNoWarehouse = QStringLiteral("Wybierz magazyn");
+const QString kNoDeposit = QStringLiteral("Pole kaucja jest puste!");
+const QString kAttention = QStringLiteral("Uwaga !!!");
+const QString kEarlierDate = QStringLiteral(
+    "Uwaga data wczesniejsza niż na poprzednim dokumencie!\r\nCzy na pewno chcesz wprowadzić taką datę?");
+const QString kDateTitle = QStringLiteral("Walidacja daty");
+const QString kUnknownBadge = QStringLiteral("Taki identyfikator nie został zdefiniowany w systemie!");
+const QString kToolGone =
+    QStringLiteral("Wybrane narzędzie nie istnieje w kartotece narzędziowej, więc pozycja nie "
+                   "może zostać dodana!");
+const QString kNegative = QStringLiteral("Ilość nie może być ujemna!");
+const QString kTooManyDecimals = QStringLiteral("Ilość może mieć najwyżej trzy miejsca po przecinku!");
+
+enum Page { ListPage = 0, HeaderPage = 1, ContractPage = 2, LinesPage = 3 };
+
+// The header fields, in tab order; `group` is the kind's field flag the row needs (0: every kind).
+const QList<FormField>& headerFields()
+{
+    static const QList<FormField> fields = {
+        {"DOKUMENT", "Nr dokumentu  ", Kind::Number, "ebDokument", "#0"},
+        {"DATA", "Data  ", Kind::Date, "ebData"},
+        {"TERMIN", "Termin zwrotu  ", Kind::Date, "ebTermin", "", "", "", "", "", 0, FieldTermin},
+        {"MIEJSCE_PK", "Miejsce użytkowania  ", Kind::Lookup, "cbMiejsce", "", "qrMiejsce", "btnMiejsca",
+         "+ Miejsce", "Dopisanie nowego miejsca użytkowania", 0, FieldMiejsce},
+        {"DOMAG_PK", "Magazyn docelowy  ", Kind::Lookup, "cbMagazyn", "", "qrMagazyn", "", "", "", 0,
+         FieldDoMag},
+        {"NR_PRZYCHODU", "Nr przychodu  (faktury zakupu, Rw)  ", Kind::Text, "ebNrPrzychodu", "", "", "", "",
+         "", 0, FieldNrPrzychodu},
+        {"KOSZT_UBOCZNY", "Koszt uboczny  ", Kind::Number, "ebKosztUboczny", "#0.00 zł", "", "", "", "", 0,
+         FieldKosztUboczny},
+        {"ZLECENIE_PK", "Zlecenie  ", Kind::Lookup, "cbZlecenie", "", "qrZlecenie"},
+        {"MPK_PK", "MPK (miejsce powstawania kosztów)  ", Kind::Lookup, "cbMPK", "", "qrMPK", "", "", "", 0,
+         FieldMpk},
+        {"CEL", "Komentarz  ", Kind::Memo, "ebCel"},
+    };
+    return fields;
+}
+
+// The rental contract page.
+const QList<FormField>& contractFields()
+{
+    static const QList<FormField> fields = {
+        {"NUMER_UMOWY", "Nr umowy  ", Kind::Number, "ebNrUmowy", "#0"},
+        {"ZAMOWIENIE", "Zamówienie  ", Kind::Text, "ebZamowienie"},
+        {"TRANSPORT", "Transport  ", Kind::Text, "ebTransport"},
+        {"ODEBRAL", "Odbiorca  ", Kind::Text, "ebOdebral", "", "", "btnOdbiorca", "Odbiorca"},
+        {"NR_DOKUMENTU", "Nr dokumentu  ", Kind::Text, "ebNrDokumentu"},
+        {"UPOWAZNIENIE", "Upoważnienie  ", Kind::Text, "ebUpowaznienie"},
+        {"KAUCJA", "Kaucja  ", Kind::Number, "ebKaucja", "#0.00"},
+        {"SPOSOB_ZAP_PK", "Sposób zapłaty  ", Kind::Lookup, "cbSposobZap", "", "qrSposobZap"},
+        {"TERMIN_ZAP", "Termin zapłaty  ", Kind::Date, "ebTerminZap"},
+        {"MIEJSCE_UZYTKOWANIA", "Miejsce użytkowania  ", Kind::Text, "ebMiejsceUzytkowania"},
+        {"NR_POLISY_UBEZP", "Nr polisy ubezpieczeniowej  ", Kind::Text, "ebNrPolisy"},
+        {"UWAGI", "Uwagi  ", Kind::Memo, "ebUwagiUmowy"},
+    };
+    return fields;
+}
+
+// The line editors; `group` 1: issue quantity, 2: receipt quantity, 3: receipt price, 4: rental.
+enum LineGroup { IssueQty = 1, ReceiptQty = 2, ReceiptPrice = 3, Rental = 4 };
+const QList<FormField>& lineFields()
+{
+    static const QList<FormField> fields = {
+        {"ROZCHOD", "Rozchód  ", Kind::Number, "ebRozchod", "#0.###", "", "", "", "", 0, IssueQty},
+        {"PRZYCHOD", "Przychód  ", Kind::Number, "ebPrzychod", "#0.###", "", "", "", "", 0, ReceiptQty},
+        {"CENA_ZAKUPU", "Cena  ", Kind::Number, "ebCena", "#0.00", "", "", "", "", 0, ReceiptPrice},
+        {"NAJEM_CENY_PK", "Cennik  ", Kind::Lookup, "cbCennik", "", "qrNajem_Ceny", "", "", "", 0, Rental},
+        {"NAJEM_ILOSC", "Ilość  ", Kind::Number, "ebNajemIlosc", "#0.##", "", "", "", "", 0, Rental},
+        {"NAJEM_CENA", "Cena  ", Kind::Number, "ebNajemCena", "#0.00", "", "", "", "", 0, Rental},
+    };
+    return fields;
+}
+
+bool editing(const db::Dataset* ds)
+{
+    return ds->state() == State::Edit || ds->state() == State::Insert;
+}
+
+Decimal decimalValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return Decimal::fromInt(0);
+    if (v.canConvert<Decimal>() && v.userType() == qMetaTypeId<Decimal>())
+        return v.value<Decimal>();
+    return Decimal::fromString(v.toString()).value_or(Decimal::fromInt(0));
+}
+
+bool hasMoreThanThreeDecimals(const Decimal& d)
+{
+    return d.scale() > 3 && d.rescaled(3) != d;
+}
+
+void setRowShown(QWidget* control, bool shown)
+{
+    if (!control)
+        return;
+    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* form = qobject_cast<QFormLayout*>(w->layout())) {
+            int row = -1;
+            QFormLayout::ItemRole role;
+            form->getWidgetPosition(control, &row, &role);
+            if (row < 0) {
+                // A control with a button beside it sits in a row layout.
+                for (int r = 0; r < form->rowCount() && row < 0; ++r) {
+                    QLayoutItem* item = form->itemAt(r, QFormLayout::FieldRole);
+                    if (item && item->layout() && item->layout()->indexOf(control) >= 0)
+                        row = r;
+                }
+            }
+            if (row >= 0) {
+                form->setRowVisible(row, shown);
+                return;
+            }
+        }
+    }
+    control->setVisible(shown);
+}
+
+} // namespace
+
+TfrmWyd::TfrmWyd(db::Session& session, const QString& kindName, const DocumentAccess& access, QWidget* parent)
+    : TfrmMoja(session, parent, Binding{&session.trMain(), nullptr, std::nullopt}),
+      m_kind(findDocumentKind(kindName)), m_access(access)
+{
+    if (!m_kind || !m_kind->editorKind)
+        throw std::invalid_argument("not a kind of the document screen: " + kindName.toStdString());
+    setObjectName(QStringLiteral("frmWyd"));
+    setWindowTitle(m_kind->caption);
+    setStoresGridLayouts(true);
+    resize(1100, 700);
+
+    m_valueRecords = session.parameterOn(QStringLiteral("EWIDENCAJA_WARTOSCIOWA"));
+    m_belowStock = session.parameterOn(QStringLiteral("WYDAJ_PONIZEJ_STANOW"));
+    m_authorizationMode = session.parameter(QStringLiteral("AUTORYZACJA")).toString().trimmed().toUpper();
+    m_mayEdit = m_kind->editInsideRight != 0 && db::jestDostep(session, m_kind->editInsideRight, false);
+
+    m_ds = db::documents::createDocumentEditorDatasets(transaction(), *m_kind, this);
+    m_ds.qrWyd->setPreventInsert(m_access.preventInsert);
+    m_ds.qrWyd->setPreventDelete(!m_access.editButtons);
+    m_ds.qrWydP->setMaster(m_ds.qrWyd, {QStringLiteral("WYD_PK=WYD_PK")});
+    m_ds.qrWydP_zwrot->setMaster(m_ds.qrWyd, {QStringLiteral("WYD_PK=WYD_PK")});
+    m_ds.qrNajem_Umowy->setMaster(m_ds.qrWyd, {QStringLiteral("WYD_PK=WYD_PK")});
+
+    m_dictNarz = new TDictionary(session, this, QStringLiteral("dictNarz"));
+    m_dictNarz->DataSource = m_ds.qrNarz;
+    m_dictNarz->Distription = QStringLiteral("Słownik narzędzi");
+    m_dictKont = new TDictionary(session, this, QStringLiteral("dictKont"));
+    m_dictKont->DataSource = m_ds.qrKont;
+    m_dictKont->Distription = QStringLiteral("Słownik pracowników");
+
+    buildTop();
+    buildPages();
+    buildBottom();
+    applyKindLayout();
+
+    m_ds.qrWyd->setNewRowHandler([this](db::Dataset& ds) {
+        db::documents::HeaderDraft draft;
+        try {
+            draft = db::documents::createHeader(transaction(), *m_kind,
+                                                this->session().oper.key ? QVariant(this->session().oper.key)
+                                                                         : QVariant(),
+                                                QDate::currentDate());
+        } catch (const db::DbError& e) {
+            messages().error(e.message());
+            return;
+        }
+        ds.setValue(QStringLiteral("WYD_PK"), draft.wydPk);
+        ds.setValue(QStringLiteral("RODZAJ"), draft.rodzaj);
+        ds.setValue(QStringLiteral("ROZCHOD"), draft.rozchod);
+        ds.setValue(QStringLiteral("RODZAJ_DOK_PK"), draft.rodzajDokPk);
+        ds.setValue(QStringLiteral("OPER_WPR_PK"), draft.operatorPk);
+        ds.setValue(QStringLiteral("KONT_PK"), draft.kontPk);
+        ds.setValue(QStringLiteral("EZT"), draft.ezt);
+        ds.setValue(QStringLiteral("KOSZT_UBOCZNY"),
+                    QVariant::fromValue(Decimal::fromInt(draft.kosztUboczny)));
+        ds.setValue(QStringLiteral("MAG_PK"), this->session().warehouseKey);
+        QDate date = draft.data;
+        if (m_latestDate.isValid() && date < m_latestDate)
+            date = m_latestDate;
+        m_settingDate = true;
+        ds.setValue(QStringLiteral("DATA"), date);
+        ds.setValue(QStringLiteral("TERMIN"), date);
+        m_settingDate = false;
+        ds.setValue(QStringLiteral("ROK"), date.year());
+        m_edNazwisko->setText(draft.kontName);
+        m_edAdres->clear();
+    });
+    connect(m_ds.qrWyd, &db::Dataset::stateChanged, this, &TfrmWyd::headerStateChanged);
+    connect(m_ds.qrWyd, &db::Dataset::valueChanged, this, &TfrmWyd::headerValueChanged);
+    connect(m_ds.qrWyd, &db::Dataset::currentRowChanged, this, &TfrmWyd::updateControls);
+    connect(m_ds.qrWyd, &db::Dataset::rowsReset, this, &TfrmWyd::updateControls);
+    connect(m_ds.qrWydP, &db::Dataset::currentRowChanged, this, &TfrmWyd::lineChanged);
+    connect(m_ds.qrWydP_zwrot, &db::Dataset::currentRowChanged, this, &TfrmWyd::returnRowChanged);
+    connect(m_pcWyd, &QTabWidget::currentChanged, this, &TfrmWyd::pageChanged);
+}
+
+TfrmWyd::~TfrmWyd() = default;
+
+// ---- Building -----------------------------------------------------------------------------------
+
+void TfrmWyd::buildTop()
+{
+    auto* layout = new QVBoxLayout(mainPanel());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* strip = new QHBoxLayout;
+    m_sbWyd = new SearchBar(mainPanel());
+    m_sbWyd->setObjectName(QStringLiteral("sbWyd"));
+    m_sbWyd->setStatusBar(statusBar());
+    m_ubWyd = new UpdateBar(mainPanel());
+    m_ubWyd->setObjectName(QStringLiteral("ubWyd"));
+    m_nbWyd = new NavigationBar(mainPanel());
+    m_nbWyd->setObjectName(QStringLiteral("nbWyd"));
+    strip->addWidget(m_sbWyd);
+    strip->addWidget(m_ubWyd);
+    strip->addWidget(m_nbWyd);
+    const auto add = [this, strip](const char* name, const char* caption, const char* hint) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), mainPanel());
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoDefault(false);
+        strip->addWidget(b);
+        m_buttons.insert(b->objectName(), b);
+        return b;
+    };
+    add("btnDrukuj", "Drukuj", "Drukuj dokument  wydania/zwrotu")->setEnabled(false);
+    add("btnFaktura", "Fakturuj", "")->setEnabled(false);
+    add("btnNowaFaktura", "Nowa Faktura", "")->setEnabled(false);
+    add("btnParagon", "Paragon", "")->setEnabled(false);
+    add("btnKolektor", "Kolektor", "Pobranie pozycji z kolektora danych")->setEnabled(false);
+    connect(add("btnCreateWyd", "&Utwórz wydanie", ""), &QPushButton::clicked, this,
+            &TfrmWyd::createIssueFromReservation);
+    m_chkDrukowacCeny = new QCheckBox(QStringLiteral("Drukować ceny"), mainPanel());
+    m_chkDrukowacCeny->setObjectName(QStringLiteral("chkDrukowacCeny"));
+    strip->addWidget(m_chkDrukowacCeny);
+    strip->addStretch(1);
+    layout->addLayout(strip);
+    for (DataBar* bar : std::initializer_list<DataBar*>{m_sbWyd, m_ubWyd, m_nbWyd})
+        bar->setErrorHandler([this](const QString& text) { messages().error(text); });
+    m_ubWyd->setConfirmHandler([this](const QString& text) {
+        const bool line = m_ubWyd->dataset() == m_ds.qrWydP;
+        const QString title =
+            line ? QString()
+                 : QString::fromUtf8(m_kind->code == u"Y" ? db::documents::kDeleteRentalTitle
+                                                          : db::documents::kDeleteDocumentTitle);
+        return messages().confirm(text, title);
+    });
+    m_ubWyd->setButtons(m_access.editButtons ? UpdateBar::Buttons(UpdateBar::Edit | UpdateBar::Delete |
+                                                                  UpdateBar::Post | UpdateBar::Cancel)
+                                             : UpdateBar::Buttons(UpdateBar::Cancel));
+    connect(m_ubWyd, &UpdateBar::aboutToAct, this, [this](UpdateBar::Button b) {
+        if (m_ubWyd->dataset() == m_ds.qrWyd && (b == UpdateBar::Edit || b == UpdateBar::Delete))
+            m_pcWyd->setCurrentWidget(m_tsDane);
+    });
+    connect(m_sbWyd, &SearchBar::aboutToAct, this, [this](SearchBar::Button b) {
+        if (b == SearchBar::Search) {
+            m_pcWyd->setCurrentWidget(m_tsDane);
+            m_buttons.value(QStringLiteral("btnDrukuj"))->setEnabled(true);
+        }
+    });
+
+    // Deleting: a header with its lines (a rental with its invoices and contract), a line with the
+    // lines that mirror it; the tools are remembered for the stock recount at OK.
+    const bool rental = m_kind->code == u"Y";
+    m_ds.qrWyd->setDeleteConfirmation(QString::fromUtf8(rental ? db::documents::kDeleteRentalQuestion
+                                                               : db::documents::kDeleteDocumentQuestion));
+    m_ds.qrWyd->setDeleteFunction([this, rental](db::Transaction& tr, const db::DatasetRow& row) {
+        m_removedTools +=
+            db::documents::deleteDocument(tr, row.value(QStringLiteral("WYD_PK")).toInt(), rental);
+        if (row.value(QStringLiteral("WYD_PK")) == m_newKey)
+            m_newKey = QVariant();
+    });
+    m_ds.qrWydP->setDeleteFunction([this](db::Transaction& tr, const db::DatasetRow& row) {
+        m_removedTools +=
+            db::documents::deleteLineWithMirrors(tr, row.value(QStringLiteral("WYDP_PK")).toInt());
+    });
+    connect(m_ds.qrWydP, &db::Dataset::deleted, this, [this] { m_ds.qrWydP->refresh(); });
+}
+
+void TfrmWyd::buildPages()
+{
+    m_pcWyd = new QTabWidget(mainPanel());
+    m_pcWyd->setObjectName(QStringLiteral("pcWyd"));
+    static_cast<QVBoxLayout*>(mainPanel()->layout())->addWidget(m_pcWyd, 1);
+
+    m_tsPrzegladanie = new QWidget;
+    m_tsPrzegladanie->setObjectName(QStringLiteral("tsPrzegladanie"));
+    m_grWyd = new DataGrid(m_tsPrzegladanie);
+    m_grWyd->setObjectName(QStringLiteral("grWyd"));
+    m_grWyd->setDataset(m_ds.qrWyd);
+    (new QVBoxLayout(m_tsPrzegladanie))->addWidget(m_grWyd);
+    m_pcWyd->addTab(m_tsPrzegladanie, QStringLiteral("&Przeglądanie"));
+    setGridDataset(m_grWyd, m_ds.qrWyd);
+    connect(m_grWyd, &QAbstractItemView::doubleClicked, this, [this] {
+        db::Dataset* ds = m_ds.qrWyd;
+        if (ds->state() != State::Browse || ds->isEmpty())
+            return;
+        if (m_mayEdit)
+            ds->edit();
+        m_pcWyd->setCurrentWidget(m_tsDane);
+    });
+
+    buildHeaderPage();
+    buildContractPage();
+    buildLinesPage();
+    m_pcWyd->setCurrentWidget(m_tsDane);
+    m_lastPage = HeaderPage;
+}
+
+void TfrmWyd::buildHeaderPage()
+{
+    m_tsDane = new QWidget;
+    m_tsDane->setObjectName(QStringLiteral("tsDane"));
+    m_pcWyd->addTab(m_tsDane, QStringLiteral("&Dokument"));
+    auto* columns = new QHBoxLayout(m_tsDane);
+    auto* left = new QVBoxLayout;
+    columns->addLayout(left, 3);
+    m_lblWydanie = new QLabel(m_kind->bigLabel, m_tsDane);
+    m_lblWydanie->setObjectName(QStringLiteral("lblWydanie"));
+    QFont big = m_lblWydanie->font();
+    big.setPointSize(big.pointSize() * 2);
+    big.setBold(true);
+    m_lblWydanie->setFont(big);
+    m_lblWydanie->setStyleSheet(QStringLiteral("color: navy"));
+
+    // The party: its name (typed to find it, except on receipts and returns) and its pickers.
+    auto* partyForm = new QFormLayout;
+    partyForm->setLabelAlignment(Qt::AlignRight);
+    m_edNazwisko = new QLineEdit(m_tsDane);
+    m_edNazwisko->setObjectName(QStringLiteral("ebNazwisko"));
+    m_edAdres = new QLineEdit(m_tsDane);
+    m_edAdres->setObjectName(QStringLiteral("ebAdres"));
+    m_edAdres->setReadOnly(true);
+    m_edAdres->setFocusPolicy(Qt::NoFocus);
+    auto* partyRow = new QHBoxLayout;
+    partyRow->addWidget(m_edNazwisko, 1);
+    for (const auto& [name, caption] :
+         {std::pair{"btnSlKont", m_kind->code == u"P" ? "Kontrahent" : "Pracownik"},
+          std::pair{"btnKarKont", "Kartoteka"}}) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), m_tsDane);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        partyRow->addWidget(b);
+        m_buttons.insert(b->objectName(), b);
+    }
+    partyForm->addRow(m_kind->partyCaption, partyRow);
+    partyForm->addRow(QStringLiteral("Adres  "), m_edAdres);
+    left->addLayout(partyForm);
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    left->addLayout(form);
+    const auto lists = [this](const QString& name) -> db::Dataset* {
+        for (db::Dataset* ds : m_ds.all())
+            if (ds->objectName() == name)
+                return ds;
+        return nullptr;
+    };
+    m_headerFields.build(headerFields(), m_ds.qrWyd, {form}, lists);
+    for (QPushButton* b : {m_buttons.value(QStringLiteral("btnKarKont"))})
+        QWidget::setTabOrder(m_edNazwisko, b);
+    QWidget::setTabOrder(m_buttons.value(QStringLiteral("btnKarKont")), control(QStringLiteral("DATA")));
+    FormFields::setReadOnly(control(QStringLiteral("DOKUMENT")), true);
+    control(QStringLiteral("DOKUMENT"))->setProperty("alwaysReadOnly", true);
+    control(QStringLiteral("DOKUMENT"))->setFocusPolicy(Qt::NoFocus);
+    if (QPushButton* b = m_headerFields.button(QStringLiteral("btnMiejsca")))
+        m_buttons.insert(b->objectName(), b);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_lblWydanie);
+    m_chbCreateLikwidacja = new QCheckBox(QStringLiteral("Utwórz dokument likwidacji"), m_tsDane);
+    m_chbCreateLikwidacja->setObjectName(QStringLiteral("chbCreateLikwidacja"));
+    right->addWidget(m_chbCreateLikwidacja);
+    auto* btnPozycje = new QPushButton(QStringLiteral("Dodaj pozycje do dokumentu"), m_tsDane);
+    btnPozycje->setObjectName(QStringLiteral("btnPozycje"));
+    btnPozycje->setAutoDefault(false);
+    m_buttons.insert(btnPozycje->objectName(), btnPozycje);
+    right->addWidget(btnPozycje);
+    right->addStretch(1);
+    columns->addLayout(right, 1);
+
+    connect(m_buttons.value(QStringLiteral("btnSlKont")), &QPushButton::clicked, this, &TfrmWyd::pickParty);
+    connect(m_buttons.value(QStringLiteral("btnKarKont")), &QPushButton::clicked, this,
+            &TfrmWyd::openEmployeeRegistry);
+    connect(m_buttons.value(QStringLiteral("btnMiejsca")), &QPushButton::clicked, this, &TfrmWyd::addPlace);
+    connect(btnPozycje, &QPushButton::clicked, this, [this] { goToPage(LinesPage); });
+    // Typing a name finds the party (receipts and returns take it from the pickers only).
+    connect(m_edNazwisko, &QLineEdit::editingFinished, this, [this] {
+        if (!m_edNazwisko->isModified() || !headerEditing())
+            return;
+        m_edNazwisko->setModified(false);
+        try {
+            if (auto party = db::documents::findPartyByName(transaction(), m_edNazwisko->text()))
+                takeParty(*party);
+        } catch (const db::DbError& e) {
+            messages().error(e.message());
+        }
+    });
+    m_edNazwisko->installEventFilter(this);
+}
+
+void TfrmWyd::buildContractPage()
+{
+    m_tsWynajmu = new QWidget;
+    m_tsWynajmu->setObjectName(QStringLiteral("tsWynajmu"));
+    m_pcWyd->addTab(m_tsWynajmu, QStringLiteral("Umowa wynajmu"));
+    auto* form = new QFormLayout(m_tsWynajmu);
+    form->setLabelAlignment(Qt::AlignRight);
+    const auto lists = [this](const QString& name) -> db::Dataset* {
+        return name == u"qrSposobZap" ? m_ds.qrSposobZap : nullptr;
+    };
+    m_contractFields.build(contractFields(), m_ds.qrNajem_Umowy, {form}, lists);
+    FormFields::setReadOnly(m_contractFields.control(QStringLiteral("NUMER_UMOWY")), true);
+    if (QPushButton* b = m_contractFields.button(QStringLiteral("btnOdbiorca"))) {
+        m_buttons.insert(b->objectName(), b);
+        connect(b, &QPushButton::clicked, this, [this] {
+            if (!m_dictKont->Execute())
+                return;
+            db::Dataset* c = m_ds.qrNajem_Umowy;
+            if (c->state() == State::Browse && !c->isEmpty())
+                c->edit();
+            c->setValue(QStringLiteral("ODEBRAL"), m_ds.qrKont->value(QStringLiteral("NAZWA")));
+            if (QWidget* w = m_contractFields.control(QStringLiteral("NR_DOKUMENTU")))
+                w->setFocus();
+        });
+    }
+}
+
+void TfrmWyd::buildLinesPage()
+{
+    m_tsPozycje = new QWidget;
+    m_tsPozycje->setObjectName(QStringLiteral("tsPozycje"));
+    m_pcWyd->addTab(m_tsPozycje, QStringLiteral("P&ozycje"));
+    auto* layout = new QVBoxLayout(m_tsPozycje);
+    auto* strip = new QHBoxLayout;
+    layout->addLayout(strip);
+    auto* buttons = new QVBoxLayout;
+    strip->addLayout(buttons);
+    const auto add = [this, buttons](const char* name, const char* caption, const char* hint) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), m_tsPozycje);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        m_buttons.insert(b->objectName(), b);
+        return b;
+    };
+    connect(add("btnDodaj", "Dodaj", "Dodaj kolejną pozycję magazynową (F2)"), &QPushButton::clicked, this,
+            &TfrmWyd::addLine);
+    add("btnNarz", "Narzędzie", "Wybór narzędzia pozycji")->setVisible(false);
+    connect(add("btnDodajNarz", "Dodaj nowe", "Dopisanie do kartoteki magazynowej nowej pozycji"),
+            &QPushButton::clicked, this, &TfrmWyd::addNewTool);
+    connect(add("btnAddAllZwrot", "Zwróc wszystko", "Zwrot wszystkich pobranych narzędzi"),
+            &QPushButton::clicked, this, &TfrmWyd::returnEverything);
+
+    auto* editors = new QVBoxLayout;
+    strip->addLayout(editors, 1);
+    m_lblNarzedzie = new QLabel(m_tsPozycje);
+    m_lblNarzedzie->setObjectName(QStringLiteral("lblNarzedzie"));
+    QFont bold = m_lblNarzedzie->font();
+    bold.setBold(true);
+    m_lblNarzedzie->setFont(bold);
+    editors->addWidget(m_lblNarzedzie);
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    editors->addLayout(form);
+    const auto lists = [this](const QString& name) -> db::Dataset* {
+        return name == u"qrNajem_Ceny" ? m_ds.qrNajem_Ceny : nullptr;
+    };
+    m_lineFields.build(lineFields(), m_ds.qrWydP, {form}, lists);
+    for (const char* c : {"ROZCHOD", "PRZYCHOD", "CENA_ZAKUPU", "NAJEM_ILOSC"})
+        if (QWidget* w = m_lineFields.control(QString::fromLatin1(c)))
+            w->installEventFilter(this);
+
+    // The return: what is given back now, and the days of a unique tool.
+    m_edZwraca = new QLineEdit(m_tsPozycje);
+    m_edZwraca->setObjectName(QStringLiteral("edZwraca"));
+    m_edZwraca->installEventFilter(this);
+    m_edLiczbaDni = new QLineEdit(m_tsPozycje);
+    m_edLiczbaDni->setObjectName(QStringLiteral("edLiczbaDni"));
+    m_edLiczbaDni->setReadOnly(true);
+    form->addRow(QStringLiteral("Zwraca"), m_edZwraca);
+    form->addRow(QStringLiteral("Przebieg: cykli/dni"), m_edLiczbaDni);
+    connect(m_edZwraca, &QLineEdit::editingFinished, this, [this] {
+        if (m_edZwraca->isModified())
+            takeReturnQuantity();
+    });
+
+    m_grWydp = new DataGrid(m_tsPozycje);
+    m_grWydp->setObjectName(QStringLiteral("grWydp"));
+    m_grWydp->setDataset(m_ds.qrWydP);
+    layout->addWidget(m_grWydp, 1);
+    m_grWydpZwrot = new DataGrid(m_tsPozycje);
+    m_grWydpZwrot->setObjectName(QStringLiteral("grWydp_zwrot"));
+    m_grWydpZwrot->setDataset(m_ds.qrWydP_zwrot);
+    layout->addWidget(m_grWydpZwrot, 1);
+    setGridDataset(m_grWydp, m_ds.qrWydP);
+    connect(m_grWydpZwrot, &DataGrid::titleClicked, this, [this](const QString& field) {
+        m_filterColumn = field;
+        m_edFiltr->setFocus();
+        m_lbBarcodeJest->setText(
+            field.compare(u"BARCODE", Qt::CaseInsensitive) == 0 ? DictionaryList::notFoundText : QString());
+    });
+}
+
+void TfrmWyd::buildBottom()
+{
+    auto* strip = new QHBoxLayout;
+    auto* btnAutoryzacja = new QPushButton(QStringLiteral("Autoryzacja"), mainPanel());
+    btnAutoryzacja->setObjectName(QStringLiteral("btnAutoryzacja"));
+    btnAutoryzacja->setAutoDefault(false);
+    m_buttons.insert(btnAutoryzacja->objectName(), btnAutoryzacja);
+    connect(btnAutoryzacja, &QPushButton::clicked, this, &TfrmWyd::authorize);
+    strip->addWidget(btnAutoryzacja);
+    m_lblFiltr = new QLabel(QStringLiteral("Wyszukaj"), mainPanel());
+    m_edFiltr = new QLineEdit(mainPanel());
+    m_edFiltr->setObjectName(QStringLiteral("edFiltr"));
+    m_lbBarcodeJest = new QLabel(mainPanel());
+    m_lbBarcodeJest->setObjectName(QStringLiteral("lbBarcodeJest"));
+    m_lbBarcodeJest->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    strip->addWidget(m_lblFiltr);
+    strip->addWidget(m_edFiltr, 1);
+    strip->addWidget(m_lbBarcodeJest);
+    static_cast<QVBoxLayout*>(mainPanel()->layout())->addLayout(strip);
+    connect(m_edFiltr, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text)
+            m_edFiltr->setText(upper);
+        applyFilter(upper);
+    });
+    okButton()->setToolTip(QStringLiteral("Zapisz dokument (F10)"));
+}
+
+// The layout of the kind: the rows of the header, the pages and the line editors it shows.
+void TfrmWyd::applyKindLayout()
+{
+    const DocumentKind& k = *m_kind;
+    const bool returns = k.code == u"Z";
+    const bool receipt = k.code == u"P";
+    const bool rental = k.shows(FieldUmowa);
+    for (const FormField& f : headerFields())
+        if (f.group != 0)
+            setRowShown(control(QString::fromLatin1(f.column)), k.shows(HeaderField(f.group)));
+    if (k.code == u"L") {
+        if (auto* form =
+                qobject_cast<QFormLayout*>(control(QStringLiteral("NR_PRZYCHODU"))->parentWidget()->layout()))
+            if (QWidget* label = form->labelForField(control(QStringLiteral("NR_PRZYCHODU"))))
+                static_cast<QLabel*>(label)->setText(QStringLiteral("Nr LT lub innego dokumentu"));
+        if (auto* form = qobject_cast<QFormLayout*>(control(QStringLiteral("CEL"))->parentWidget()->layout()))
+            if (QWidget* label = form->labelForField(control(QStringLiteral("CEL"))))
+                static_cast<QLabel*>(label)->setText(QStringLiteral("Powód likwidacji  "));
+        control(QStringLiteral("CEL"))->setMinimumHeight(160);
+    }
+    // A return shows its place once the employee is chosen.
+    if (returns)
+        setRowShown(control(QStringLiteral("MIEJSCE_PK")), false);
+    m_edNazwisko->setReadOnly(receipt || returns);
+    m_pcWyd->setTabVisible(ContractPage, rental);
+    m_chbCreateLikwidacja->setVisible(returns);
+    m_buttons.value(QStringLiteral("btnCreateWyd"))->setVisible(k.code == u"R");
+    m_buttons.value(QStringLiteral("btnMiejsca"))->setVisible(!returns);
+    for (const char* b : {"btnFaktura", "btnNowaFaktura", "btnParagon"})
+        m_buttons.value(QString::fromLatin1(b))->setVisible(rental);
+    m_chkDrukowacCeny->setVisible(m_valueRecords && !rental && k.code != u"R");
+    m_chkDrukowacCeny->setChecked(m_valueRecords);
+    m_buttons.value(QStringLiteral("btnKolektor"))->setEnabled(false); // until the data-exchange work
+    const bool authorizationKind =
+        k.code == u"W" || k.code == u"PZK" || k.code == u"Y" || k.code == u"Z" || k.code == u"V";
+    m_buttons.value(QStringLiteral("btnAutoryzacja"))
+        ->setVisible((m_authorizationMode == u"T" || m_authorizationMode == u"P") && authorizationKind);
+
+    // Lines page.
+    m_grWydp->setVisible(!returns);
+    m_grWydpZwrot->setVisible(returns);
+    for (QWidget* w : {static_cast<QWidget*>(m_lblFiltr), static_cast<QWidget*>(m_edFiltr),
+                       static_cast<QWidget*>(m_lbBarcodeJest)})
+        w->setVisible(returns);
+    m_buttons.value(QStringLiteral("btnAddAllZwrot"))->setVisible(returns);
+    m_buttons.value(QStringLiteral("btnDodaj"))->setVisible(!returns);
+    m_buttons.value(QStringLiteral("btnDodajNarz"))->setVisible(receipt || (k.code == u"W" && m_belowStock));
+    setRowShown(m_edZwraca, returns);
+    setRowShown(m_edLiczbaDni, false);
+    for (const FormField& f : lineFields()) {
+        bool shown = false;
+        switch (f.group) {
+        case IssueQty:
+            shown = k.isOutgoing();
+            break;
+        case ReceiptQty:
+            shown = receipt;
+            break;
+        case ReceiptPrice:
+            shown = receipt;
+            break;
+        case Rental:
+            shown = rental;
+            break;
+        default:
+            break;
+        }
+        setRowShown(m_lineFields.control(QString::fromLatin1(f.column)), shown);
+    }
+    if (!k.lineLabel.isEmpty()) {
+        QWidget* q = m_lineFields.control(QStringLiteral("ROZCHOD"));
+        if (auto* form = qobject_cast<QFormLayout*>(q->parentWidget()->layout()))
+            if (QWidget* label = form->labelForField(q))
+                static_cast<QLabel*>(label)->setText(k.lineLabel + QStringLiteral("  "));
+    }
+}
+
+// ---- Showing and activation ------------------------------------------------------------------------
+
+void TfrmWyd::openLists()
+{
+    db::Session& s = session();
+    db::Transaction& tr = transaction();
+    try {
+        m_latestDate =
+            db::documents::latestDocumentDate(tr, s.warehouseKey, *m_kind).value_or(QDate::currentDate());
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        m_latestDate = QDate::currentDate();
+    }
+    m_ds.qrWyd->setParam(QStringLiteral("MAG_PK"), s.warehouseKey);
+    if (m_kind->code != u"MM-")
+        m_ds.qrWyd->setParam(QStringLiteral("ROK"), s.year);
+    m_ds.qrMagazyn->setParam(QStringLiteral("MAG_PK"), s.warehouseKey);
+    m_ds.qrNarz->setParam(QStringLiteral("MAG_PK"), s.warehouseKey);
+    if (m_kind->code != u"P") {
+        m_ds.qrNarz->setParam(QStringLiteral("W"),
+                              m_valueRecords ? QStringLiteral("T") : QStringLiteral("N"));
+        m_ds.qrNarz->setParam(QStringLiteral("Z"), m_belowStock ? QStringLiteral("T") : QStringLiteral("N"));
+    }
+    reloadReturnPlaces();
+    try {
+        for (db::Dataset* ds : {m_ds.qrMiejsce, m_ds.qrMagazyn, m_ds.qrZlecenie, m_ds.qrMPK, m_ds.qrKont})
+            ds->open();
+        if (m_kind->shows(FieldUmowa)) {
+            m_ds.qrSposobZap->open();
+            m_ds.qrNajem_Ceny->open();
+        }
+        m_ds.qrWyd->open();
+        m_ds.qrWyd->last();
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+    }
+}
+
+void TfrmWyd::firstShown()
+{
+    TfrmMoja::firstShown();
+    openLists();
+    startNewHeader();
+    // The bars serve the header until the lines page is shown.
+    m_ubWyd->setDataset(m_ds.qrWyd);
+    m_sbWyd->setDataset(m_ds.qrWyd);
+    m_nbWyd->setDataset(m_ds.qrWyd);
+    updateControls();
+    statusBar()->showMessage(QStringLiteral(" pozycji:  %1").arg(m_ds.qrWyd->rowCount()));
+    if (m_newKey.isValid()) {
+        m_pcWyd->setCurrentWidget(m_tsDane);
+        (m_edNazwisko->isReadOnly() ? static_cast<QWidget*>(m_buttons.value(QStringLiteral("btnSlKont")))
+                                    : static_cast<QWidget*>(m_edNazwisko))
+            ->setFocus();
+    } else {
+        m_changingPage = true;
+        m_pcWyd->setCurrentWidget(m_tsPrzegladanie);
+        m_changingPage = false;
+        m_lastPage = ListPage;
+        m_grWyd->setFocus();
+    }
+}
+
+void TfrmWyd::startNewHeader()
+{
+    if (m_access.preventInsert)
+        return;
+    if (!m_ds.qrWyd->insert()) {
+        messages().error(m_ds.qrWyd->lastErrorText());
+        return;
+    }
+    m_newKey = m_ds.qrWyd->keyValue();
+    fillPlaceDefault();
+}
+
+// A new header takes the place -1 when the list has it, else the first place (returns wait for
+// the employee).
+void TfrmWyd::fillPlaceDefault()
+{
+    if (m_kind->code == u"Z" || !m_kind->shows(FieldMiejsce))
+        return;
+    db::Dataset* places = m_ds.qrMiejsce;
+    QVariant chosen = -1;
+    bool hasMinusOne = false;
+    places->fetchAll();
+    for (int r = 0; r < places->rowCount(); ++r)
+        if (places->value(r, QStringLiteral("MIEJSCE_PK")).toInt() == -1)
+            hasMinusOne = true;
+    if (!hasMinusOne && places->rowCount() > 0)
+        chosen = places->value(0, QStringLiteral("MIEJSCE_PK"));
+    m_ds.qrWyd->setValue(QStringLiteral("MIEJSCE_PK"), chosen);
+}
+
+void TfrmWyd::reloadReturnPlaces()
+{
+    if (m_kind->code != u"Z")
+        return;
+    const QVariant kont = m_ds.qrWyd->isOpen() ? m_ds.qrWyd->value(QStringLiteral("KONT_PK")) : QVariant();
+    m_ds.qrMiejsce->setParam(QStringLiteral("KONT_PK"), kont.isNull() ? 0 : kont.toInt());
+    m_ds.qrMiejsce->setParam(QStringLiteral("MAG_PK"), session().warehouseKey);
+    if (m_ds.qrMiejsce->isOpen())
+        m_ds.qrMiejsce->refresh();
+}
+
+// ---- The party -------------------------------------------------------------------------------------
+
+bool TfrmWyd::headerEditing() const
+{
+    return editing(m_ds.qrWyd);
+}
+
+void TfrmWyd::takeParty(const db::documents::Party& party)
+{
+    db::Dataset* h = m_ds.qrWyd;
+    if (h->state() == State::Browse && !h->edit())
+        return;
+    h->setValue(QStringLiteral("KONT_PK"), party.kontPk);
+    if (m_kind->shows(FieldMpk) && party.mpkPk.isValid() && !party.mpkPk.isNull())
+        h->setValue(QStringLiteral("MPK_PK"), party.mpkPk);
+    m_edNazwisko->setText(party.name);
+    m_edNazwisko->setModified(false);
+    m_edAdres->setText(party.address);
+    m_badge = party.badge;
+    if (m_kind->code == u"Z") {
+        h->setValue(QStringLiteral("MIEJSCE_PK"), 0);
+        reloadReturnPlaces();
+        setRowShown(control(QStringLiteral("MIEJSCE_PK")), true);
+        db::Dataset* places = m_ds.qrMiejsce;
+        places->fetchAll();
+        if (places->rowCount() == 1)
+            h->setValue(QStringLiteral("MIEJSCE_PK"), places->value(0, QStringLiteral("MIEJSCE_PK")));
+    }
+    if (QWidget* date = control(QStringLiteral("DATA")))
+        date->setFocus();
+}
+
+bool TfrmWyd::pickParty()
+{
+    if (!headerEditing() && !(m_ds.qrWyd->state() == State::Browse && m_mayEdit))
+        return false;
+    if (!m_dictKont->Execute())
+        return false;
+    try {
+        if (auto p = db::documents::findParty(transaction(),
+                                              m_ds.qrKont->value(QStringLiteral("KONT_PK")).toInt())) {
+            takeParty(*p);
+            return true;
+        }
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+    }
+    return false;
+}
+
+bool TfrmWyd::openEmployeeRegistry()
+{
+    if (!headerEditing())
+        return false;
+    int key = 0;
+    if (m_registry) {
+        key = m_registry(*this);
+    } else {
+        auto* registry = new TfrmKarKont1(session(), this);
+        QPointer<TfrmKarKont1> guard(registry);
+        if (registry->exec() == QDialog::Accepted && guard)
+            key = guard->LastEmployeeKey;
+    }
+    if (key == 0)
+        return false;
+    try {
+        if (auto p = db::documents::findParty(transaction(), key)) {
+            takeParty(*p);
+            return true;
+        }
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+    }
+    return false;
+}
+
+void TfrmWyd::badgeRead(const QString& code)
+{
+    const QString c = m_kind->code;
+    const bool readerKind = c == u"W" || c == u"Z" || c == u"V" || c == u"PZK";
+    if (!readerKind || m_pcWyd->currentWidget() != m_tsDane)
+        return;
+    if (!headerEditing() && !(m_ds.qrWyd->state() == State::Browse && m_mayEdit))
+        return;
+    try {
+        if (auto p = db::documents::findPartyByBadge(transaction(), code.trimmed())) {
+            takeParty(*p);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return;
+    }
+    messages().warning(kUnknownBadge);
+}
+
+void TfrmWyd::addPlace()
+{
+    // The places registry opens as a picker once it is part of the program; the list is re-read
+    // so that places added meanwhile by another workstation appear.
+    m_ds.qrMiejsce->refresh();
+}
+
+// ---- Header states and values --------------------------------------------------------------------
+
+void TfrmWyd::headerStateChanged()
+{
+    // The place list shows the header state by its colour.
+    if (QWidget* places = control(QStringLiteral("MIEJSCE_PK"))) {
+        QString colour;
+        switch (m_ds.qrWyd->state()) {
+        case State::Search:
+            colour = QStringLiteral("aqua");
+            break;
+        case State::Edit:
+            colour = QStringLiteral("yellow");
+            break;
+        case State::Insert:
+            colour = QStringLiteral("lime");
+            break;
+        default:
+            break;
+        }
+        places->setStyleSheet(colour.isEmpty() ? QString()
+                                               : QStringLiteral("QComboBox { background: %1; }").arg(colour));
+    }
+    m_previousDate = m_ds.qrWyd->value(QStringLiteral("DATA")).toDate();
+    updateControls();
+}
+
+void TfrmWyd::headerValueChanged(int column)
+{
+    db::Dataset* h = m_ds.qrWyd;
+    if (m_settingDate || h->columnName(column).compare(u"DATA", Qt::CaseInsensitive) != 0)
+        return;
+    const QDate date = h->value(column).toDate();
+    if (!date.isValid())
+        return;
+    QDate restore;
+    if (h->state() == State::Insert && date < m_latestDate)
+        restore = m_latestDate;
+    else if (h->state() == State::Edit && date != m_previousDate && date < m_latestDate)
+        restore = m_previousDate;
+    if (restore.isValid() && !messages().confirm(kEarlierDate, kDateTitle)) {
+        m_settingDate = true;
+        h->setValue(QStringLiteral("DATA"), restore);
+        m_settingDate = false;
+        return;
+    }
+    m_previousDate = date;
+    if (h->state() == State::Insert && !control(QStringLiteral("TERMIN"))->isHidden()) {
+        // The deadline follows the date while the document is new.
+        const QDate termin = h->value(QStringLiteral("TERMIN")).toDate();
+        if (!termin.isValid() || termin < date)
+            h->setValue(QStringLiteral("TERMIN"), date);
+    }
+}
+
+bool TfrmWyd::isNewDocumentShown() const
+{
+    return m_newKey.isValid() && m_ds.qrWyd->isOpen() && m_ds.qrWyd->keyValue() == m_newKey;
+}
+
+bool TfrmWyd::linesEditable() const
+{
+    if (m_ds.qrWyd->value(QStringLiteral("RODZAJ")).toString() == u"MM+")
+        return false;
+    return isNewDocumentShown() || m_mayEdit;
+}
+
+// Shows or hides the editing controls: a document the operator may not change is only read.
+void TfrmWyd::updateControls()
+{
+    if (!m_ds.qrWyd->isOpen())
+        return;
+    const bool isNew = isNewDocumentShown();
+    const bool editable = isNew || m_mayEdit;
+    const bool lines = linesEditable();
+    m_ds.qrWyd->setPreventEdit(!editable);
+    m_ds.qrWydP->setPreventInsert(!lines);
+    m_ds.qrWydP->setPreventEdit(!lines);
+    m_ds.qrWydP->setPreventDelete(!lines);
+    for (const char* b : {"btnSlKont", "btnKarKont", "btnPozycje"})
+        m_buttons.value(QString::fromLatin1(b))->setVisible(editable);
+    m_buttons.value(QStringLiteral("btnDodaj"))->setVisible(lines && m_kind->code != u"Z");
+    m_buttons.value(QStringLiteral("btnDodajNarz"))
+        ->setVisible(lines && (m_kind->code == u"P" || (m_kind->code == u"W" && m_belowStock)));
+    m_buttons.value(QStringLiteral("btnAddAllZwrot"))->setVisible(lines && m_kind->code == u"Z");
+    m_ubWyd->setVisible(editable || m_access.editButtons);
+    const bool browsing = m_ds.qrWyd->state() == State::Browse && !m_ds.qrWyd->isEmpty();
+    m_buttons.value(QStringLiteral("btnDrukuj"))->setEnabled(browsing && !isNew);
+    m_buttons.value(QStringLiteral("btnCreateWyd"))
+        ->setEnabled(m_kind->code == u"R" && browsing && !isNew && m_pcWyd->currentIndex() <= HeaderPage);
+    // The party's name and address of a browsed header.
+    if (!headerEditing() || !isNew) {
+        m_edNazwisko->setText(m_ds.qrWyd->value(QStringLiteral("NAZWISKO")).toString());
+        m_edAdres->setText(m_ds.qrWyd->value(QStringLiteral("ADRES")).toString());
+    }
+    // OK saves a new document of an authorized kind only through "Autoryzacja".
+    QPushButton* auth = m_buttons.value(QStringLiteral("btnAutoryzacja"));
+    const bool demanded = authorizationDemanded();
+    auth->setEnabled(demanded && m_pcWyd->currentIndex() == LinesPage);
+    okButton()->setEnabled(!m_saving && !(demanded && m_pcWyd->currentIndex() == LinesPage));
+}
+
+bool TfrmWyd::authorizationDemanded() const
+{
+    const QString c = m_kind->code;
+    return (m_authorizationMode == u"T" || m_authorizationMode == u"P") &&
+           (c == u"W" || c == u"PZK" || c == u"Z" || c == u"V") && isNewDocumentShown();
+}
+
+// ---- Pages ----------------------------------------------------------------------------------------
+
+QWidget* TfrmWyd::page(const QString& objectName) const
+{
+    for (QWidget* p : {m_tsPrzegladanie, m_tsDane, m_tsWynajmu, m_tsPozycje})
+        if (p->objectName() == objectName)
+            return p;
+    return nullptr;
+}
+
+bool TfrmWyd::goToPage(int index)
+{
+    m_pcWyd->setCurrentIndex(index);
+    return m_pcWyd->currentIndex() == index;
+}
+
+// The checks of leaving the header, in their order; a refusal returns to the header page.
+bool TfrmWyd::checkLeavingHeader()
+{
+    db::Dataset* h = m_ds.qrWyd;
+    if (!editing(h))
+        return true;
+    h->takePendingInput();
+    const QVariant kont = h->value(QStringLiteral("KONT_PK"));
+    if (kont.isNull() || !kont.isValid()) {
+        messages().warning(kNoParty, kAttention);
+        m_edNazwisko->isReadOnly() ? m_buttons.value(QStringLiteral("btnSlKont"))->setFocus()
+                                   : m_edNazwisko->setFocus();
+        return false;
+    }
+    QWidget* places = control(QStringLiteral("MIEJSCE_PK"));
+    const QVariant place = h->value(QStringLiteral("MIEJSCE_PK"));
+    const bool placeShown = m_kind->shows(FieldMiejsce) && (m_kind->code != u"Z" || !kont.isNull());
+    if (placeShown && (place.isNull() || place.toInt() == 0)) {
+        messages().warning(kNoPlace, kAttention);
+        places->setFocus();
+        return false;
+    }
+    if (m_kind->shows(FieldDoMag) && h->value(QStringLiteral("DOMAG_PK")).isNull()) {
+        messages().warning(kNoWarehouse, kAttention);
+        control(QStringLiteral("DOMAG_PK"))->setFocus();
+        return false;
+    }
+    return postHeader();
+}
+
+bool TfrmWyd::postHeader()
+{
+    db::Dataset* h = m_ds.qrWyd;
+    if (!editing(h))
+        return true;
+    if (h->value(QStringLiteral("KONT_PK")).isNull()) {
+        messages().warning(kNoParty, kAttention);
+        return false;
+    }
+    const QDate date = h->value(QStringLiteral("DATA")).toDate();
+    h->setValue(QStringLiteral("MAG_PK"), session().warehouseKey);
+    if (date.isValid())
+        h->setValue(QStringLiteral("ROK"), date.year());
+    if (!h->post()) {
+        messages().error(h->lastErrorText());
+        return false;
+    }
+    // The rental contract exists with its header.
+    if (m_kind->shows(FieldUmowa)) {
+        db::Dataset* c = m_ds.qrNajem_Umowy;
+        if (!c->isOpen())
+            c->open();
+        if (c->isEmpty() && c->insert()) {
+            c->setValue(QStringLiteral("WYD_PK"), h->keyValue());
+            c->setValue(QStringLiteral("TERMIN_ZAP"), QDate::currentDate());
+        }
+        if (editing(c)) {
+            if (c->value(QStringLiteral("KAUCJA")).isNull())
+                c->setValue(QStringLiteral("KAUCJA"), QVariant::fromValue(Decimal::fromInt(0)));
+            if (!c->post()) {
+                messages().error(c->lastErrorText());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void TfrmWyd::pageChanged(int index)
+{
+    if (m_changingPage)
+        return;
+    const int from = m_lastPage;
+    const auto back = [this, from] {
+        m_changingPage = true;
+        m_pcWyd->setCurrentIndex(from == LinesPage ? LinesPage : HeaderPage);
+        m_changingPage = false;
+    };
+    if (from == LinesPage && index != LinesPage && editing(m_ds.qrWydP) && !postLine()) {
+        back();
+        return;
+    }
+    if ((from == HeaderPage || from == ContractPage || from == ListPage) && index != from &&
+        index != HeaderPage) {
+        if (!checkLeavingHeader()) {
+            m_changingPage = true;
+            m_pcWyd->setCurrentIndex(HeaderPage);
+            m_changingPage = false;
+            m_lastPage = HeaderPage;
+            return;
+        }
+    }
+    if (index == ContractPage && m_kind->shows(FieldUmowa)) {
+        db::Dataset* c = m_ds.qrNajem_Umowy;
+        if (c->state() == State::Browse && !c->isEmpty() && (m_mayEdit || isNewDocumentShown()))
+            c->edit();
+        if (QWidget* w = m_contractFields.control(QStringLiteral("ZAMOWIENIE")))
+            w->setFocus();
+    }
+    m_lastPage = index;
+    const bool lines = index == LinesPage;
+    db::Dataset* served = lines ? m_ds.qrWydP : m_ds.qrWyd;
+    m_ubWyd->setDataset(served);
+    m_nbWyd->setDataset(lines ? (m_kind->code == u"Z" ? m_ds.qrWydP_zwrot : m_ds.qrWydP) : m_ds.qrWyd);
+    m_sbWyd->setDataset(lines ? nullptr : m_ds.qrWyd);
+    m_ubWyd->setEnabled(index != ContractPage);
+    if (lines) {
+        m_ubWyd->setButtons(
+            UpdateBar::Buttons(UpdateBar::Edit | UpdateBar::Delete | UpdateBar::Post | UpdateBar::Cancel));
+        try {
+            if (!m_ds.qrWydP->isOpen())
+                m_ds.qrWydP->open();
+            if (m_kind->code == u"Z" && isNewDocumentShown() && !m_loansLoaded) {
+                db::Dataset* h = m_ds.qrWyd;
+                const QVariant place = h->value(QStringLiteral("MIEJSCE_PK"));
+                db::documents::loadOutstandingLoans(
+                    transaction(), h->keyValue().toInt(), h->value(QStringLiteral("KONT_PK")).toInt(),
+                    session().warehouseKey,
+                    place.isNull() ? std::nullopt : std::optional<int>(place.toInt()));
+                m_loansLoaded = true;
+            }
+            if (m_kind->code == u"Z") {
+                m_ds.qrWydP_zwrot->isOpen() ? m_ds.qrWydP_zwrot->refresh() : m_ds.qrWydP_zwrot->open();
+                m_filterColumn = m_grWydpZwrot->firstVisibleField();
+                m_edZwraca->setFocus();
+            } else {
+                m_buttons.value(QStringLiteral("btnDodaj"))->setFocus();
+            }
+        } catch (const db::DbError& e) {
+            messages().error(e.message());
+        }
+    } else {
+        m_ubWyd->setButtons(m_access.editButtons ? UpdateBar::Buttons(UpdateBar::Edit | UpdateBar::Delete |
+                                                                      UpdateBar::Post | UpdateBar::Cancel)
+                                                 : UpdateBar::Buttons(UpdateBar::Cancel));
+    }
+    updateControls();
+}
+
+// ---- Lines ----------------------------------------------------------------------------------------
+
+QWidget* TfrmWyd::quantityEditor() const
+{
+    return m_lineFields.control(m_kind->isOutgoing() ? QStringLiteral("ROZCHOD")
+                                                     : QStringLiteral("PRZYCHOD"));
+}
+
+void TfrmWyd::lineChanged()
+{
+    m_lblNarzedzie->setText(m_ds.qrWydP->value(QStringLiteral("NAZWA")).toString());
+}
+
+bool TfrmWyd::addLine()
+{
+    if (m_kind->code == u"Z")
+        return false;
+    if (m_pcWyd->currentIndex() != LinesPage && !goToPage(LinesPage))
+        return false;
+    if (!linesEditable())
+        return false;
+    if (editing(m_ds.qrWydP) && !postLine())
+        return false;
+    db::Dataset* picker = m_ds.qrNarz;
+    try {
+        picker->isOpen() ? picker->refresh() : picker->open();
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return false;
+    }
+    if (!m_dictNarz->Execute())
+        return false;
+    const int narzPk = picker->value(QStringLiteral("NARZ_PK")).toInt();
+    db::Transaction& tr = transaction();
+    const int wydPk = m_ds.qrWyd->keyValue().toInt();
+    try {
+        if (!db::documents::toolExists(tr, narzPk)) {
+            messages().warning(kToolGone);
+            return false;
+        }
+        if (picker->value(QStringLiteral("SKLADANE")).toString() == u"T" && m_kind->isOutgoing()) {
+            const auto r = db::documents::explodeAssembledTool(tr, wydPk, narzPk, session().warehouseKey,
+                                                               m_valueRecords);
+            if (!r.ok)
+                messages().warning(QString::fromUtf8(kAssembledToolRefusal),
+                                   QStringLiteral("Brak narzędzia"));
+            m_ds.qrWydP->refresh();
+            return !r.lines.isEmpty();
+        }
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return false;
+    }
+    db::Dataset* lines = m_ds.qrWydP;
+    if (!lines->insert()) {
+        messages().error(lines->lastErrorText());
+        return false;
+    }
+    lines->setValue(QStringLiteral("WYD_PK"), wydPk);
+    lines->setValue(QStringLiteral("NARZ_PK"), narzPk);
+    const QVariant lot = picker->value(QStringLiteral("WYDP_PK_ZAKUP"));
+    if (!lot.isNull())
+        lines->setValue(QStringLiteral("WYDP_PK_ZAKUP"), lot);
+    const QVariant price = picker->value(QStringLiteral("CENA"));
+    if (!price.isNull())
+        lines->setValue(QStringLiteral("CENA_ZAKUPU"), price);
+    m_justPicked = true;
+    m_lblNarzedzie->setText(picker->value(QStringLiteral("NAZWA")).toString());
+    if (auto* q = qobject_cast<QLineEdit*>(quantityEditor())) {
+        q->setFocus();
+        q->selectAll();
+    }
+    return true;
+}
+
+bool TfrmWyd::addNewTool()
+{
+    if (!linesEditable())
+        return false;
+    if (m_pcWyd->currentIndex() != LinesPage && !goToPage(LinesPage))
+        return false;
+    if (editing(m_ds.qrWydP) && !postLine())
+        return false;
+    QVariant key;
+    if (m_newToolCard) {
+        key = m_newToolCard(*this);
+    } else {
+        auto* card = new TfrmToolCard(session(), this);
+        card->NewCardOnShow = true;
+        QPointer<TfrmToolCard> guard(card);
+        if (card->exec() == QDialog::Accepted && guard)
+            key = guard->LastToolKey;
+    }
+    if (!key.isValid() || key.isNull())
+        return false;
+    db::Dataset* lines = m_ds.qrWydP;
+    if (!lines->insert())
+        return false;
+    lines->setValue(QStringLiteral("WYD_PK"), m_ds.qrWyd->keyValue());
+    lines->setValue(QStringLiteral("NARZ_PK"), key);
+    m_justPicked = true;
+    if (QWidget* q = quantityEditor())
+        q->setFocus();
+    return true;
+}
+
+// The quantity typed on the current line: refused when negative, with more than three decimals
+// or, on outgoing kinds with issuing below stock forbidden, above the stock; a line with a
+// quantity is posted.
+bool TfrmWyd::takeQuantity()
+{
+    db::Dataset* lines = m_ds.qrWydP;
+    if (!editing(lines))
+        return true;
+    const QString message = lines->takePendingInput();
+    if (!message.isEmpty()) {
+        messages().warning(message);
+        return false;
+    }
+    const QString column = m_kind->isOutgoing() ? QStringLiteral("ROZCHOD") : QStringLiteral("PRZYCHOD");
+    QWidget* editor = quantityEditor();
+    const Decimal q = decimalValue(lines->value(column));
+    if (q.isNegative() || hasMoreThanThreeDecimals(q)) {
+        messages().warning(q.isNegative() ? kNegative : kTooManyDecimals);
+        lines->setValue(column, QVariant::fromValue(Decimal::fromInt(0)));
+        editor->setFocus();
+        return false;
+    }
+    db::Transaction& tr = transaction();
+    const int narzPk = lines->value(QStringLiteral("NARZ_PK")).toInt();
+    if (m_kind->isOutgoing() && !m_belowStock && narzPk != 0) {
+        try {
+            const QVariant lot = lines->value(QStringLiteral("WYDP_PK_ZAKUP"));
+            std::optional<Decimal> stock;
+            if (!m_valueRecords)
+                stock = db::documents::toolBalance(tr, narzPk);
+            else if (!lot.isNull())
+                stock = db::documents::lotBalance(tr, narzPk, lot);
+            std::optional<Decimal> stored;
+            if (lines->state() == State::Edit)
+                stored = db::documents::storedIssueQuantity(tr, lines->keyValue().toInt());
+            const auto check = checkIssueQuantity(stock, stored, m_justPicked, q);
+            if (check.refused) {
+                messages().warning(QString::fromUtf8(kIssueQuantityRefusal),
+                                   QString::fromUtf8(kIssueQuantityRefusalTitle));
+                lines->setValue(column, QVariant::fromValue(check.quantity));
+                editor->setFocus();
+                return false;
+            }
+        } catch (const db::DbError& e) {
+            messages().error(e.message());
+            return false;
+        }
+    }
+    if (q.isZero()) {
+        editor->setFocus();
+        return false;
+    }
+    return postLine();
+}
+
+bool TfrmWyd::postLine()
+{
+    db::Dataset* lines = m_ds.qrWydP;
+    if (!editing(lines))
+        return true;
+    const Decimal q = decimalValue(
+        lines->value(m_kind->isOutgoing() ? QStringLiteral("ROZCHOD") : QStringLiteral("PRZYCHOD")));
+    if (q.isZero()) {
+        // A line without a quantity is not kept.
+        lines->cancel();
+        return true;
+    }
+    const bool receipt = m_kind->code == u"P";
+    const Decimal price = decimalValue(lines->value(QStringLiteral("CENA_ZAKUPU")));
+    if (!lines->post()) {
+        messages().error(lines->lastErrorText());
+        return false;
+    }
+    m_justPicked = false;
+    if (receipt) {
+        try {
+            const int key = lines->keyValue().toInt();
+            db::documents::makeReceiptLineItsOwnLot(transaction(), key);
+            db::documents::setReceiptPrice(transaction(), key, price);
+        } catch (const db::DbError& e) {
+            messages().error(e.message());
+        }
+    }
+    const QVariant key = lines->keyValue();
+    lines->refresh();
+    lines->locateKey(key);
+    return true;
+}
+
+bool TfrmWyd::deleteLine()
+{
+    if (m_ds.qrWydP->isEmpty() || !linesEditable())
+        return false;
+    m_ubWyd->setDataset(m_ds.qrWydP);
+    const bool done = m_ubWyd->remove();
+    if (m_pcWyd->currentIndex() != LinesPage)
+        m_ubWyd->setDataset(m_ds.qrWyd);
+    return done;
+}
+
+bool TfrmWyd::deleteDocument()
+{
+    if (m_ds.qrWyd->isEmpty() || editing(m_ds.qrWyd))
+        return false;
+    m_ubWyd->setDataset(m_ds.qrWyd);
+    return m_ubWyd->remove();
+}
+
+// ---- Returns --------------------------------------------------------------------------------------
+
+void TfrmWyd::returnRowChanged()
+{
+    db::Dataset* r = m_ds.qrWydP_zwrot;
+    m_edZwraca->setText(r->isEmpty() ? QString() : r->value(QStringLiteral("ZWRACA")).toString());
+    m_edZwraca->setModified(false);
+    const bool unique = !r->isEmpty() && r->value(QStringLiteral("UNIKATOWE")).toString() == u"T";
+    setRowShown(m_edLiczbaDni, unique);
+    if (unique) {
+        try {
+            const auto days = db::documents::applyUniqueToolDays(
+                transaction(), r->keyValue().toInt(), m_ds.qrWyd->value(QStringLiteral("DATA")).toDate());
+            m_edLiczbaDni->setText(days ? QString::number(*days) : QString());
+        } catch (const db::DbError& e) {
+            messages().error(e.message());
+        }
+    }
+}
+
+bool TfrmWyd::takeReturnQuantity()
+{
+    db::Dataset* r = m_ds.qrWydP_zwrot;
+    if (r->isEmpty())
+        return true;
+    m_edZwraca->setModified(false);
+    const auto q = Decimal::fromString(m_edZwraca->text().trimmed().isEmpty() ? QStringLiteral("0")
+                                                                              : m_edZwraca->text());
+    if (!q || q->isNegative() || hasMoreThanThreeDecimals(*q)) {
+        messages().warning(!q                ? QStringLiteral("To nie jest liczba.")
+                           : q->isNegative() ? kNegative
+                                             : kTooManyDecimals);
+        returnRowChanged();
+        m_edZwraca->setFocus();
+        return false;
+    }
+    try {
+        if (!db::documents::setReturnQuantity(transaction(), r->keyValue().toInt(), *q)) {
+            messages().warning(QString::fromUtf8(kReturnTooMuch), QString::fromUtf8(kReturnTooMuchTitle));
+            returnRowChanged();
+            m_edZwraca->setFocus();
+            return false;
+        }
+        const QVariant key = r->keyValue();
+        r->refresh();
+        r->locateKey(key);
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TfrmWyd::returnEverything()
+{
+    if (!isNewDocumentShown() && !m_mayEdit)
+        return;
+    try {
+        db::documents::returnEverything(transaction(), m_ds.qrWyd->keyValue().toInt());
+        m_ds.qrWydP_zwrot->refresh();
+        m_ds.qrWydP_zwrot->first();
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+    }
+}
+
+// The search field over the return grid: a barcode exactly (a scanner types it), other columns by
+// their beginning.
+void TfrmWyd::applyFilter(const QString& text)
+{
+    db::Dataset* r = m_ds.qrWydP_zwrot;
+    if (!r->isOpen())
+        return;
+    if (text.isEmpty()) {
+        r->first();
+        m_lbBarcodeJest->clear();
+        return;
+    }
+    const QString column = m_filterColumn.isEmpty() ? QStringLiteral("BARCODE") : m_filterColumn;
+    if (column.compare(u"BARCODE", Qt::CaseInsensitive) == 0) {
+        const bool found = r->locate(column, text, db::Dataset::LocateMode::Exact);
+        m_lbBarcodeJest->setText(found ? QStringLiteral("Znaleziono") : DictionaryList::notFoundText);
+    } else {
+        r->locate(column, text, db::Dataset::LocateMode::Prefix);
+    }
+}
+
+// ---- Reservation ----------------------------------------------------------------------------------
+
+bool TfrmWyd::createIssueFromReservation()
+{
+    if (m_kind->code != u"R" || m_ds.qrWyd->isEmpty() || editing(m_ds.qrWyd) || isNewDocumentShown())
+        return false;
+    const int key = m_ds.qrWyd->keyValue().toInt();
+    try {
+        db::documents::turnReservationIntoIssue(transaction(), key);
+        transactionLink().commitRetaining();
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return false;
+    }
+    if (m_printHandler)
+        m_printHandler(*this, {db::documents::Printout{key, QStringLiteral("WYDANIE")}});
+    m_ds.qrWyd->refresh();
+    return true;
+}
+
+// ---- Saving -----------------------------------------------------------------------------------------
+
+void TfrmWyd::authorize()
+{
+    if (!authorizationDemanded())
+        return;
+    if (m_pcWyd->currentIndex() == LinesPage && editing(m_ds.qrWydP) && !takeQuantity())
+        return;
+    std::optional<QString> badge;
+    if (m_authorize)
+        badge = m_authorize(*this);
+    if (!badge)
+        return;
+    db::Dataset* h = m_ds.qrWyd;
+    if (h->state() == State::Browse && !h->edit())
+        return;
+    // A PIN is never written into the document.
+    h->setValue(QStringLiteral("KARTA_MAGN"), m_authorizationMode == u"T" ? QVariant(*badge) : QVariant());
+    runSave();
+}
+
+void TfrmWyd::ok()
+{
+    if (authorizationDemanded() && m_pcWyd->currentIndex() == LinesPage)
+        return; // only "Autoryzacja" saves it
+    runSave();
+}
+
+bool TfrmWyd::runSave()
+{
+    if (m_saving)
+        return false;
+    m_saving = true;
+    okButton()->setEnabled(false);
+    const auto fail = [this] {
+        m_saving = false;
+        updateControls();
+        return false;
+    };
+    if (editing(m_ds.qrWydP) && !takeQuantity())
+        return fail();
+    if (m_kind->code == u"Z" && m_edZwraca->isModified() && !takeReturnQuantity())
+        return fail();
+    if (editing(m_ds.qrWyd) && !checkLeavingHeader())
+        return fail();
+    if (editing(m_ds.qrNajem_Umowy) && !m_ds.qrNajem_Umowy->post()) {
+        messages().error(m_ds.qrNajem_Umowy->lastErrorText());
+        return fail();
+    }
+    if (!m_ds.qrWyd->isOpen() || m_ds.qrWyd->isEmpty())
+        return fail();
+    db::documents::SaveRequest request;
+    request.kind = m_kind;
+    request.wydPk = m_ds.qrWyd->keyValue().toInt();
+    request.newDocument = isNewDocumentShown();
+    request.magPk = session().warehouseKey;
+    request.workingYear = session().year;
+    request.createLiquidation = m_kind->code == u"Z" && m_chbCreateLikwidacja->isChecked();
+    request.otForms = m_kind->code == u"W" && session().parameterOn(QStringLiteral("DRUKOWACOT"));
+    request.removedTools = m_removedTools;
+    db::documents::SaveOutcome outcome;
+    try {
+        outcome = db::documents::saveDocument(transaction(), request);
+    } catch (const DocumentRefused& e) {
+        messages().warning(e.text());
+        return fail();
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return fail();
+    }
+    try {
+        transactionLink().commit();
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return fail();
+    }
+    if (!outcome.liquidationError.isEmpty())
+        messages().warning(outcome.liquidationError);
+    if (!outcome.onwardError.isEmpty())
+        messages().warning(outcome.onwardError);
+    if (outcome.year != 0) {
+        session().year = outcome.year;
+        emit documentSaved(outcome.year);
+    }
+    m_lastSave = outcome;
+    if (m_printHandler && !outcome.printouts.isEmpty())
+        m_printHandler(*this, outcome.printouts);
+    m_saving = false;
+    done(QDialog::Accepted);
+    return true;
+}
+
+void TfrmWyd::rollbackAndClose(int result)
+{
+    for (db::Dataset* ds : m_ds.all())
+        if (editing(ds))
+            ds->cancel();
+    try {
+        transactionLink().rollback();
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+    }
+    done(result);
+}
+
+void TfrmWyd::cancel()
+{
+    rollbackAndClose(QDialog::Rejected);
+}
+
+void TfrmWyd::closeEvent(QCloseEvent* event)
+{
+    if (isClosing()) {
+        event->accept();
+        return;
+    }
+    // Work not saved with OK is never kept.
+    rollbackAndClose(QDialog::Rejected);
+    event->accept();
+}
+
+// ---- Keyboard -----------------------------------------------------------------------------------------
+
+bool TfrmWyd::leavesEnterToControl(QWidget* control) const
+{
+    if (control == m_edFiltr || control == m_edZwraca || control == m_edNazwisko)
+        return true;
+    for (const char* c : {"ROZCHOD", "PRZYCHOD", "CENA_ZAKUPU", "NAJEM_ILOSC"})
+        if (control == m_lineFields.control(QString::fromLatin1(c)))
+            return true;
+    return TfrmMoja::leavesEnterToControl(control);
+}
+
+bool TfrmWyd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && watched == m_edNazwisko) {
+            if (m_edNazwisko->isModified())
+                emit m_edNazwisko->editingFinished();
+            else
+                focusNextChild();
+            return true;
+        }
+        if (enter && watched == m_edZwraca) {
+            if (takeReturnQuantity())
+                m_ds.qrWydP_zwrot->next();
+            return true;
+        }
+        if (enter && watched == quantityEditor()) {
+            if (auto* number = qobject_cast<DbNumberEdit*>(watched))
+                number->commitText();
+            if (m_kind->code == u"P" && editing(m_ds.qrWydP)) {
+                // The price follows the quantity on a receipt.
+                m_lineFields.control(QStringLiteral("CENA_ZAKUPU"))->setFocus();
+                return true;
+            }
+            if (takeQuantity()) {
+                if (m_kind->isOutgoing() && session().parameterOn(QStringLiteral("WIELOKROTNE_WYDAWANIE")))
+                    QTimer::singleShot(0, this, &TfrmWyd::addLine);
+                else
+                    m_buttons.value(QStringLiteral("btnDodaj"))->setFocus();
+            }
+            return true;
+        }
+        if (enter && watched == m_lineFields.control(QStringLiteral("CENA_ZAKUPU"))) {
+            static_cast<DbNumberEdit*>(watched)->commitText();
+            if (takeQuantity())
+                m_buttons.value(QStringLiteral("btnDodaj"))->setFocus();
+            return true;
+        }
+    }
+    return TfrmMoja::eventFilter(watched, event);
+}
+
+void TfrmWyd::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_F2:
+        if (m_kind->code != u"Z")
+            addLine();
+        return;
+    case Qt::Key_F3:
+        pickParty();
+        return;
+    case Qt::Key_F10:
+        m_buttons.value(QStringLiteral("btnAutoryzacja"))->isEnabled() &&
+                m_buttons.value(QStringLiteral("btnAutoryzacja"))->isVisible()
+            ? authorize()
+            : ok();
+        return;
+    default:
+        break;
+    }
+    TfrmMoja::keyPressEvent(event);
+}
+
+QPushButton* TfrmWyd::button(const QString& objectName) const
+{
+    if (objectName == u"btnOK")
+        return okButton();
+    return m_buttons.value(objectName);
+}
+
+QWidget* TfrmWyd::control(const QString& column) const
+{
+    if (QWidget* w = m_headerFields.control(column))
+        return w;
+    if (QWidget* w = m_lineFields.control(column))
+        return w;
+    return m_contractFields.control(column);
+}
+
+} // namespace stelmar::ui
