@@ -3,6 +3,7 @@
 #include "core/documents/documentforms.h"
 #include "db/app/session.h"
 #include "db/documents/documentsave.h"
+#include "db/documents/exchangecards.h"
 #include "db/firebird/dberror.h"
 #include "print/printerror.h"
 #include "print/reportpreview.h"
@@ -173,6 +174,13 @@ DocumentPrintResult printDocument(db::Transaction& tr, int wydPk, const QString&
     if (settings.otForms && kindName == QLatin1String("WYDANIE"))
         printouts.append(Printout{wydPk, kindName, Printout::Form::OtForm});
     return printPrintouts(tr, printouts, settings, company, output);
+}
+
+std::shared_ptr<RenderedReport> renderExchangeCard(db::Transaction& tr, int wydPk, const Decimal& quantity,
+                                                   const CompanyBlock& company)
+{
+    return std::make_shared<RenderedReport>(loadOnce(QStringLiteral("karta_wymiany.html")),
+                                            db::documents::exchangeCardReportData(tr, wydPk, quantity), company);
 }
 
 } // namespace stelmar::print

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/decimal.h"
 #include "core/reportdata.h"
 #include "db/documents/documentprintdata.h"
 
@@ -84,5 +85,14 @@ DocumentPrintResult printDocument(db::Transaction& tr, int wydPk, const QString&
 DocumentPrintResult printPrintouts(db::Transaction& tr, const QList<db::documents::Printout>& printouts,
                                    const db::documents::DocumentPrintSettings& settings,
                                    const CompanyBlock& company, const DocumentPrintOutput& output);
+
+} // namespace stelmar::print
+
+namespace stelmar::print {
+
+// "Karta wymiany zużytego narzędzia" (karta_wymiany.html) of one worn-tool exchange card, with the
+// quantity shown on the screen. Throws PrintError or DbError.
+std::shared_ptr<RenderedReport> renderExchangeCard(db::Transaction& tr, int wydPk, const Decimal& quantity,
+                                                   const CompanyBlock& company);
 
 } // namespace stelmar::print

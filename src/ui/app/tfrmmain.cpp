@@ -22,6 +22,7 @@
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmtoolcard.h"
 #include "ui/tools/tfrmzapo.h"
+#include "ui/documents/tfrmexchangecard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -206,7 +207,8 @@ void TfrmMain::buildMenus()
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     addEntry(obrot, QStringLiteral("actZuzycie"), QStringLiteral("Wydanie do zużycia"), {},
              QStringLiteral("edit-cut"));
-    addEntry(obrot, QStringLiteral("actExchangeCard"), QStringLiteral("Karta wymiany zużytego narzędzia"));
+    addEntry(obrot, QStringLiteral("actExchangeCard"), QStringLiteral("Karta wymiany zużytego narzędzia"),
+             [this] { (new TfrmExchangeCard(session(), this))->exec(); });
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actFakturaSprzedazy"),
              QStringLiteral("Fakturowanie sprzedaży z magazynu"));
