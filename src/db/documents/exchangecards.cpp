@@ -42,7 +42,8 @@ ExchangeCardDatasets createExchangeCardDatasets(Transaction& tr, QObject* parent
         "SELECT W.WYD_PK, W.DOKUMENT, W.NR_PRZYCHODU, W.DATA, W.RODZAJ_ZNISZCZENIA, W.KONT_PK, "
         "P.ROZCHOD AS WYDP_ROZCHOD, P.CENA_ZAKUPU, P.NARZ_PK AS WYDP_NARZ_PK, P.WYDP_PK_ZAKUP, "
         "K.ID, K.NAZWA AS NAZWISKO, WY.NAZWA AS WYDZIAL, S.NAZWA AS STANOWISKOROB, "
-        "TRIM(N.NAZWA || ' ' || COALESCE(N.OPIS, '')) AS NARZ_NAZWA, N.INDEKS AS NARZ_INDEKS, N.JM AS NARZ_JM, "
+        "TRIM(N.NAZWA || ' ' || COALESCE(N.OPIS, '')) AS NARZ_NAZWA, N.INDEKS AS NARZ_INDEKS, N.JM AS "
+        "NARZ_JM, "
         "W.CEL, W.NAZWA_WYROBU, W.KOSZT_UBOCZNY, W.ROK, W.ROZCHOD, W.RODZAJ_DOK_PK, W.MAG_PK, W.TERMIN, "
         "W.RODZAJ, W.MIEJSCE_PK "
         "FROM WYD W "
@@ -66,9 +67,11 @@ ExchangeCardDatasets createExchangeCardDatasets(Transaction& tr, QObject* parent
     cards->setUpdateSql(QStringLiteral(
         "UPDATE WYD SET DOKUMENT = :DOKUMENT, KONT_PK = :KONT_PK, DATA = :DATA, CEL = :CEL, "
         "NR_PRZYCHODU = :NR_PRZYCHODU, NAZWA_WYROBU = :NAZWA_WYROBU, MIEJSCE_PK = :MIEJSCE_PK, ROK = :ROK, "
-        "KOSZT_UBOCZNY = :KOSZT_UBOCZNY, RODZAJ_ZNISZCZENIA = :RODZAJ_ZNISZCZENIA WHERE WYD_PK = :OLD_WYD_PK"));
+        "KOSZT_UBOCZNY = :KOSZT_UBOCZNY, RODZAJ_ZNISZCZENIA = :RODZAJ_ZNISZCZENIA WHERE WYD_PK = "
+        ":OLD_WYD_PK"));
     cards->setDeleteFunction([](Transaction& t, const DatasetRow& row) {
-        for (const char* sql : {"DELETE FROM WYDP WHERE WYD_PK = :WYD_PK", "DELETE FROM WYD WHERE WYD_PK = :WYD_PK"}) {
+        for (const char* sql :
+             {"DELETE FROM WYDP WHERE WYD_PK = :WYD_PK", "DELETE FROM WYD WHERE WYD_PK = :WYD_PK"}) {
             Statement st(t, QString::fromLatin1(sql));
             st.bind(QStringLiteral("WYD_PK"), row.value(QStringLiteral("WYD_PK")));
             st.execute();
@@ -105,10 +108,16 @@ ExchangeCardDatasets createExchangeCardDatasets(Transaction& tr, QObject* parent
         "WHERE K.AKTYWNY = 'T' ORDER BY K.NAZWA"));
     kont->setKeyColumn(QStringLiteral("KONT_PK"));
     kont->setReadOnly(true);
-    const std::tuple<const char*, const char*, int> kontTitles[] = {
-        {"NAZWA", "Nazwa", 260}, {"GRUPA", "Grupa", 120},       {"WYDZIAL_2", "Wydział", 120},
-        {"STANOWISKOROB_2", "Stanowisko", 120}, {"KONT_PK", "", -1}, {"ID", "Nr ewidencyjny", 0},
-        {"NIP", "NIP", 0}, {"ULICA", "Ulica", 0}, {"KOD_POCZT", "Kod", 0}, {"MIASTO", "Miasto", 0}};
+    const std::tuple<const char*, const char*, int> kontTitles[] = {{"NAZWA", "Nazwa", 260},
+                                                                    {"GRUPA", "Grupa", 120},
+                                                                    {"WYDZIAL_2", "Wydział", 120},
+                                                                    {"STANOWISKOROB_2", "Stanowisko", 120},
+                                                                    {"KONT_PK", "", -1},
+                                                                    {"ID", "Nr ewidencyjny", 0},
+                                                                    {"NIP", "NIP", 0},
+                                                                    {"ULICA", "Ulica", 0},
+                                                                    {"KOD_POCZT", "Kod", 0},
+                                                                    {"MIASTO", "Miasto", 0}};
     for (const auto& [column, title, width] : kontTitles)
         kont->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
     r.qrKont = kont;
@@ -121,14 +130,22 @@ ExchangeCardDatasets createExchangeCardDatasets(Transaction& tr, QObject* parent
         "SELECT P.NAZWA, P.OPIS, P.STAN AS STAN_AKT, P.CENA, P.JM, P.INDEKS, P.BARCODE, P.UNIKATOWE, "
         "P.NARZ_PK, P.WYDP_PK_ZAKUP AS WYDP_PK, "
         "CAST(P.NARZ_PK || '/' || COALESCE(P.WYDP_PK_ZAKUP, 0) AS VARCHAR(30)) AS PARTIA "
-        "FROM PARTIE_MAGAZYNU(:MAG_PK, 'T', 'N', NULL) P WHERE P.SKLADANE IS DISTINCT FROM 'T' AND P.STAN > 0"));
+        "FROM PARTIE_MAGAZYNU(:MAG_PK, 'T', 'N', NULL) P WHERE P.SKLADANE IS DISTINCT FROM 'T' AND P.STAN > "
+        "0"));
     narz->setParam(QStringLiteral("MAG_PK"), magPk);
     narz->setKeyColumn(QStringLiteral("PARTIA"));
     narz->setReadOnly(true);
-    const std::tuple<const char*, const char*, int> narzTitles[] = {
-        {"NAZWA", "Nazwa", 300}, {"OPIS", "Opis", 160},     {"STAN_AKT", "Stan", 70}, {"CENA", "Cena", 80},
-        {"JM", "jm", 40},        {"INDEKS", "Indeks", 110}, {"BARCODE", "Kod kreskowy", 0},
-        {"UNIKATOWE", "", -1},   {"NARZ_PK", "", -1},       {"WYDP_PK", "", -1}, {"PARTIA", "", -1}};
+    const std::tuple<const char*, const char*, int> narzTitles[] = {{"NAZWA", "Nazwa", 300},
+                                                                    {"OPIS", "Opis", 160},
+                                                                    {"STAN_AKT", "Stan", 70},
+                                                                    {"CENA", "Cena", 80},
+                                                                    {"JM", "jm", 40},
+                                                                    {"INDEKS", "Indeks", 110},
+                                                                    {"BARCODE", "Kod kreskowy", 0},
+                                                                    {"UNIKATOWE", "", -1},
+                                                                    {"NARZ_PK", "", -1},
+                                                                    {"WYDP_PK", "", -1},
+                                                                    {"PARTIA", "", -1}};
     for (const auto& [column, title, width] : narzTitles)
         narz->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
     r.qrNarz = narz;
@@ -171,11 +188,12 @@ bool writeExchangeCardLine(Transaction& tr, const ExchangeCardLine& line)
     has.execute();
     const bool insert = !has.next() || has.value(0).toInt() == 0;
     has.close();
-    Statement st(tr, insert ? QStringLiteral("INSERT INTO WYDP (WYD_PK, NARZ_PK, ROZCHOD, WYDP_PK_ZAKUP, CENA_ZAKUPU) "
-                                             "VALUES (:WYD_PK, :NARZ_PK, :ROZCHOD, :WYDP_PK_ZAKUP, :CENA_ZAKUPU)")
-                            : QStringLiteral("UPDATE WYDP SET NARZ_PK = :NARZ_PK, ROZCHOD = :ROZCHOD, "
-                                             "WYDP_PK_ZAKUP = :WYDP_PK_ZAKUP, CENA_ZAKUPU = :CENA_ZAKUPU "
-                                             "WHERE WYD_PK = :WYD_PK"));
+    Statement st(
+        tr, insert ? QStringLiteral("INSERT INTO WYDP (WYD_PK, NARZ_PK, ROZCHOD, WYDP_PK_ZAKUP, CENA_ZAKUPU) "
+                                    "VALUES (:WYD_PK, :NARZ_PK, :ROZCHOD, :WYDP_PK_ZAKUP, :CENA_ZAKUPU)")
+                   : QStringLiteral("UPDATE WYDP SET NARZ_PK = :NARZ_PK, ROZCHOD = :ROZCHOD, "
+                                    "WYDP_PK_ZAKUP = :WYDP_PK_ZAKUP, CENA_ZAKUPU = :CENA_ZAKUPU "
+                                    "WHERE WYD_PK = :WYD_PK"));
     st.bind(QStringLiteral("WYD_PK"), line.wydPk)
         .bind(QStringLiteral("NARZ_PK"), line.narzPk)
         .bind(QStringLiteral("ROZCHOD"), QVariant::fromValue(line.quantity))
@@ -187,12 +205,13 @@ bool writeExchangeCardLine(Transaction& tr, const ExchangeCardLine& line)
 
 ReportData exchangeCardReportData(Transaction& tr, int wydPk, const Decimal& quantity)
 {
-    Statement st(tr, QStringLiteral(
-                         "SELECT W.DOKUMENT, W.ROK, W.NR_PRZYCHODU, W.CEL, W.RODZAJ_ZNISZCZENIA, K.NAZWA AS NAZWISKO, "
-                         "K.ID, TRIM(N.NAZWA || ' ' || COALESCE(N.OPIS, '')) AS NARZ_NAZWA, N.INDEKS, N.JM, "
-                         "P.CENA_ZAKUPU FROM WYD W LEFT JOIN WYDP P ON P.WYD_PK = W.WYD_PK "
-                         "LEFT JOIN KONT K ON K.KONT_PK = W.KONT_PK LEFT JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
-                         "WHERE W.WYD_PK = :ID"));
+    Statement st(
+        tr, QStringLiteral(
+                "SELECT W.DOKUMENT, W.ROK, W.NR_PRZYCHODU, W.CEL, W.RODZAJ_ZNISZCZENIA, K.NAZWA AS NAZWISKO, "
+                "K.ID, TRIM(N.NAZWA || ' ' || COALESCE(N.OPIS, '')) AS NARZ_NAZWA, N.INDEKS, N.JM, "
+                "P.CENA_ZAKUPU FROM WYD W LEFT JOIN WYDP P ON P.WYD_PK = W.WYD_PK "
+                "LEFT JOIN KONT K ON K.KONT_PK = W.KONT_PK LEFT JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
+                "WHERE W.WYD_PK = :ID"));
     st.bind(QStringLiteral("ID"), wydPk);
     st.execute();
     if (!st.next())
@@ -200,9 +219,11 @@ ReportData exchangeCardReportData(Transaction& tr, int wydPk, const Decimal& qua
     ReportData data;
     for (int c = 0; c < st.columnCount(); ++c)
         data.set(st.columnName(c).toUpper(), st.value(c));
-    data.set(QStringLiteral("rodzaj"), damageKindText(st.value(QStringLiteral("RODZAJ_ZNISZCZENIA")).toString()));
+    data.set(QStringLiteral("rodzaj"),
+             damageKindText(st.value(QStringLiteral("RODZAJ_ZNISZCZENIA")).toString()));
     data.set(QStringLiteral("ILOSC"), QVariant::fromValue(quantity));
-    data.set(QStringLiteral("WARTOSC"), QVariant::fromValue((quantity * dec(st.value(QStringLiteral("CENA_ZAKUPU")))).rescaled(2)));
+    data.set(QStringLiteral("WARTOSC"),
+             QVariant::fromValue((quantity * dec(st.value(QStringLiteral("CENA_ZAKUPU")))).rescaled(2)));
     return data;
 }
 

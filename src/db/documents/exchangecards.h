@@ -28,8 +28,8 @@ struct ExchangeCardDatasets
 {
     Dataset* qrExchangeCards = nullptr; // the cards of the warehouse and year, with line, person and tool
     Dataset* qrKont = nullptr;          // active persons with department and workstation
-    Dataset* qrNarz = nullptr;          // stock of the warehouse per tool and purchase lot, no assembled tools
-    Dataset* qrMiejsce = nullptr;       // places of use
+    Dataset* qrNarz = nullptr;    // stock of the warehouse per tool and purchase lot, no assembled tools
+    Dataset* qrMiejsce = nullptr; // places of use
 };
 // The datasets of the exchange card screen on `tr` (trMain), for warehouse `magPk` and the working
 // year. The card dataset writes WYD only (the line is written by writeExchangeCardLine); its delete

@@ -180,7 +180,8 @@ std::shared_ptr<RenderedReport> renderExchangeCard(db::Transaction& tr, int wydP
                                                    const CompanyBlock& company)
 {
     return std::make_shared<RenderedReport>(loadOnce(QStringLiteral("karta_wymiany.html")),
-                                            db::documents::exchangeCardReportData(tr, wydPk, quantity), company);
+                                            db::documents::exchangeCardReportData(tr, wydPk, quantity),
+                                            company);
 }
 
 } // namespace stelmar::print

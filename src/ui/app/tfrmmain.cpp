@@ -18,11 +18,11 @@
 #include "ui/app/tfrmzmhasla.h"
 #include "ui/archive/tfrmarchkonfig.h"
 #include "ui/catalogue/dictionaries.h"
+#include "ui/documents/tfrmexchangecard.h"
 #include "ui/employees/tfrmkarkont.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmtoolcard.h"
 #include "ui/tools/tfrmzapo.h"
-#include "ui/documents/tfrmexchangecard.h"
 
 #include <QApplication>
 #include <QComboBox>

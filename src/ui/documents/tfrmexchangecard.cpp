@@ -31,7 +31,8 @@ using db::Dataset;
 namespace docs = db::documents;
 
 template <class Edit>
-Edit* boundEdit(Dataset* ds, const QString& column, const QString& name, QWidget* parent, bool readOnly = false)
+Edit* boundEdit(Dataset* ds, const QString& column, const QString& name, QWidget* parent,
+                bool readOnly = false)
 {
     auto* edit = new Edit(parent);
     edit->setObjectName(name);
@@ -157,14 +158,16 @@ void TfrmExchangeCard::buildBrowsePage()
     m_grKarty->setDataset(m_qrExchangeCards);
     auto* model = m_grKarty->datasetModel();
     model->setColumns({QStringLiteral("DOKUMENT"), QStringLiteral("NR_PRZYCHODU"), QStringLiteral("DATA"),
-                       QStringLiteral("RODZAJ_ZNISZCZENIA"), QStringLiteral("NAZWISKO"), QStringLiteral("NARZ_NAZWA"),
-                       QStringLiteral("NARZ_INDEKS"), QStringLiteral("NARZ_JM"), QStringLiteral("CEL"),
-                       QStringLiteral("NAZWA_WYROBU"), QStringLiteral("KOSZT_UBOCZNY"), QStringLiteral("WYDZIAL"),
-                       QStringLiteral("STANOWISKOROB"), QStringLiteral("WYDP_ROZCHOD")});
+                       QStringLiteral("RODZAJ_ZNISZCZENIA"), QStringLiteral("NAZWISKO"),
+                       QStringLiteral("NARZ_NAZWA"), QStringLiteral("NARZ_INDEKS"), QStringLiteral("NARZ_JM"),
+                       QStringLiteral("CEL"), QStringLiteral("NAZWA_WYROBU"), QStringLiteral("KOSZT_UBOCZNY"),
+                       QStringLiteral("WYDZIAL"), QStringLiteral("STANOWISKOROB"),
+                       QStringLiteral("WYDP_ROZCHOD")});
     model->setDisplayFormat(QStringLiteral("KOSZT_UBOCZNY"), QStringLiteral("#0.00"));
     model->setDisplayFormat(QStringLiteral("WYDP_ROZCHOD"), QStringLiteral("#0.###"));
     layout->addWidget(m_grKarty);
-    connect(m_grKarty, &QAbstractItemView::doubleClicked, this, [this] { m_pages->setCurrentWidget(m_tsKarta); });
+    connect(m_grKarty, &QAbstractItemView::doubleClicked, this,
+            [this] { m_pages->setCurrentWidget(m_tsKarta); });
 }
 
 void TfrmExchangeCard::buildCardPage()
@@ -180,9 +183,11 @@ void TfrmExchangeCard::buildCardPage()
     Dataset* ds = m_qrExchangeCards;
     QWidget* page = m_tsKarta;
 
-    left->addRow(QStringLiteral("Nr dokumentu  "),
-                 boundEdit<DbLineEdit>(ds, QStringLiteral("DOKUMENT"), QStringLiteral("ebDokument"), page, true));
-    m_ebNrKarty = boundEdit<DbLineEdit>(ds, QStringLiteral("NR_PRZYCHODU"), QStringLiteral("ebNrKarty"), page);
+    left->addRow(
+        QStringLiteral("Nr dokumentu  "),
+        boundEdit<DbLineEdit>(ds, QStringLiteral("DOKUMENT"), QStringLiteral("ebDokument"), page, true));
+    m_ebNrKarty =
+        boundEdit<DbLineEdit>(ds, QStringLiteral("NR_PRZYCHODU"), QStringLiteral("ebNrKarty"), page);
     left->addRow(QStringLiteral("Nr karty  "), m_ebNrKarty);
     left->addRow(QStringLiteral("Data  "),
                  boundEdit<DbDateEdit>(ds, QStringLiteral("DATA"), QStringLiteral("ebData"), page));
@@ -190,12 +195,14 @@ void TfrmExchangeCard::buildCardPage()
     m_btnPracownik->setObjectName(QStringLiteral("btnPracownik"));
     m_btnPracownik->setAutoDefault(false);
     left->addRow(QString(), m_btnPracownik);
-    left->addRow(QStringLiteral("Nazwisko pracownika  "),
-                 boundEdit<DbLineEdit>(ds, QStringLiteral("NAZWISKO"), QStringLiteral("ebNazwisko"), page, true));
-    left->addRow(QStringLiteral("Wydział  "),
-                 boundEdit<DbLineEdit>(ds, QStringLiteral("WYDZIAL"), QStringLiteral("ebWydzial"), page, true));
+    left->addRow(
+        QStringLiteral("Nazwisko pracownika  "),
+        boundEdit<DbLineEdit>(ds, QStringLiteral("NAZWISKO"), QStringLiteral("ebNazwisko"), page, true));
+    left->addRow(QStringLiteral("Wydział  "), boundEdit<DbLineEdit>(ds, QStringLiteral("WYDZIAL"),
+                                                                    QStringLiteral("ebWydzial"), page, true));
     left->addRow(QStringLiteral("Stanowisko robocze  "),
-                 boundEdit<DbLineEdit>(ds, QStringLiteral("STANOWISKOROB"), QStringLiteral("ebStanowisko"), page, true));
+                 boundEdit<DbLineEdit>(ds, QStringLiteral("STANOWISKOROB"), QStringLiteral("ebStanowisko"),
+                                       page, true));
     auto* place = new DbLookupCombo(page);
     place->setObjectName(QStringLiteral("cbMiejsce"));
     place->setList(m_qrMiejsce, QStringLiteral("MIEJSCE_PK"), QStringLiteral("NAZWA"));
@@ -207,10 +214,11 @@ void TfrmExchangeCard::buildCardPage()
     m_btnNarzedzie->setObjectName(QStringLiteral("btnNarzedzie"));
     m_btnNarzedzie->setAutoDefault(false);
     right->addRow(QString(), m_btnNarzedzie);
-    right->addRow(QStringLiteral("Nazwa narzędzia   "),
-                  boundEdit<DbLineEdit>(ds, QStringLiteral("NARZ_NAZWA"), QStringLiteral("ebNarzNazwa"), page, true));
-    right->addRow(QStringLiteral("Indeks  "),
-                  boundEdit<DbLineEdit>(ds, QStringLiteral("NARZ_INDEKS"), QStringLiteral("ebIndeks"), page, true));
+    right->addRow(
+        QStringLiteral("Nazwa narzędzia   "),
+        boundEdit<DbLineEdit>(ds, QStringLiteral("NARZ_NAZWA"), QStringLiteral("ebNarzNazwa"), page, true));
+    right->addRow(QStringLiteral("Indeks  "), boundEdit<DbLineEdit>(ds, QStringLiteral("NARZ_INDEKS"),
+                                                                    QStringLiteral("ebIndeks"), page, true));
     right->addRow(QStringLiteral("JM  "),
                   boundEdit<DbLineEdit>(ds, QStringLiteral("NARZ_JM"), QStringLiteral("ebJm"), page, true));
     m_ebIlosc = boundEdit<DbNumberEdit>(ds, QStringLiteral("WYDP_ROZCHOD"), QStringLiteral("ebIlosc"), page);
@@ -292,9 +300,9 @@ bool TfrmExchangeCard::pickTool()
     if (!m_dictNarz->Execute() || m_qrNarz->isEmpty())
         return false;
     Dataset* ds = m_qrExchangeCards;
-    const QString name =
-        (m_qrNarz->value(QStringLiteral("NAZWA")).toString() + u' ' + m_qrNarz->value(QStringLiteral("OPIS")).toString())
-            .trimmed();
+    const QString name = (m_qrNarz->value(QStringLiteral("NAZWA")).toString() + u' ' +
+                          m_qrNarz->value(QStringLiteral("OPIS")).toString())
+                             .trimmed();
     ds->setValue(QStringLiteral("WYDP_NARZ_PK"), m_qrNarz->value(QStringLiteral("NARZ_PK")));
     ds->setValue(QStringLiteral("NARZ_NAZWA"), name);
     ds->setValue(QStringLiteral("NARZ_INDEKS"), m_qrNarz->value(QStringLiteral("INDEKS")));
@@ -305,10 +313,8 @@ bool TfrmExchangeCard::pickTool()
     return true;
 }
 
-bool TfrmExchangeCard::sendCard(int wydPk)
+bool TfrmExchangeCard::sendCard(int wydPk, const Decimal& quantity)
 {
-    const QVariant shown = m_qrExchangeCards->value(QStringLiteral("WYDP_ROZCHOD"));
-    const Decimal quantity = shown.isNull() ? Decimal() : shown.value<Decimal>();
     return toollines::printReport(
         [this, wydPk, quantity] {
             return print::renderExchangeCard(transaction(), wydPk, quantity, print::companyBlock(session()));
@@ -321,7 +327,8 @@ bool TfrmExchangeCard::printCard()
     Dataset* ds = m_qrExchangeCards;
     if (ds->isEmpty() || ds->state() == Dataset::State::Insert)
         return false; // a new card is printed by OK, once it is written
-    return sendCard(ds->keyValue().toInt());
+    const QVariant shown = ds->value(QStringLiteral("WYDP_ROZCHOD"));
+    return sendCard(ds->keyValue().toInt(), shown.isNull() ? Decimal() : shown.value<Decimal>());
 }
 
 void TfrmExchangeCard::ok()
@@ -333,9 +340,9 @@ void TfrmExchangeCard::ok()
         return;
     }
     ds->takePendingInput();
-    const QString refusal = docs::exchangeCardRefusal(ds->value(QStringLiteral("KONT_PK")),
-                                                      ds->value(QStringLiteral("WYDP_NARZ_PK")),
-                                                      ds->value(QStringLiteral("RODZAJ_ZNISZCZENIA")).toString());
+    const QString refusal = docs::exchangeCardRefusal(
+        ds->value(QStringLiteral("KONT_PK")), ds->value(QStringLiteral("WYDP_NARZ_PK")),
+        ds->value(QStringLiteral("RODZAJ_ZNISZCZENIA")).toString());
     if (!refusal.isEmpty()) {
         messages().warning(refusal);
         return;
@@ -369,7 +376,7 @@ void TfrmExchangeCard::ok()
         const QVariant price = typed.value(QStringLiteral("CENA_ZAKUPU"));
         line.price = price.isNull() ? Decimal() : price.value<Decimal>();
         if (docs::writeExchangeCardLine(tr, line)) {
-            printed = sendCard(line.wydPk); // a new card is printed before it is committed
+            printed = sendCard(line.wydPk, line.quantity); // a new card is printed before it is committed
             if (!printed)
                 throw db::DbError(QStringLiteral("Wydruk karty nie powiódł się."));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/decimal.h"
 #include "ui/base/tfrmmoja.h"
 #include "ui/tools/reportoutput.h"
 
@@ -76,7 +77,7 @@ private:
     void buildBrowsePage();
     void buildCardPage();
     bool putIntoEdit();
-    bool sendCard(int wydPk);
+    bool sendCard(int wydPk, const Decimal& quantity);
 
     db::Dataset* m_qrExchangeCards;
     db::Dataset* m_qrKont;

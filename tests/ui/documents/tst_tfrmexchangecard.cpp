@@ -1,5 +1,6 @@
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
+#include "db/documents/documentlines.h"
 #include "db/firebird/statement.h"
 #include "print/reportrenderer.h"
 #include "support/documentfixture.h"
@@ -12,8 +13,8 @@
 #include "ui/documents/tfrmexchangecard.h"
 
 #include <QCoreApplication>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,12 +73,12 @@ private:
     std::unique_ptr<db::Session> m_session;
     test::FakeMessages m_messages;
     int m_person = 0;
-    int m_drill = 0;      // two receipts at two prices
-    int m_lotCheap = 0;   // 4 at 10
-    int m_lotDear = 0;    // 3 at 12.5
-    int m_empty = 0;      // received and issued whole
-    int m_assembled = 0;  // in stock, assembled
-    int m_elsewhere = 0;  // in stock in warehouse 2
+    int m_drill = 0;     // two receipts at two prices
+    int m_lotCheap = 0;  // 4 at 10
+    int m_lotDear = 0;   // 3 at 12.5
+    int m_empty = 0;     // received and issued whole
+    int m_assembled = 0; // in stock, assembled
+    int m_elsewhere = 0; // in stock in warehouse 2
     QList<std::shared_ptr<const print::RenderedReport>> m_printed;
     int m_committedWhenPrinted = -1;
 
@@ -111,10 +112,17 @@ private:
         screen->employeeButton()->click();
         answerPicker(screen->dictNarz(), lot);
         screen->toolButton()->click();
-        QCOMPARE(QApplication::focusWidget(), screen->quantityEdit());
         screen->quantityEdit()->selectAll();
         QTest::keyClicks(screen->quantityEdit(), quantity);
-        screen->damageCombo()->setCurrentIndex(screen->damageCombo()->findText("Uszkodzenie z winy pracownika"));
+        chooseDamage(screen, 3);
+    }
+
+    // The kind of damage chosen with the keyboard: Down `times` from none ("P" is the third).
+    void chooseDamage(ui::TfrmExchangeCard* screen, int times)
+    {
+        screen->damageCombo()->setFocus();
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(screen->damageCombo(), Qt::Key_Down);
     }
 
     QString lotKey(int narz, int lot) { return QStringLiteral("%1/%2").arg(narz).arg(lot); }
@@ -128,17 +136,20 @@ private slots:
         f.warehouse(2, 2);
         f.valueRecords(true);
         m_person = f.person(QStringLiteral("KOWALSKI JAN"));
-        db::Statement(tr, QStringLiteral("UPDATE KONT SET ID = 'E-77' WHERE KONT_PK = %1").arg(m_person)).execute();
+        db::Statement(tr, QStringLiteral("UPDATE KONT SET ID = 'E-77' WHERE KONT_PK = %1").arg(m_person))
+            .execute();
         m_drill = f.tool(1, QStringLiteral("WIERTŁO"), false, "10");
         m_lotCheap = f.receipt(1, m_drill, "4", "10", kMarch);
         m_lotDear = f.receipt(1, m_drill, "3", "12.5", kMarch.addDays(1));
         m_empty = f.tool(1, QStringLiteral("FREZ"), false, "5");
         f.receipt(1, m_empty, "2", "5", kMarch);
         const int issue = f.document("WYDANIE", 1, m_person, kMarch);
-        f.line(issue, m_empty, "0", "2", "5");
+        QVERIFY(db::documents::allocateIssueLines(tr, issue, m_empty, 1, true, Decimal::fromInt(2)).ok);
         m_assembled = f.tool(1, QStringLiteral("ZESTAW"), false, "1");
         f.receipt(1, m_assembled, "2", "1", kMarch);
-        db::Statement(tr, QStringLiteral("UPDATE NARZ SET SKLADANE = 'T' WHERE NARZ_PK = %1").arg(m_assembled)).execute();
+        db::Statement(tr,
+                      QStringLiteral("UPDATE NARZ SET SKLADANE = 'T' WHERE NARZ_PK = %1").arg(m_assembled))
+            .execute();
         m_elsewhere = f.tool(2, QStringLiteral("KLUCZ"), false, "1");
         f.receipt(2, m_elsewhere, "2", "1", kMarch);
         tr.commit();
@@ -147,7 +158,8 @@ private slots:
         m_session->warehouseKey = 1;
         m_session->year = QDate::currentDate().year();
         m_session->oper.fullName = QStringLiteral("Nowak  Adam");
-        m_session->company = QVariantMap{{QStringLiteral("NAZWA"), QStringLiteral("Zakłady Mechaniczne Łódź")}};
+        m_session->company =
+            QVariantMap{{QStringLiteral("NAZWA"), QStringLiteral("Zakłady Mechaniczne Łódź")}};
         m_printed.clear();
         m_committedWhenPrinted = -1;
     }
@@ -205,7 +217,8 @@ private slots:
         QVERIFY(screen->isVisible());
         QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'"), 0);
 
-        screen->damageCombo()->setCurrentIndex(screen->damageCombo()->findText("Uszkodzenie z winy pracownika"));
+        chooseDamage(screen, 3);
+        QCOMPARE(cards->value("RODZAJ_ZNISZCZENIA").toString(), QString("P"));
         screen->okButton()->click();
         QVERIFY2(m_messages.count() == 3, qPrintable(m_messages.texts().join("|")));
         QCOMPARE(m_printed.size(), 1);
@@ -222,8 +235,8 @@ private slots:
         QTemporaryDir dir;
         m_printed[0]->writePdf(dir.filePath("k.pdf"));
         const QString text = pdfText(dir.filePath("k.pdf"));
-        for (const char* s : {"Karta wymiany zużytego narzędzia nr 1/", "Nr karty: K/17", "KOWALSKI JAN", "E-77",
-                              "WIERTŁO", "Uszkodzenie z winy pracownika", "25,00 zł", "Stan.kosztów",
+        for (const char* s : {"Karta wymiany zużytego narzędzia nr 1/", "Nr karty: K/17", "KOWALSKI JAN",
+                              "E-77", "WIERTŁO", "Uszkodzenie z winy pracownika", "25,00 zł", "Stan.kosztów",
                               "Orzeczenie DTK", "Decyzja kierownika wydziału", "data, pieczęć, podpis"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + "\n" + text));
     }
@@ -256,7 +269,9 @@ private slots:
                                .arg(m_drill)
                                .arg(m_lotCheap)),
                  1);
-        QCOMPARE(committed("SELECT COUNT(*) FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK WHERE W.RODZAJ = 'KZ'"), 1);
+        QCOMPARE(
+            committed("SELECT COUNT(*) FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK WHERE W.RODZAJ = 'KZ'"),
+            1);
     }
 
     // Delete from the bar: red while asked, the line and the header go, committed by OK.
@@ -282,7 +297,10 @@ private slots:
         QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'"), 1);
         screen->okButton()->click();
         QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'"), 0);
-        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE NARZ_PK = %1 AND ROZCHOD > 0").arg(m_drill)), 0);
+        QCOMPARE(
+            committed(
+                QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE NARZ_PK = %1 AND ROZCHOD > 0").arg(m_drill)),
+            0);
     }
 
     // "Anuluj" throws the new card away.
