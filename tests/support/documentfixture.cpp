@@ -11,8 +11,13 @@ using db::Statement;
 
 void DocumentFixture::warehouse(int magPk, int nr, std::optional<int> follow)
 {
-    Statement st(m_tr, "INSERT INTO MAG (MAG_PK, NAZWA, AKTYWNY, NR, MAG_PRZENIESIENIE_PK) VALUES (:K, :N, 'T', :NR, :F)");
-    st.bind("K", magPk).bind("N", QString("MAGAZYN %1").arg(nr)).bind("NR", nr).bind("F", follow ? QVariant(*follow) : QVariant());
+    Statement st(
+        m_tr,
+        "INSERT INTO MAG (MAG_PK, NAZWA, AKTYWNY, NR, MAG_PRZENIESIENIE_PK) VALUES (:K, :N, 'T', :NR, :F)");
+    st.bind("K", magPk)
+        .bind("N", QString("MAGAZYN %1").arg(nr))
+        .bind("NR", nr)
+        .bind("F", follow ? QVariant(*follow) : QVariant());
     st.execute();
 }
 
@@ -23,11 +28,13 @@ void DocumentFixture::setFollowOn(int magPk, std::optional<int> follow)
     st.execute();
 }
 
-int DocumentFixture::tool(int magPk, const QString& name, bool unique, const char* price, std::optional<int> grupaPk)
+int DocumentFixture::tool(int magPk, const QString& name, bool unique, const char* price,
+                          std::optional<int> grupaPk)
 {
     const int key = int(db::nextGeneratorValue(m_tr, "GEN_NARZ_PK"));
-    Statement st(m_tr, "INSERT INTO NARZ (NARZ_PK, NAZWA, INDEKS, MAG_PK, UNIKATOWE, CENA, GRUPA_PK, STAN_AKT, "
-                       "TERMIN_KONTR, BARCODE) VALUES (:K, :N, :I, :M, :U, :C, :G, 0, '2011-05-01', :B)");
+    Statement st(m_tr,
+                 "INSERT INTO NARZ (NARZ_PK, NAZWA, INDEKS, MAG_PK, UNIKATOWE, CENA, GRUPA_PK, STAN_AKT, "
+                 "TERMIN_KONTR, BARCODE) VALUES (:K, :N, :I, :M, :U, :C, :G, 0, '2011-05-01', :B)");
     st.bind("K", key)
         .bind("N", name)
         .bind("I", QString("IDX-%1").arg(key))
@@ -52,7 +59,8 @@ int DocumentFixture::group(bool fixedAsset)
 int DocumentFixture::person(const QString& name)
 {
     const int key = int(db::nextGeneratorValue(m_tr, "GEN_KONT_PK"));
-    Statement st(m_tr, "INSERT INTO KONT (KONT_PK, KONT, NAZWA, AKTYWNY, FIRMY_ID) VALUES (:K, :K, :N, 'T', 1)");
+    Statement st(m_tr,
+                 "INSERT INTO KONT (KONT_PK, KONT, NAZWA, AKTYWNY, FIRMY_ID) VALUES (:K, :K, :N, 'T', 1)");
     st.bind("K", key).bind("N", name);
     st.execute();
     return key;

@@ -14,10 +14,7 @@ namespace stelmar::test {
 class DocumentFixture
 {
 public:
-    explicit DocumentFixture(db::Transaction& tr)
-        : m_tr(tr)
-    {
-    }
+    explicit DocumentFixture(db::Transaction& tr) : m_tr(tr) {}
 
     db::Transaction& transaction() { return m_tr; }
     static Decimal d(const char* text) { return *Decimal::fromString(QString::fromLatin1(text)); }

@@ -2,7 +2,8 @@
 
 namespace stelmar::documents {
 
-std::optional<QList<IssuePart>> allocateFromLots(const QList<LotBalance>& lotsOldestFirst, const Decimal& quantity)
+std::optional<QList<IssuePart>> allocateFromLots(const QList<LotBalance>& lotsOldestFirst,
+                                                 const Decimal& quantity)
 {
     if (quantity <= Decimal::fromInt(0))
         return std::nullopt;

@@ -18,18 +18,15 @@ inline constexpr const char* kReturnTooMuchTitle = "Uwaga";
 inline constexpr const char* kNoLinesRefusal =
     "Nie można zapisać dokumentu ponieważ nie istnieją dla dokumentu wybrane pozycje. Proszę wybrać "
     "pozycje dokumentu!";
-inline constexpr const char* kLiquidationFailed = "Nie udało sie utworzyć dokumentu likwidacji do dokumentu zwrotu!";
+inline constexpr const char* kLiquidationFailed =
+    "Nie udało sie utworzyć dokumentu likwidacji do dokumentu zwrotu!";
 
 // A save or a line refused by a rule, with the Polish text the operator is shown. Nothing was
 // written when it is thrown.
 class DocumentRefused : public std::runtime_error
 {
 public:
-    explicit DocumentRefused(const QString& text)
-        : std::runtime_error(text.toStdString())
-        , m_text(text)
-    {
-    }
+    explicit DocumentRefused(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
     QString text() const { return m_text; }
 
 private:
@@ -57,7 +54,8 @@ struct IssuePart
 // a lot gives all of its balance while more is needed, the last one what is left. Lots without a
 // positive balance are passed over. No value when the lots together hold less than the quantity
 // (or the quantity is not positive): then nothing is to be issued at all.
-std::optional<QList<IssuePart>> allocateFromLots(const QList<LotBalance>& lotsOldestFirst, const Decimal& quantity);
+std::optional<QList<IssuePart>> allocateFromLots(const QList<LotBalance>& lotsOldestFirst,
+                                                 const Decimal& quantity);
 
 // Whether a return quantity typed on an outstanding-loan row is accepted: not negative and at
 // most what is still out (issued minus returned).

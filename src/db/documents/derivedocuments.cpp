@@ -26,9 +26,10 @@ struct SourceHeader
 
 SourceHeader readSource(Transaction& tr, int wydPk)
 {
-    Statement st(tr, QStringLiteral("SELECT MAG_PK, RODZAJ, DOKUMENT, KONT_PK, DATA, TERMIN, EZT, CEL, MIEJSCE_PK, "
-                                    "NAZWA_WYROBU, TYP_OBRABIARKI, ROK, ZLECENIE_PK, WYD_LINK_PK FROM WYD "
-                                    "WHERE WYD_PK = :ID"));
+    Statement st(
+        tr, QStringLiteral("SELECT MAG_PK, RODZAJ, DOKUMENT, KONT_PK, DATA, TERMIN, EZT, CEL, MIEJSCE_PK, "
+                           "NAZWA_WYROBU, TYP_OBRABIARKI, ROK, ZLECENIE_PK, WYD_LINK_PK FROM WYD "
+                           "WHERE WYD_PK = :ID"));
     st.bind(QStringLiteral("ID"), wydPk);
     st.execute();
     if (!st.next())
@@ -76,27 +77,30 @@ std::pair<QString, int> derivedCode(Transaction& tr, const QString& preferred, c
 
 // Writes the derived header: inserted (and numbered) when `existing` names no document, else
 // updated in place keeping its number. Returns its key.
-int writeDerivedHeader(Transaction& tr, std::optional<int> existing, const SourceHeader& src, const QString& code,
-                       int rodzajDokPk, const QString& rozchod, int magPk, const QVariant& kontPk,
-                       const QVariant& doMagPk, const QVariant& linkPk, bool withZlecenie, bool copyToNrRozchodu)
+int writeDerivedHeader(Transaction& tr, std::optional<int> existing, const SourceHeader& src,
+                       const QString& code, int rodzajDokPk, const QString& rozchod, int magPk,
+                       const QVariant& kontPk, const QVariant& doMagPk, const QVariant& linkPk,
+                       bool withZlecenie, bool copyToNrRozchodu)
 {
     const bool insert = !existing;
     const int key = insert ? int(nextGeneratorValue(tr, QStringLiteral("GEN_WYD_PK"))) : *existing;
-    const QString columns = QStringLiteral("ROZCHOD = :ROZCHOD, RODZAJ = :RODZAJ, RODZAJ_DOK_PK = :RODZAJ_DOK_PK, "
-                                           "MAG_PK = :MAG_PK, KONT_PK = :KONT_PK, DATA = :DATA, TERMIN = :TERMIN, "
-                                           "EZT = :EZT, CEL = :CEL, MIEJSCE_PK = :MIEJSCE_PK, "
-                                           "NAZWA_WYROBU = :NAZWA_WYROBU, TYP_OBRABIARKI = :TYP_OBRABIARKI, "
-                                           "ROK = :ROK, DOMAG_PK = :DOMAG_PK, WYD_LINK_PK = :WYD_LINK_PK%1")
-                                .arg(withZlecenie ? QStringLiteral(", ZLECENIE_PK = :ZLECENIE_PK") : QString());
-    Statement st(tr, insert ? QStringLiteral("INSERT INTO WYD (WYD_PK, ROZCHOD, RODZAJ, RODZAJ_DOK_PK, MAG_PK, "
-                                             "KONT_PK, DATA, TERMIN, EZT, CEL, MIEJSCE_PK, NAZWA_WYROBU, "
-                                             "TYP_OBRABIARKI, ROK, DOMAG_PK, WYD_LINK_PK, KOSZT_UBOCZNY%1) VALUES "
-                                             "(:ID, :ROZCHOD, :RODZAJ, :RODZAJ_DOK_PK, :MAG_PK, :KONT_PK, :DATA, "
-                                             ":TERMIN, :EZT, :CEL, :MIEJSCE_PK, :NAZWA_WYROBU, :TYP_OBRABIARKI, "
-                                             ":ROK, :DOMAG_PK, :WYD_LINK_PK, 0%2)")
-                                  .arg(withZlecenie ? QStringLiteral(", ZLECENIE_PK") : QString(),
-                                       withZlecenie ? QStringLiteral(", :ZLECENIE_PK") : QString())
-                            : QStringLiteral("UPDATE WYD SET %1 WHERE WYD_PK = :ID").arg(columns));
+    const QString columns =
+        QStringLiteral("ROZCHOD = :ROZCHOD, RODZAJ = :RODZAJ, RODZAJ_DOK_PK = :RODZAJ_DOK_PK, "
+                       "MAG_PK = :MAG_PK, KONT_PK = :KONT_PK, DATA = :DATA, TERMIN = :TERMIN, "
+                       "EZT = :EZT, CEL = :CEL, MIEJSCE_PK = :MIEJSCE_PK, "
+                       "NAZWA_WYROBU = :NAZWA_WYROBU, TYP_OBRABIARKI = :TYP_OBRABIARKI, "
+                       "ROK = :ROK, DOMAG_PK = :DOMAG_PK, WYD_LINK_PK = :WYD_LINK_PK%1")
+            .arg(withZlecenie ? QStringLiteral(", ZLECENIE_PK = :ZLECENIE_PK") : QString());
+    Statement st(
+        tr, insert ? QStringLiteral("INSERT INTO WYD (WYD_PK, ROZCHOD, RODZAJ, RODZAJ_DOK_PK, MAG_PK, "
+                                    "KONT_PK, DATA, TERMIN, EZT, CEL, MIEJSCE_PK, NAZWA_WYROBU, "
+                                    "TYP_OBRABIARKI, ROK, DOMAG_PK, WYD_LINK_PK, KOSZT_UBOCZNY%1) VALUES "
+                                    "(:ID, :ROZCHOD, :RODZAJ, :RODZAJ_DOK_PK, :MAG_PK, :KONT_PK, :DATA, "
+                                    ":TERMIN, :EZT, :CEL, :MIEJSCE_PK, :NAZWA_WYROBU, :TYP_OBRABIARKI, "
+                                    ":ROK, :DOMAG_PK, :WYD_LINK_PK, 0%2)")
+                         .arg(withZlecenie ? QStringLiteral(", ZLECENIE_PK") : QString(),
+                              withZlecenie ? QStringLiteral(", :ZLECENIE_PK") : QString())
+                   : QStringLiteral("UPDATE WYD SET %1 WHERE WYD_PK = :ID").arg(columns));
     st.bind(QStringLiteral("ID"), key)
         .bind(QStringLiteral("ROZCHOD"), rozchod)
         .bind(QStringLiteral("RODZAJ"), code)
@@ -148,7 +152,7 @@ struct SourceLine
 QList<SourceLine> sourceLines(Transaction& tr, int wydPk)
 {
     Statement st(tr, QStringLiteral("SELECT WYDP_PK, NARZ_PK, PRZYCHOD, ROZCHOD, CENA_ZAKUPU, WYDP_PK_ZAKUP "
-                                    "FROM WYDP WHERE WYD_PK = :ID ORDER BY WYDP_PK"));
+                                    "FROM WYDP WHERE WYD_PK = :ID ORDER BY WYDP_PK + 0"));
     st.bind(QStringLiteral("ID"), wydPk);
     st.execute();
     QList<SourceLine> lines;
@@ -180,8 +184,8 @@ int completeTransfer(Transaction& tr, const SourceHeader& s, int targetMag)
     std::optional<int> existing;
     if (!documentCode(tr, s.wydLinkPk).isEmpty())
         existing = s.wydLinkPk.toInt();
-    const int mmPlus = writeDerivedHeader(tr, existing, s, code, rodzajDokPk, QStringLiteral("N"), targetMag, -1,
-                                          s.magPk, s.wydPk, false, false);
+    const int mmPlus = writeDerivedHeader(tr, existing, s, code, rodzajDokPk, QStringLiteral("N"), targetMag,
+                                          -1, s.magPk, s.wydPk, false, false);
     linkDocument(tr, s.wydPk, mmPlus);
 
     deleteLines(tr, mmPlus);
@@ -206,8 +210,9 @@ int completeTransfer(Transaction& tr, const SourceHeader& s, int targetMag)
 
 int toolRecordInWarehouse(Transaction& tr, int narzPk, int magPk, const Decimal& initialStock)
 {
-    Statement find(tr, QStringLiteral("SELECT FIRST 1 T.NARZ_PK FROM NARZ S JOIN NARZ T ON T.NARZPRZ_PK = S.NARZPRZ_PK "
-                                      "WHERE S.NARZ_PK = :NARZ_PK AND T.MAG_PK = :MAG_PK ORDER BY T.NARZ_PK"));
+    Statement find(
+        tr, QStringLiteral("SELECT FIRST 1 T.NARZ_PK FROM NARZ S JOIN NARZ T ON T.NARZPRZ_PK = S.NARZPRZ_PK "
+                           "WHERE S.NARZ_PK = :NARZ_PK AND T.MAG_PK + 0 = :MAG_PK ORDER BY T.NARZ_PK + 0"));
     find.bind(QStringLiteral("NARZ_PK"), narzPk).bind(QStringLiteral("MAG_PK"), magPk);
     find.execute();
     if (find.next())
@@ -216,14 +221,16 @@ int toolRecordInWarehouse(Transaction& tr, int narzPk, int magPk, const Decimal&
     const int key = int(nextGeneratorValue(tr, QStringLiteral("GEN_NARZ_PK")));
     // Empty columns of the source keep the defaults of a new record.
     Statement copy(
-        tr, QStringLiteral("INSERT INTO NARZ (NARZ_PK, NAZWA, NR_KATALOG, INDEKS, INDEKS_GMM, NR_DKJ, RODZAJ_PK, GRUPA_PK, "
-                           "TERMIN_KONTR, UWAGI, OPIS, SKLADANE, STAN_MINIM, STAN_AKT, JM, CENA, ZLIKWIDOWANE, BARCODE, "
-                           "UNIKATOWE, POLOZENIE, KOMENTARZ, ZDJECIE, ODCHYLKA_DOLNA, ODCHYLKA_GORNA, NARZPRZ_PK, "
-                           "MAG_PK) SELECT :KEY, NAZWA, NR_KATALOG, INDEKS, INDEKS_GMM, NR_DKJ, RODZAJ_PK, GRUPA_PK, "
-                           "TERMIN_KONTR, UWAGI, OPIS, COALESCE(SKLADANE, 'N'), COALESCE(STAN_MINIM, 0), :STAN, JM, "
-                           "COALESCE(CENA, 0), COALESCE(ZLIKWIDOWANE, 'N'), BARCODE, COALESCE(UNIKATOWE, 'N'), "
-                           "POLOZENIE, KOMENTARZ, ZDJECIE, COALESCE(ODCHYLKA_DOLNA, 0), COALESCE(ODCHYLKA_GORNA, 0), "
-                           "NARZPRZ_PK, :MAG_PK FROM NARZ WHERE NARZ_PK = :NARZ_PK"));
+        tr,
+        QStringLiteral(
+            "INSERT INTO NARZ (NARZ_PK, NAZWA, NR_KATALOG, INDEKS, INDEKS_GMM, NR_DKJ, RODZAJ_PK, GRUPA_PK, "
+            "TERMIN_KONTR, UWAGI, OPIS, SKLADANE, STAN_MINIM, STAN_AKT, JM, CENA, ZLIKWIDOWANE, BARCODE, "
+            "UNIKATOWE, POLOZENIE, KOMENTARZ, ZDJECIE, ODCHYLKA_DOLNA, ODCHYLKA_GORNA, NARZPRZ_PK, "
+            "MAG_PK) SELECT :KEY, NAZWA, NR_KATALOG, INDEKS, INDEKS_GMM, NR_DKJ, RODZAJ_PK, GRUPA_PK, "
+            "TERMIN_KONTR, UWAGI, OPIS, COALESCE(SKLADANE, 'N'), COALESCE(STAN_MINIM, 0), :STAN, JM, "
+            "COALESCE(CENA, 0), COALESCE(ZLIKWIDOWANE, 'N'), BARCODE, COALESCE(UNIKATOWE, 'N'), "
+            "POLOZENIE, KOMENTARZ, ZDJECIE, COALESCE(ODCHYLKA_DOLNA, 0), COALESCE(ODCHYLKA_GORNA, 0), "
+            "NARZPRZ_PK, :MAG_PK FROM NARZ WHERE NARZ_PK = :NARZ_PK"));
     copy.bind(QStringLiteral("KEY"), key)
         .bind(QStringLiteral("STAN"), QVariant::fromValue(initialStock))
         .bind(QStringLiteral("MAG_PK"), magPk)
@@ -236,8 +243,9 @@ int toolRecordInWarehouse(Transaction& tr, int narzPk, int magPk, const Decimal&
 
 int createTransferReceipt(Transaction& tr, int mmMinusPk, int targetMag)
 {
-    Statement mark(tr, QStringLiteral("UPDATE WYD SET RODZAJ = 'MM-', NR_ROZCHODU = CAST(DOKUMENT AS VARCHAR(20)) "
-                                      "WHERE WYD_PK = :ID"));
+    Statement mark(
+        tr, QStringLiteral("UPDATE WYD SET RODZAJ = 'MM-', NR_ROZCHODU = CAST(DOKUMENT AS VARCHAR(20)) "
+                           "WHERE WYD_PK = :ID"));
     mark.bind(QStringLiteral("ID"), mmMinusPk);
     mark.execute();
     return completeTransfer(tr, readSource(tr, mmMinusPk), targetMag);
@@ -262,8 +270,8 @@ int createLiquidationFromReturn(Transaction& tr, int zwrotPk, int magPk)
     pseudo.close();
 
     const auto [code, rodzajDokPk] = derivedCode(tr, QStringLiteral("L"), QStringLiteral("L"));
-    const int liquidation = writeDerivedHeader(tr, existing, r, code, rodzajDokPk, QStringLiteral("T"), magPk, party,
-                                               QVariant(), QVariant(), true, true);
+    const int liquidation = writeDerivedHeader(tr, existing, r, code, rodzajDokPk, QStringLiteral("T"), magPk,
+                                               party, QVariant(), QVariant(), true, true);
     deleteLines(tr, liquidation);
     for (const SourceLine& l : sourceLines(tr, zwrotPk)) {
         NewLine m;
@@ -291,7 +299,8 @@ OnwardTransfer passReturnToWarehouse(Transaction& tr, int zwrotPk, int followMag
         existing = r.wydLinkPk.toInt();
     else if (!linked.isEmpty())
         throw stelmar::documents::DocumentRefused(
-            QStringLiteral("Zwrot jest powiązany z dokumentem %1: nie przechodzi do innego magazynu.").arg(linked));
+            QStringLiteral("Zwrot jest powiązany z dokumentem %1: nie przechodzi do innego magazynu.")
+                .arg(linked));
 
     Statement target(tr, QStringLiteral("UPDATE WYD SET DOMAG_PK = :DOMAG_PK WHERE WYD_PK = :ID"));
     target.bind(QStringLiteral("DOMAG_PK"), followMag).bind(QStringLiteral("ID"), zwrotPk);

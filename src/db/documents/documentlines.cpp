@@ -35,8 +35,9 @@ RecordRow recordRow(Transaction& tr, int narzPk, int magPk)
     price.execute();
     if (price.next() && !price.isNull(0))
         r.price = price.value(0).value<Decimal>();
-    Statement line(tr, QStringLiteral("SELECT MIN(P.WYDP_PK) FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK "
-                                      "WHERE P.NARZ_PK = :NARZ_PK AND W.MAG_PK = :MAG_PK"));
+    Statement line(tr,
+                   QStringLiteral("SELECT MIN(P.WYDP_PK + 0) FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK "
+                                  "WHERE P.NARZ_PK = :NARZ_PK AND W.MAG_PK = :MAG_PK"));
     line.bind(QStringLiteral("NARZ_PK"), narzPk).bind(QStringLiteral("MAG_PK"), magPk);
     line.execute();
     if (line.next() && !line.isNull(0))
@@ -49,9 +50,11 @@ RecordRow recordRow(Transaction& tr, int narzPk, int magPk)
 int insertLine(Transaction& tr, const NewLine& l)
 {
     const int key = int(nextGeneratorValue(tr, QStringLiteral("GEN_WYDP_PK")));
-    Statement st(tr, QStringLiteral("INSERT INTO WYDP (WYDP_PK, WYD_PK, NARZ_PK, PRZYCHOD, ROZCHOD, CENA_ZAKUPU, "
-                                    "WYDP_PK_ZAKUP, WYDP_LINK_PK, LICZBA_DNI, NAJEM_ILOSC, NAJEM_CENA) VALUES "
-                                    "(:WYDP_PK, :WYD_PK, :NARZ_PK, :PRZYCHOD, :ROZCHOD, :CENA, :LOT, :LINK, :DNI, 1, 0)"));
+    Statement st(
+        tr,
+        QStringLiteral("INSERT INTO WYDP (WYDP_PK, WYD_PK, NARZ_PK, PRZYCHOD, ROZCHOD, CENA_ZAKUPU, "
+                       "WYDP_PK_ZAKUP, WYDP_LINK_PK, LICZBA_DNI, NAJEM_ILOSC, NAJEM_CENA) VALUES "
+                       "(:WYDP_PK, :WYD_PK, :NARZ_PK, :PRZYCHOD, :ROZCHOD, :CENA, :LOT, :LINK, :DNI, 1, 0)"));
     st.bind(QStringLiteral("WYDP_PK"), key)
         .bind(QStringLiteral("WYD_PK"), l.wydPk)
         .bind(QStringLiteral("NARZ_PK"), l.narzPk)
@@ -95,17 +98,18 @@ AllocationResult allocateIssueLines(Transaction& tr, int wydPk, int narzPk, int 
     return result;
 }
 
-ExplosionResult explodeAssembledTool(Transaction& tr, int wydPk, int assembledPk, int magPk, bool valueRecords)
+ExplosionResult explodeAssembledTool(Transaction& tr, int wydPk, int assembledPk, int magPk,
+                                     bool valueRecords)
 {
     QList<std::pair<int, Decimal>> components;
     {
-        Statement st(tr, QStringLiteral("SELECT SKLADOWE_PK, SUM(ILOSC) AS ILOSC FROM NARZ_SKL WHERE NARZ_PK = :NARZ_PK "
-                                        "GROUP BY SKLADOWE_PK"));
+        Statement st(tr, QStringLiteral("SELECT SKLADOWE_PK + 0, SUM(ILOSC) AS ILOSC FROM NARZ_SKL "
+                                        "WHERE NARZ_PK = :NARZ_PK GROUP BY 1"));
         st.bind(QStringLiteral("NARZ_PK"), assembledPk);
         st.execute();
         while (st.next())
-            components.append({st.value(0).toInt(),
-                               st.isNull(1) ? Decimal::fromInt(0) : st.value(1).value<Decimal>()});
+            components.append(
+                {st.value(0).toInt(), st.isNull(1) ? Decimal::fromInt(0) : st.value(1).value<Decimal>()});
     }
     ExplosionResult result;
     for (const auto& [component, quantity] : components) {
@@ -165,10 +169,12 @@ QSet<int> deleteLineWithMirrors(Transaction& tr, int wydpPk)
     QSet<int> tools;
     QList<int> pending{wydpPk};
     QSet<int> seen;
-    Statement read(tr, QStringLiteral("SELECT P.NARZ_PK, P.WYD_PK, W.WYD_LINK_PK, "
-                                      "(SELECT L.WYD_LINK_PK FROM WYD L WHERE L.WYD_PK = W.WYD_LINK_PK) "
-                                      "FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK WHERE P.WYDP_PK = :WYDP_PK"));
-    Statement mirrors(tr, QStringLiteral("SELECT WYDP_PK FROM WYDP WHERE WYD_PK = :WYD_PK AND WYDP_LINK_PK = :LINK"));
+    Statement read(
+        tr, QStringLiteral("SELECT P.NARZ_PK, P.WYD_PK, W.WYD_LINK_PK, "
+                           "(SELECT L.WYD_LINK_PK FROM WYD L WHERE L.WYD_PK = W.WYD_LINK_PK) "
+                           "FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK WHERE P.WYDP_PK = :WYDP_PK"));
+    Statement mirrors(
+        tr, QStringLiteral("SELECT WYDP_PK FROM WYDP WHERE WYD_PK = :WYD_PK AND WYDP_LINK_PK = :LINK"));
     Statement del(tr, QStringLiteral("DELETE FROM WYDP WHERE WYDP_PK = :WYDP_PK"));
     while (!pending.isEmpty()) {
         const int key = pending.takeFirst();

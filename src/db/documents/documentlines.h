@@ -45,8 +45,8 @@ AllocationResult allocateIssueLines(Transaction& tr, int wydPk, int narzPk, int 
 
 struct ExplosionResult
 {
-    bool ok = true;                      // false: a component lacked stock (kAssembledToolRefusal)
-    QList<int> lines;                    // lines added, for every component that could be issued
+    bool ok = true;                     // false: a component lacked stock (kAssembledToolRefusal)
+    QList<int> lines;                   // lines added, for every component that could be issued
     std::optional<int> failedComponent; // the component that stopped it
 };
 
@@ -54,7 +54,8 @@ struct ExplosionResult
 // allocateIssueLines, each with its quantity. The first component without enough stock stops it;
 // the lines of the components before it stay. A tool without components adds nothing. The
 // assembled tool itself never becomes a line.
-ExplosionResult explodeAssembledTool(Transaction& tr, int wydPk, int assembledPk, int magPk, bool valueRecords);
+ExplosionResult explodeAssembledTool(Transaction& tr, int wydPk, int assembledPk, int magPk,
+                                     bool valueRecords);
 
 // The path of a tool record picked as an ordinary tool that turns out to be assembled: the
 // database procedure WYD_SKL adds the component lines for one piece; when it added any, the line

@@ -167,7 +167,7 @@ int assignOtOnNumbers(Transaction& tr, int wydPk, int workingYear)
                                        "JOIN GRUPA G ON G.GRUPA_PK = N.GRUPA_PK "
                                        "WHERE P.WYD_PK = :WYD_PK AND (SELECT COUNT(*) FROM WYDP O "
                                        "WHERE O.NARZ_PK = P.NARZ_PK AND O.WYD_PK <> P.WYD_PK) = 1 "
-                                       "ORDER BY P.WYDP_PK"));
+                                       "ORDER BY P.WYDP_PK + 0"));
     lines.bind(QStringLiteral("WYD_PK"), wydPk);
     lines.execute();
     QList<std::pair<int, bool>> toNumber;
@@ -176,12 +176,13 @@ int assignOtOnNumbers(Transaction& tr, int wydPk, int workingYear)
     int numbered = 0;
     for (const auto& [line, fixedAsset] : toNumber) {
         const QString column = fixedAsset ? QStringLiteral("NR_OT") : QStringLiteral("NR_ON");
-        Statement max(tr, QStringLiteral("SELECT MAX(P.%1) FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK "
-                                         "JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
-                                         "JOIN GRUPA G ON G.GRUPA_PK = N.GRUPA_PK "
-                                         "WHERE W.ROK = :ROK AND %2")
-                              .arg(column, fixedAsset ? QStringLiteral("G.SRODEK_TRWALY = 'T'")
-                                                      : QStringLiteral("G.SRODEK_TRWALY IS DISTINCT FROM 'T'")));
+        Statement max(tr,
+                      QStringLiteral("SELECT MAX(P.%1) FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK "
+                                     "JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
+                                     "JOIN GRUPA G ON G.GRUPA_PK = N.GRUPA_PK "
+                                     "WHERE W.ROK = :ROK AND %2")
+                          .arg(column, fixedAsset ? QStringLiteral("G.SRODEK_TRWALY = 'T'")
+                                                  : QStringLiteral("G.SRODEK_TRWALY IS DISTINCT FROM 'T'")));
         max.bind(QStringLiteral("ROK"), workingYear);
         max.execute();
         const int next = max.next() && !max.isNull(0) ? max.value(0).toInt() + 1 : 1;

@@ -20,9 +20,7 @@ using stelmar::documents::DocumentRefused;
 class Savepoint
 {
 public:
-    Savepoint(Transaction& tr, QString name)
-        : m_tr(tr)
-        , m_name(std::move(name))
+    Savepoint(Transaction& tr, QString name) : m_tr(tr), m_name(std::move(name))
     {
         Statement(m_tr, QStringLiteral("SAVEPOINT %1").arg(m_name)).execute();
     }
@@ -59,12 +57,13 @@ struct Header
     int year = 0;
     QVariant doMagPk;
     QString linkCode; // code of the document WYD_LINK_PK names, empty when none
+    int dokument = 0;
 };
 
 Header readHeader(Transaction& tr, int wydPk)
 {
     Statement st(tr, QStringLiteral("SELECT W.RODZAJ, W.DATA, W.ROK, W.DOMAG_PK, "
-                                    "(SELECT L.RODZAJ FROM WYD L WHERE L.WYD_PK = W.WYD_LINK_PK) "
+                                    "(SELECT L.RODZAJ FROM WYD L WHERE L.WYD_PK = W.WYD_LINK_PK), W.DOKUMENT "
                                     "FROM WYD W WHERE W.WYD_PK = :ID"));
     st.bind(QStringLiteral("ID"), wydPk);
     st.execute();
@@ -76,6 +75,7 @@ Header readHeader(Transaction& tr, int wydPk)
     h.year = st.value(2).toInt();
     h.doMagPk = st.value(3);
     h.linkCode = st.value(4).toString();
+    h.dokument = st.value(5).toInt();
     return h;
 }
 
@@ -116,8 +116,9 @@ SaveOutcome saveDocument(Transaction& tr, const SaveRequest& rq)
 
     // 2. The header belongs to the current warehouse and the year of its date.
     {
-        Statement st(tr, QStringLiteral("UPDATE WYD SET MAG_PK = :MAG_PK, ROK = COALESCE(EXTRACT(YEAR FROM DATA), ROK) "
-                                        "WHERE WYD_PK = :ID"));
+        Statement st(tr, QStringLiteral(
+                             "UPDATE WYD SET MAG_PK = :MAG_PK, ROK = COALESCE(EXTRACT(YEAR FROM DATA), ROK) "
+                             "WHERE WYD_PK = :ID"));
         st.bind(QStringLiteral("MAG_PK"), rq.magPk).bind(QStringLiteral("ID"), rq.wydPk);
         st.execute();
     }
@@ -136,6 +137,7 @@ SaveOutcome saveDocument(Transaction& tr, const SaveRequest& rq)
     out.year = h.year;
     if (!rq.newDocument && !kind.shows(stelmar::documents::FieldUmowa)) {
         out.numbering.kept = true;
+        out.numbering.number = h.dokument;
         out.numbering.year = h.year;
     }
 
@@ -163,7 +165,8 @@ SaveOutcome saveDocument(Transaction& tr, const SaveRequest& rq)
             out.liquidation = createLiquidationFromReturn(tr, rq.wydPk, rq.magPk);
             step.release();
             if (rq.newDocument)
-                out.printouts.append(Printout{*out.liquidation, QStringLiteral("LIKWIDACJA"), Printout::Form::Document});
+                out.printouts.append(
+                    Printout{*out.liquidation, QStringLiteral("LIKWIDACJA"), Printout::Form::Document});
         } catch (const std::exception&) {
             step.rollback();
             out.liquidation.reset();

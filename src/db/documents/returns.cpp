@@ -23,11 +23,14 @@ std::optional<int> optionalInt(const Statement& st, int column)
 
 QList<Place> returnPlaces(Transaction& tr, int kontPk, int magPk)
 {
-    Statement st(tr, QStringLiteral("SELECT DISTINCT W.MIEJSCE_PK FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK "
-                                    "WHERE W.KONT_PK = :KONT_PK AND W.MAG_PK = :MAG_PK "
-                                    "AND (W.RODZAJ = 'W' OR W.RODZAJ = 'Z' OR W.RODZAJ = 'Y') "
-                                    "GROUP BY P.NARZ_PK, W.MIEJSCE_PK "
-                                    "HAVING SUM(COALESCE(P.PRZYCHOD, 0)) < SUM(COALESCE(P.ROZCHOD, 0))"));
+    // "+ 0": the person's documents first (WYD_IDX4), then their lines. Without it, index statistics
+    // that were never computed made the optimizer read every line (3.3 s on 2 000 000 lines).
+    Statement st(
+        tr, QStringLiteral("SELECT DISTINCT W.MIEJSCE_PK FROM WYDP P JOIN WYD W ON P.WYD_PK = W.WYD_PK + 0 "
+                           "WHERE W.KONT_PK = :KONT_PK AND W.MAG_PK = :MAG_PK "
+                           "AND (W.RODZAJ = 'W' OR W.RODZAJ = 'Z' OR W.RODZAJ = 'Y') "
+                           "GROUP BY P.NARZ_PK, W.MIEJSCE_PK "
+                           "HAVING SUM(COALESCE(P.PRZYCHOD, 0)) < SUM(COALESCE(P.ROZCHOD, 0))"));
     st.bind(QStringLiteral("KONT_PK"), kontPk).bind(QStringLiteral("MAG_PK"), magPk);
     st.execute();
     QList<int> keys;
@@ -43,9 +46,8 @@ QList<Place> returnPlaces(Transaction& tr, int kontPk, int magPk)
             places.append(Place{key, name.value(0).toString()});
         name.close();
     }
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return QString::localeAwareCompare(a.name, b.name) < 0;
-    });
+    std::sort(places.begin(), places.end(),
+              [](const Place& a, const Place& b) { return QString::localeAwareCompare(a.name, b.name) < 0; });
     return places;
 }
 
@@ -56,7 +58,8 @@ int loadOutstandingLoans(Transaction& tr, int zwrotWydPk, int kontPk, int magPk,
     count.execute();
     if (count.next() && count.value(0).toInt() > 0)
         return count.value(0).toInt();
-    Statement st(tr, QStringLiteral("EXECUTE PROCEDURE ZWROT(:ZWROT_WYD_PK, :KONT_PK, :MAG_PK, :MIEJSCE_PK)"));
+    Statement st(tr,
+                 QStringLiteral("EXECUTE PROCEDURE ZWROT(:ZWROT_WYD_PK, :KONT_PK, :MAG_PK, :MIEJSCE_PK)"));
     st.bind(QStringLiteral("ZWROT_WYD_PK"), zwrotWydPk)
         .bind(QStringLiteral("KONT_PK"), kontPk)
         .bind(QStringLiteral("MAG_PK"), magPk)
@@ -70,7 +73,7 @@ QList<OutstandingLoan> outstandingLoans(Transaction& tr, int zwrotWydPk)
 {
     Statement st(tr, QStringLiteral("SELECT WYDP_ZWROT_PK, NARZ_PK, WYDANO, ZWROCONO, ZWRACA, WYDP_PK_ZAKUP, "
                                     "CENA_ZAKUPU, LICZBA_DNI FROM WYDP_ZWROT WHERE ZWROT_WYD_PK = :ID "
-                                    "ORDER BY WYDP_ZWROT_PK"));
+                                    "ORDER BY WYDP_ZWROT_PK + 0"));
     st.bind(QStringLiteral("ID"), zwrotWydPk);
     st.execute();
     QList<OutstandingLoan> rows;
@@ -105,8 +108,9 @@ bool setReturnQuantity(Transaction& tr, int wydpZwrotPk, const Decimal& quantity
 
 void returnEverything(Transaction& tr, int zwrotWydPk)
 {
-    Statement st(tr, QStringLiteral("UPDATE WYDP_ZWROT SET ZWRACA = COALESCE(WYDANO, 0) - COALESCE(ZWROCONO, 0) "
-                                    "WHERE ZWROT_WYD_PK = :ID"));
+    Statement st(tr,
+                 QStringLiteral("UPDATE WYDP_ZWROT SET ZWRACA = COALESCE(WYDANO, 0) - COALESCE(ZWROCONO, 0) "
+                                "WHERE ZWROT_WYD_PK = :ID"));
     st.bind(QStringLiteral("ID"), zwrotWydPk);
     st.execute();
 }
@@ -123,7 +127,8 @@ bool distributeReturnQuantity(Transaction& tr, int zwrotWydPk, int narzPk, const
     const auto d = stelmar::documents::distributeReturnQuantity(outstanding, quantity);
     Statement set(tr, QStringLiteral("UPDATE WYDP_ZWROT SET ZWRACA = :Q WHERE WYDP_ZWROT_PK = :ID"));
     for (int i = 0; i < keys.size(); ++i) {
-        set.bind(QStringLiteral("Q"), QVariant::fromValue(d.returning.at(i))).bind(QStringLiteral("ID"), keys.at(i));
+        set.bind(QStringLiteral("Q"), QVariant::fromValue(d.returning.at(i)))
+            .bind(QStringLiteral("ID"), keys.at(i));
         set.execute();
     }
     return d.complete();
@@ -152,7 +157,8 @@ std::optional<int> applyUniqueToolDays(Transaction& tr, int wydpZwrotPk, const Q
     row.close();
     const auto days = uniqueToolDays(tr, narzPk, returnDate);
     if (days) {
-        Statement set(tr, QStringLiteral("UPDATE WYDP_ZWROT SET LICZBA_DNI = :DNI WHERE WYDP_ZWROT_PK = :ID"));
+        Statement set(tr,
+                      QStringLiteral("UPDATE WYDP_ZWROT SET LICZBA_DNI = :DNI WHERE WYDP_ZWROT_PK = :ID"));
         set.bind(QStringLiteral("DNI"), *days).bind(QStringLiteral("ID"), wydpZwrotPk);
         set.execute();
     }

@@ -27,7 +27,8 @@ QList<Place> returnPlaces(Transaction& tr, int kontPk, int magPk);
 // Loads the outstanding loans of a new return once: the procedure ZWROT inserts one WYDP_ZWROT
 // row per tool record and lot the party holds at the place in the warehouse. A return that has
 // rows already is left as it is (the rows keep what was typed). Returns the number of rows.
-int loadOutstandingLoans(Transaction& tr, int zwrotWydPk, int kontPk, int magPk, std::optional<int> miejscePk);
+int loadOutstandingLoans(Transaction& tr, int zwrotWydPk, int kontPk, int magPk,
+                         std::optional<int> miejscePk);
 
 // One row of the outstanding-loan grid.
 struct OutstandingLoan

@@ -25,9 +25,10 @@ Decimal toolStock(Transaction& tr, int narzPk)
 
 Decimal lotStock(Transaction& tr, int lotPk, int magPk)
 {
-    Statement st(tr, QStringLiteral("SELECT SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) FROM WYDP P "
-                                    "JOIN WYD W ON W.WYD_PK = P.WYD_PK "
-                                    "WHERE P.WYDP_PK_ZAKUP = :LOT AND W.MAG_PK = :MAG_PK"));
+    Statement st(tr,
+                 QStringLiteral("SELECT SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) FROM WYDP P "
+                                "JOIN WYD W ON W.WYD_PK = P.WYD_PK "
+                                "WHERE P.WYDP_PK_ZAKUP = :LOT AND W.MAG_PK = :MAG_PK"));
     st.bind(QStringLiteral("LOT"), lotPk).bind(QStringLiteral("MAG_PK"), magPk);
     st.execute();
     return st.next() ? decimalValue(st, 0) : Decimal::fromInt(0);
@@ -35,13 +36,14 @@ Decimal lotStock(Transaction& tr, int lotPk, int magPk)
 
 QList<stelmar::documents::LotBalance> lotsInStock(Transaction& tr, int narzPk, int magPk)
 {
-    Statement st(tr, QStringLiteral("SELECT P.WYDP_PK_ZAKUP, SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)), "
-                                    "MIN(P.CENA_ZAKUPU), MAX(W.DATA) FROM WYDP P "
-                                    "JOIN WYD W ON W.WYD_PK = P.WYD_PK "
-                                    "WHERE P.NARZ_PK = :NARZ_PK AND W.MAG_PK = :MAG_PK "
-                                    "GROUP BY P.WYDP_PK_ZAKUP "
-                                    "HAVING SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) > 0 "
-                                    "ORDER BY 4, 1"));
+    Statement st(tr, QStringLiteral(
+                         "SELECT P.WYDP_PK_ZAKUP + 0, SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)), "
+                         "MIN(P.CENA_ZAKUPU), MAX(W.DATA) FROM WYDP P "
+                         "JOIN WYD W ON W.WYD_PK = P.WYD_PK "
+                         "WHERE P.NARZ_PK = :NARZ_PK AND W.MAG_PK = :MAG_PK "
+                         "GROUP BY 1 "
+                         "HAVING SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) > 0 "
+                         "ORDER BY 4, 1"));
     st.bind(QStringLiteral("NARZ_PK"), narzPk).bind(QStringLiteral("MAG_PK"), magPk);
     st.execute();
     QList<stelmar::documents::LotBalance> lots;

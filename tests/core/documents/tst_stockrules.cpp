@@ -29,7 +29,9 @@ QString parts(const std::optional<QList<IssuePart>>& p)
         return QStringLiteral("-");
     QStringList items;
     for (const IssuePart& part : *p)
-        items << QString("%1:%2:%3").arg(part.lot.value_or(0)).arg(part.quantity.toString(3), part.price.toString(2));
+        items << QString("%1:%2:%3")
+                     .arg(part.lot.value_or(0))
+                     .arg(part.quantity.toString(3), part.price.toString(2));
     return items.join(';');
 }
 
@@ -45,18 +47,36 @@ private slots:
         QTest::addColumn<QString>("lots");
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("7 of 5 + 4: the older lot whole, 2 of the newer") << "10:5:2.50;20:4:3.00" << "7"
-                                                                           << "10:5.000:2.50;20:2.000:3.00";
-        QTest::newRow("exactly the first lot") << "10:5:2.50;20:4:3.00" << "5" << "10:5.000:2.50";
-        QTest::newRow("whole stock") << "10:5:2.50;20:4:3.00" << "9" << "10:5.000:2.50;20:4.000:3.00";
-        QTest::newRow("one more than the stock: nothing") << "10:5:2.50;20:4:3.00" << "10" << "-";
-        QTest::newRow("empty and overdrawn lots passed over")
-            << "10:0:1;11:-2:1;20:4:3.00" << "3" << "20:3.000:3.00";
-        QTest::newRow("overdrawn lot does not reduce the others") << "11:-2:1;20:4:3" << "4" << "20:4.000:3.00";
-        QTest::newRow("fractions") << "10:0.5:1;20:0.75:2" << "1.1" << "10:0.500:1.00;20:0.600:2.00";
-        QTest::newRow("quantity without lot") << "0:3:4" << "2" << "0:2.000:4.00";
-        QTest::newRow("zero quantity") << "10:5:1" << "0" << "-";
-        QTest::newRow("no lots") << "" << "1" << "-";
+        QTest::newRow("7 of 5 + 4: the older lot whole, 2 of the newer") << "10:5:2.50;20:4:3.00"
+                                                                         << "7"
+                                                                         << "10:5.000:2.50;20:2.000:3.00";
+        QTest::newRow("exactly the first lot") << "10:5:2.50;20:4:3.00"
+                                               << "5"
+                                               << "10:5.000:2.50";
+        QTest::newRow("whole stock") << "10:5:2.50;20:4:3.00"
+                                     << "9"
+                                     << "10:5.000:2.50;20:4.000:3.00";
+        QTest::newRow("one more than the stock: nothing") << "10:5:2.50;20:4:3.00"
+                                                          << "10"
+                                                          << "-";
+        QTest::newRow("empty and overdrawn lots passed over") << "10:0:1;11:-2:1;20:4:3.00"
+                                                              << "3"
+                                                              << "20:3.000:3.00";
+        QTest::newRow("overdrawn lot does not reduce the others") << "11:-2:1;20:4:3"
+                                                                  << "4"
+                                                                  << "20:4.000:3.00";
+        QTest::newRow("fractions") << "10:0.5:1;20:0.75:2"
+                                   << "1.1"
+                                   << "10:0.500:1.00;20:0.600:2.00";
+        QTest::newRow("quantity without lot") << "0:3:4"
+                                              << "2"
+                                              << "0:2.000:4.00";
+        QTest::newRow("zero quantity") << "10:5:1"
+                                       << "0"
+                                       << "-";
+        QTest::newRow("no lots") << ""
+                                 << "1"
+                                 << "-";
     }
     void allocation()
     {
@@ -72,11 +92,26 @@ private slots:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("left");
-        QTest::newRow("fits the first row") << "3;2" << "2" << "2;0" << "0";
-        QTest::newRow("spreads") << "3;2" << "4" << "3;1" << "0";
-        QTest::newRow("everything") << "3;2" << "5" << "3;2" << "0";
-        QTest::newRow("more than outstanding") << "3;2" << "7" << "3;2" << "2";
-        QTest::newRow("no rows") << "" << "1" << "" << "1";
+        QTest::newRow("fits the first row") << "3;2"
+                                            << "2"
+                                            << "2;0"
+                                            << "0";
+        QTest::newRow("spreads") << "3;2"
+                                 << "4"
+                                 << "3;1"
+                                 << "0";
+        QTest::newRow("everything") << "3;2"
+                                    << "5"
+                                    << "3;2"
+                                    << "0";
+        QTest::newRow("more than outstanding") << "3;2"
+                                               << "7"
+                                               << "3;2"
+                                               << "2";
+        QTest::newRow("no rows") << ""
+                                 << "1"
+                                 << ""
+                                 << "1";
     }
     void returnDistribution()
     {
@@ -102,11 +137,21 @@ private slots:
         QTest::addColumn<QString>("returned");
         QTest::addColumn<QString>("returning");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("all outstanding") << "5" << "2" << "3" << true;
-        QTest::newRow("nothing") << "5" << "2" << "0" << true;
-        QTest::newRow("one more") << "5" << "2" << "4" << false;
-        QTest::newRow("fraction more") << "5" << "2" << "3.001" << false;
-        QTest::newRow("negative") << "5" << "2" << "-1" << false;
+        QTest::newRow("all outstanding") << "5"
+                                         << "2"
+                                         << "3" << true;
+        QTest::newRow("nothing") << "5"
+                                 << "2"
+                                 << "0" << true;
+        QTest::newRow("one more") << "5"
+                                  << "2"
+                                  << "4" << false;
+        QTest::newRow("fraction more") << "5"
+                                       << "2"
+                                       << "3.001" << false;
+        QTest::newRow("negative") << "5"
+                                  << "2"
+                                  << "-1" << false;
     }
     void returnQuantityCheck()
     {

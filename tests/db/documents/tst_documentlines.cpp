@@ -19,8 +19,9 @@ const QDate kMarch(2010, 3, 1);
 // belongs to the lot given as `lotA`, "B" for `lotB`, "-" without a lot.
 QString describeLines(DocumentFixture& f, int wydPk, int lotA = 0, int lotB = 0)
 {
-    db::Statement st(f.transaction(), "SELECT ROZCHOD, CENA_ZAKUPU, WYDP_PK_ZAKUP FROM WYDP WHERE WYD_PK = :ID "
-                                      "ORDER BY WYDP_PK");
+    db::Statement st(f.transaction(),
+                     "SELECT ROZCHOD, CENA_ZAKUPU, WYDP_PK_ZAKUP FROM WYDP WHERE WYD_PK = :ID "
+                     "ORDER BY WYDP_PK");
     st.bind("ID", wydPk);
     st.execute();
     QStringList out;
@@ -28,7 +29,8 @@ QString describeLines(DocumentFixture& f, int wydPk, int lotA = 0, int lotB = 0)
         const int lot = st.isNull(2) ? 0 : st.value(2).toInt();
         const QString lotName = lot == 0 ? "-" : lot == lotA ? "A" : lot == lotB ? "B" : QString::number(lot);
         out << QString("%1@%2/%3")
-                   .arg(st.value(0).value<Decimal>().toString(0), st.value(1).value<Decimal>().toString(2), lotName);
+                   .arg(st.value(0).value<Decimal>().toString(0), st.value(1).value<Decimal>().toString(2),
+                        lotName);
     }
     return out.join(' ');
 }
@@ -52,7 +54,8 @@ private slots:
         QTest::newRow("one more fails, adds nothing") << true << "10" << false << "";
         QTest::newRow("within the older lot") << true << "3" << true << "3@2.50/A";
         // Its lot is the smallest line key of the record: the receipt entered first.
-        QTest::newRow("without value records: one line at the record's price") << false << "7" << true << "7@9.99/B";
+        QTest::newRow("without value records: one line at the record's price")
+            << false << "7" << true << "7@9.99/B";
         QTest::newRow("without value records: one more fails") << false << "10" << false << "";
     }
     void allocateIssueLines()
@@ -70,7 +73,8 @@ private slots:
         const int lotA = f.receipt(1, t, "5", "2.50", QDate(2010, 3, 1));
         const int person = f.person("KOWALSKI");
         const int issue = f.draft("WYDANIE", 1, person, QDate(2010, 5, 1));
-        const AllocationResult r = ::allocateIssueLines(tr, issue, t, 1, valueRecords, *Decimal::fromString(quantity));
+        const AllocationResult r =
+            ::allocateIssueLines(tr, issue, t, 1, valueRecords, *Decimal::fromString(quantity));
         QCOMPARE(r.ok, ok);
         QCOMPARE(describeLines(f, issue, lotA, lotB), lines);
         QCOMPARE(r.lines.size(), lines.isEmpty() ? 0 : int(lines.count(' ') + 1));
@@ -131,7 +135,10 @@ private slots:
             QCOMPARE(r.ok, ok);
             QCOMPARE(r.lines.size(), lines);
             QCOMPARE(f.count(QString("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(issue)), lines);
-            QCOMPARE(f.count(QString("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1 AND NARZ_PK = %2").arg(issue).arg(set)), 0);
+            QCOMPARE(f.count(QString("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1 AND NARZ_PK = %2")
+                                 .arg(issue)
+                                 .arg(set)),
+                     0);
             if (!ok)
                 QCOMPARE(*r.failedComponent, b);
         }
@@ -152,7 +159,9 @@ private slots:
         const int holding = f.line(issue, set, "0", "1");
         QVERIFY(issueAssembledWithProcedure(tr, issue, set, holding) > 0);
         QCOMPARE(f.count(QString("SELECT COUNT(*) FROM WYDP WHERE WYDP_PK = %1").arg(holding)), 0);
-        QCOMPARE(f.decimal(QString("SELECT SUM(ROZCHOD) FROM WYDP WHERE WYD_PK = %1 AND NARZ_PK = %2").arg(issue).arg(a)),
+        QCOMPARE(f.decimal(QString("SELECT SUM(ROZCHOD) FROM WYDP WHERE WYD_PK = %1 AND NARZ_PK = %2")
+                               .arg(issue)
+                               .arg(a)),
                  Decimal::fromInt(2));
         // One more set needs 2 but 1 is left: nothing is added, the holding line stays.
         const int second = f.line(issue, set, "0", "1");
@@ -173,15 +182,20 @@ private slots:
         const int issued = f.line(issue, t, "0", "2", "1.00", lot);
         const int issuedOther = f.line(issue, t, "0", "1", "1.00", other);
         setReceiptPrice(tr, lot, DocumentFixture::d("12.34"));
-        QCOMPARE(f.decimal(QString("SELECT CENA FROM NARZ WHERE NARZ_PK = %1").arg(t)), DocumentFixture::d("12.34"));
-        QCOMPARE(f.decimal(QString("SELECT CENA_ZAKUPU FROM WYDP WHERE WYDP_PK = %1").arg(issued)), DocumentFixture::d("12.34"));
-        QCOMPARE(f.decimal(QString("SELECT CENA_ZAKUPU FROM WYDP WHERE WYDP_PK = %1").arg(issuedOther)), DocumentFixture::d("1"));
+        QCOMPARE(f.decimal(QString("SELECT CENA FROM NARZ WHERE NARZ_PK = %1").arg(t)),
+                 DocumentFixture::d("12.34"));
+        QCOMPARE(f.decimal(QString("SELECT CENA_ZAKUPU FROM WYDP WHERE WYDP_PK = %1").arg(issued)),
+                 DocumentFixture::d("12.34"));
+        QCOMPARE(f.decimal(QString("SELECT CENA_ZAKUPU FROM WYDP WHERE WYDP_PK = %1").arg(issuedOther)),
+                 DocumentFixture::d("1"));
         // A receipt line without a lot becomes its own lot first.
         const int rec = f.document("PRZYJECIE", 1, 1, kMarch);
         const int bare = f.line(rec, t, "1", "0", "0");
         setReceiptPrice(tr, bare, DocumentFixture::d("5"));
-        QCOMPARE(f.value(QString("SELECT WYDP_PK_ZAKUP FROM WYDP WHERE WYDP_PK = %1").arg(bare)).toInt(), bare);
-        QCOMPARE(f.decimal(QString("SELECT CENA_ZAKUPU FROM WYDP WHERE WYDP_PK = %1").arg(bare)), DocumentFixture::d("5"));
+        QCOMPARE(f.value(QString("SELECT WYDP_PK_ZAKUP FROM WYDP WHERE WYDP_PK = %1").arg(bare)).toInt(),
+                 bare);
+        QCOMPARE(f.decimal(QString("SELECT CENA_ZAKUPU FROM WYDP WHERE WYDP_PK = %1").arg(bare)),
+                 DocumentFixture::d("5"));
     }
 
     // Stored stock follows the lines after a recount, also for tools whose lines were deleted.
@@ -196,10 +210,13 @@ private slots:
         f.receipt(1, u, "5", "1", kMarch);
         const int issue = f.document("WYDANIE", 1, f.person("KOWALSKI"), kMarch);
         f.line(issue, t, "0", "2");
-        db::Statement(tr, QString("UPDATE NARZ SET STAN_AKT = 99 WHERE NARZ_PK IN (%1, %2)").arg(t).arg(u)).execute();
+        db::Statement(tr, QString("UPDATE NARZ SET STAN_AKT = 99 WHERE NARZ_PK IN (%1, %2)").arg(t).arg(u))
+            .execute();
         ::recountDocumentStock(tr, issue, {u});
-        QCOMPARE(f.decimal(QString("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1").arg(t)), Decimal::fromInt(3));
-        QCOMPARE(f.decimal(QString("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1").arg(u)), Decimal::fromInt(5));
+        QCOMPARE(f.decimal(QString("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1").arg(t)),
+                 Decimal::fromInt(3));
+        QCOMPARE(f.decimal(QString("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1").arg(u)),
+                 Decimal::fromInt(5));
     }
 
     // Unique tools of a liquidation are marked liquidated in its warehouse only.
@@ -216,8 +233,10 @@ private slots:
         f.line(l, unique, "0", "1");
         f.line(l, plain, "0", "1");
         ::markUniqueToolsLiquidated(tr, l, 1);
-        QCOMPARE(f.value(QString("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1").arg(unique)).toString(), QString("T"));
-        QCOMPARE(f.value(QString("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1").arg(plain)).toString(), QString("N"));
+        QCOMPARE(f.value(QString("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1").arg(unique)).toString(),
+                 QString("T"));
+        QCOMPARE(f.value(QString("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1").arg(plain)).toString(),
+                 QString("N"));
     }
 };
 

@@ -84,6 +84,7 @@ private slots:
         // Saved again: the number stays, nothing printed.
         const SaveOutcome again = saveDocument(tr, request("WYDANIE", issue, false));
         QVERIFY(again.numbering.kept);
+        QCOMPARE(again.numbering.number, 1);
         QCOMPARE(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", issue)).toInt(), 1);
         QVERIFY(again.printouts.isEmpty());
     }
@@ -108,7 +109,7 @@ private slots:
         f.line(f.document("WYDANIE", 1, kowalski, kMarch, hala), t, "0", "1");
         f.line(f.document("WYDANIE", 1, kowalski, kMarch, biuro), t, "0", "2");
         f.line(f.document("WYDANIE", 2, kowalski, kMarch, narzedziownia), t2, "0", "1"); // other warehouse
-        f.line(f.document("WYDANIE", 1, nowak, kMarch, narzedziownia), t, "0", "1");      // other person
+        f.line(f.document("WYDANIE", 1, nowak, kMarch, narzedziownia), t, "0", "1");     // other person
         f.line(f.document("WYDANIE", 1, kowalski, kMarch, zwrocone), t, "0", "1");
         f.line(f.document("ZWROT", 1, kowalski, kMarch, zwrocone), t, "1", "0"); // all returned
         const QList<Place> places = returnPlaces(tr, kowalski, 1);
@@ -149,7 +150,8 @@ private slots:
         QCOMPARE(out.numbering.number, 1);
         QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP_ZWROT WHERE ZWROT_WYD_PK = %1", ret)), 0);
         QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", ret)), 3);
-        QCOMPARE(f.decimal(q("SELECT SUM(PRZYCHOD) FROM WYDP WHERE WYD_PK = %1 AND WYDP_PK_ZAKUP = %2", ret, lotU2)),
+        QCOMPARE(f.decimal(q("SELECT SUM(PRZYCHOD) FROM WYDP WHERE WYD_PK = %1 AND WYDP_PK_ZAKUP = %2", ret,
+                             lotU2)),
                  Decimal::fromInt(2));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(4));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", u)), Decimal::fromInt(6));
@@ -256,7 +258,8 @@ private slots:
         const int l = f.draft("LIKWIDACJA", 1, 4, kMarch);
         f.line(l, unique, "0", "1", "100", lot);
         saveDocument(tr, request("LIKWIDACJA", l, true));
-        QCOMPARE(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", unique)).toString(), QString("T"));
+        QCOMPARE(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", unique)).toString(),
+                 QString("T"));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", unique)), Decimal::fromInt(0));
     }
 
@@ -301,7 +304,8 @@ private slots:
             QCOMPARE(f.value(q("SELECT KONT_PK FROM WYD WHERE WYD_PK = %1", l)).toInt(), 4); // "LIKWIDACJA"
             QCOMPARE(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", l)).toInt(), 1);
             QCOMPARE(f.decimal(q("SELECT SUM(ROZCHOD) FROM WYDP WHERE WYD_PK = %1", l)), Decimal::fromInt(1));
-            QCOMPARE(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", t)).toString(), QString("T"));
+            QCOMPARE(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", t)).toString(),
+                     QString("T"));
             QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(0));
             QCOMPARE(copies, 0);
             QCOMPARE(out.printouts.last().kindName, QString("LIKWIDACJA"));
@@ -322,10 +326,12 @@ private slots:
             // The onward MM- takes the returned tool out of warehouse 1, the MM+ brings it into
             // a copy of its record in warehouse 2.
             QCOMPARE(copies, 1);
-            const int copy = f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
+            const int copy =
+                f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
             QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(0));
             QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(1));
-            QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(), out.onward->mmMinus);
+            QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(),
+                     out.onward->mmMinus);
             QCOMPARE(f.value(q("SELECT DOMAG_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(), 2);
             // Saved again: the same two documents, refreshed.
             const SaveOutcome again = saveDocument(tr, request("ZWROT", ret, false));
@@ -363,10 +369,13 @@ private slots:
         QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", plus)).toInt(), mm);
         QCOMPARE(f.value(q("SELECT DOMAG_PK FROM WYD WHERE WYD_PK = %1", plus)).toInt(), 1);
         QCOMPARE(f.value(q("SELECT NR_ROZCHODU FROM WYD WHERE WYD_PK = %1", mm)).toString(), QString("1"));
-        const int copy = f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
+        const int copy =
+            f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
         QVERIFY(copy != 0 && copy != t);
-        QCOMPARE(f.value(q("SELECT NAZWA FROM NARZ WHERE NARZ_PK = %1", copy)).toString(), QString("SUWMIARKA"));
-        QCOMPARE(f.value(q("SELECT TERMIN_KONTR FROM NARZ WHERE NARZ_PK = %1", copy)).toDate(), QDate(2011, 5, 1));
+        QCOMPARE(f.value(q("SELECT NAZWA FROM NARZ WHERE NARZ_PK = %1", copy)).toString(),
+                 QString("SUWMIARKA"));
+        QCOMPARE(f.value(q("SELECT TERMIN_KONTR FROM NARZ WHERE NARZ_PK = %1", copy)).toDate(),
+                 QDate(2011, 5, 1));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(2));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(3));
         QCOMPARE(f.value(q("SELECT WYDP_LINK_PK FROM WYDP WHERE WYD_PK = %1", plus)).toInt(), first);
@@ -386,7 +395,8 @@ private slots:
         QCOMPARE(*second.transferReceipt, plus);
         QCOMPARE(documentDisplayNumber(tr, plus), QString("MM+ 1/2010/3"));
         QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", plus)), 1);
-        const int copyU = f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", u)).toInt();
+        const int copyU =
+            f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", u)).toInt();
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copyU)), Decimal::fromInt(1));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(0));
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(5));
@@ -399,6 +409,78 @@ private slots:
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copyU)), Decimal::fromInt(2));
     }
 
+    // A line of a return passed on takes its onward MM- line and that one's MM+ line with it.
+    void deletedReturnLineTakesItsOnwardLines()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        f.warehouse(2, 2);
+        f.setFollowOn(1, 2);
+        const int t = f.tool(1, "KLUCZ");
+        const int lot = f.receipt(1, t, "5", "1", kMarch);
+        const int kowalski = f.person("KOWALSKI");
+        f.line(f.document("WYDANIE", 1, kowalski, kMarch, 1), t, "0", "2", "1", lot);
+        const int ret = f.draft("ZWROT", 1, kowalski, kMarch, 1);
+        loadOutstandingLoans(tr, ret, kowalski, 1, 1);
+        returnEverything(tr, ret);
+        const SaveOutcome out = saveDocument(tr, request("ZWROT", ret, true));
+        QVERIFY(out.onward);
+        const int copy =
+            f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(2));
+        const int line = f.value(q("SELECT WYDP_PK FROM WYDP WHERE WYD_PK = %1", ret)).toInt();
+        QCOMPARE(deleteLineWithMirrors(tr, line), (QSet<int>{t, copy}));
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK IN (%1, %2)", out.onward->mmMinus,
+                           out.onward->mmPlus)),
+                 0);
+        SaveRequest again = request("ZWROT", ret, false);
+        again.removedTools = {t, copy};
+        saveDocument(tr, again);
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(3));
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(0));
+    }
+
+    // A failed onward transfer or liquidation is undone on its own; the return stays saved.
+    void failedFollowUpsKeepTheReturn()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "KLUCZ");
+        const int lot = f.receipt(1, t, "5", "1", kMarch);
+        const int kowalski = f.person("KOWALSKI");
+        f.line(f.document("WYDANIE", 1, kowalski, kMarch, 1), t, "0", "2", "1", lot);
+        db::Statement(tr, "UPDATE MAG SET MAG_PRZENIESIENIE_PK = 99 WHERE MAG_PK = 1")
+            .execute(); // no such warehouse
+        const int ret = f.draft("ZWROT", 1, kowalski, kMarch, 1);
+        loadOutstandingLoans(tr, ret, kowalski, 1, 1);
+        returnEverything(tr, ret);
+        const SaveOutcome out = saveDocument(tr, request("ZWROT", ret, true));
+        QVERIFY(!out.onward);
+        QVERIFY(!out.onwardError.isEmpty());
+        QCOMPARE(out.numbering.number, 1);
+        QCOMPARE(f.count("SELECT COUNT(*) FROM WYD WHERE RODZAJ IN ('MM-', 'MM+')"), 0);
+        QVERIFY(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", ret)).isNull());
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(5));
+
+        // Passed on, then saved with "Utwórz dokument likwidacji": the tools are in the other
+        // warehouse, so the liquidation fails with its message and the transfer stays.
+        f.warehouse(2, 2);
+        f.setFollowOn(1, 2);
+        const SaveOutcome passed = saveDocument(tr, request("ZWROT", ret, false));
+        QVERIFY(passed.onward);
+        SaveRequest liquidate = request("ZWROT", ret, false);
+        liquidate.createLiquidation = true;
+        const SaveOutcome refused = saveDocument(tr, liquidate);
+        QCOMPARE(refused.liquidationError, QString::fromUtf8(stelmar::documents::kLiquidationFailed));
+        QCOMPARE(f.count("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'L'"), 0);
+        QCOMPARE(f.value(q("SELECT WYD_LINK_PK FROM WYD WHERE WYD_PK = %1", ret)).toInt(),
+                 passed.onward->mmMinus);
+        QCOMPARE(f.value(q("SELECT RODZAJ FROM WYD WHERE WYD_PK = %1", passed.onward->mmMinus)).toString(),
+                 QString("MM-"));
+    }
+
     // A database error in a transfer step undoes the whole save: no number, no MM+, the lines as
     // they were, and the transaction still usable.
     void transferErrorUndoesTheSave()
@@ -409,7 +491,8 @@ private slots:
         const int t = f.tool(1, "SUWMIARKA");
         f.receipt(1, t, "5", "7", kMarch);
         const int mm = f.draft("Przeniesienie", 1, -1, kMarch);
-        db::Statement(tr, q("UPDATE WYD SET DOMAG_PK = 99 WHERE WYD_PK = %1", mm)).execute(); // no such warehouse
+        db::Statement(tr, q("UPDATE WYD SET DOMAG_PK = 99 WHERE WYD_PK = %1", mm))
+            .execute(); // no such warehouse
         QVERIFY(allocateIssueLines(tr, mm, t, 1, true, Decimal::fromInt(2)).ok);
         const int before = f.count("SELECT COUNT(*) FROM WYD");
         QVERIFY_THROWS_EXCEPTION(db::DbError, saveDocument(tr, request("Przeniesienie", mm, true)));
