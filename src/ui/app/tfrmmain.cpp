@@ -19,6 +19,7 @@
 #include "ui/app/tfrmzmhasla.h"
 #include "ui/archive/tfrmarchkonfig.h"
 #include "ui/catalogue/dictionaries.h"
+#include "ui/documents/tfrmexchangecard.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
 #include "ui/tools/tfrmetykiety.h"
@@ -216,7 +217,8 @@ void TfrmMain::buildMenus()
              QStringLiteral("edit-cut"));
     // The reservation entry exists but is never shown: no screen of the main window opens the kind.
     addEntry(obrot, QStringLiteral("actRezerwacja"), QStringLiteral("Rezerwacja"))->setVisible(false);
-    addEntry(obrot, QStringLiteral("actExchangeCard"), QStringLiteral("Karta wymiany zużytego narzędzia"));
+    addEntry(obrot, QStringLiteral("actExchangeCard"), QStringLiteral("Karta wymiany zużytego narzędzia"),
+             [this] { (new TfrmExchangeCard(session(), this))->exec(); });
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actFakturaSprzedazy"),
              QStringLiteral("Fakturowanie sprzedaży z magazynu"));

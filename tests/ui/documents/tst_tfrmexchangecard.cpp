@@ -1,0 +1,320 @@
+#include "db/app/session.h"
+#include "db/dataset/dataset.h"
+#include "db/documents/documentlines.h"
+#include "db/firebird/statement.h"
+#include "print/reportrenderer.h"
+#include "support/documentfixture.h"
+#include "support/fakemessages.h"
+#include "support/testdatabase.h"
+#include "ui/base/tdictionary.h"
+#include "ui/data/databars.h"
+#include "ui/data/datalink.h"
+#include "ui/data/dbcontrols.h"
+#include "ui/documents/tfrmexchangecard.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace stelmar;
+using State = db::Dataset::State;
+
+namespace {
+
+const QDate kMarch(2010, 3, 1);
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("pdftotext failed on %s", qPrintable(pdf));
+    return QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0x00A0), u' ').simplified();
+}
+
+// Answers the picker once it is shown: the row of that key (a tool's "record/lot", a person's key)
+// or Cancel for an empty key; records the names offered.
+void answerPicker(ui::TDictionary* dictionary, const QVariant& key, QStringList* offered = nullptr)
+{
+    dictionary->aboutToShow = [key, offered](ui::TfrmMoja* dialog) {
+        QTimer::singleShot(0, dialog, [dialog, key, offered] {
+            auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
+            db::Dataset* ds = picker->list()->dataset();
+            if (offered) {
+                ds->fetchAll();
+                for (int row = 0; row < ds->rowCount(); ++row)
+                    *offered << ds->value(row, QStringLiteral("NAZWA")).toString();
+            }
+            if (key.isValid() && ds->locateKey(key))
+                picker->ok();
+            else
+                picker->cancel();
+        });
+    };
+}
+
+QColor baseColor(QWidget* w)
+{
+    return w->palette().color(QPalette::Base);
+}
+
+} // namespace
+
+class TestTfrmExchangeCard : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestDatabase> m_db;
+    std::unique_ptr<db::Session> m_session;
+    test::FakeMessages m_messages;
+    int m_person = 0;
+    int m_drill = 0;     // two receipts at two prices
+    int m_lotCheap = 0;  // 4 at 10
+    int m_lotDear = 0;   // 3 at 12.5
+    int m_empty = 0;     // received and issued whole
+    int m_assembled = 0; // in stock, assembled
+    int m_elsewhere = 0; // in stock in warehouse 2
+    QList<std::shared_ptr<const print::RenderedReport>> m_printed;
+    int m_committedWhenPrinted = -1;
+
+    int committed(const QString& sql)
+    {
+        db::Attachment other = m_db->connectAgain();
+        db::Transaction tr(other);
+        db::Statement st(tr, sql);
+        st.execute();
+        st.next();
+        return st.value(0).toInt();
+    }
+
+    ui::TfrmExchangeCard* openScreen()
+    {
+        auto* screen = new ui::TfrmExchangeCard(*m_session);
+        screen->setReportHandler([this](std::shared_ptr<const print::RenderedReport> report) {
+            m_printed << report;
+            m_committedWhenPrinted = committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'");
+        });
+        screen->show();
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+    // A new card filled through the widgets: person, tool lot, quantity, kind of damage.
+    void fillCard(ui::TfrmExchangeCard* screen, const QString& lot, const QString& quantity)
+    {
+        QTest::keyClicks(screen->cardNumberEdit(), "K/17");
+        answerPicker(screen->dictKont(), m_person);
+        screen->employeeButton()->click();
+        answerPicker(screen->dictNarz(), lot);
+        screen->toolButton()->click();
+        screen->quantityEdit()->selectAll();
+        QTest::keyClicks(screen->quantityEdit(), quantity);
+        chooseDamage(screen, 3);
+    }
+
+    // The kind of damage chosen with the keyboard: Down `times` from none ("P" is the third).
+    void chooseDamage(ui::TfrmExchangeCard* screen, int times)
+    {
+        screen->damageCombo()->setFocus();
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(screen->damageCombo(), Qt::Key_Down);
+    }
+
+    QString lotKey(int narz, int lot) { return QStringLiteral("%1/%2").arg(narz).arg(lot); }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<test::TestDatabase>();
+        auto& tr = m_db->transaction();
+        test::DocumentFixture f(tr);
+        f.warehouse(2, 2);
+        f.valueRecords(true);
+        m_person = f.person(QStringLiteral("KOWALSKI JAN"));
+        db::Statement(tr, QStringLiteral("UPDATE KONT SET ID = 'E-77' WHERE KONT_PK = %1").arg(m_person))
+            .execute();
+        m_drill = f.tool(1, QStringLiteral("WIERTŁO"), false, "10");
+        m_lotCheap = f.receipt(1, m_drill, "4", "10", kMarch);
+        m_lotDear = f.receipt(1, m_drill, "3", "12.5", kMarch.addDays(1));
+        m_empty = f.tool(1, QStringLiteral("FREZ"), false, "5");
+        f.receipt(1, m_empty, "2", "5", kMarch);
+        const int issue = f.document("WYDANIE", 1, m_person, kMarch);
+        QVERIFY(db::documents::allocateIssueLines(tr, issue, m_empty, 1, true, Decimal::fromInt(2)).ok);
+        m_assembled = f.tool(1, QStringLiteral("ZESTAW"), false, "1");
+        f.receipt(1, m_assembled, "2", "1", kMarch);
+        db::Statement(tr,
+                      QStringLiteral("UPDATE NARZ SET SKLADANE = 'T' WHERE NARZ_PK = %1").arg(m_assembled))
+            .execute();
+        m_elsewhere = f.tool(2, QStringLiteral("KLUCZ"), false, "1");
+        f.receipt(2, m_elsewhere, "2", "1", kMarch);
+        tr.commit();
+        m_messages.clear();
+        m_session = std::make_unique<db::Session>(m_db->attachment(), m_db->transaction(), m_messages);
+        m_session->warehouseKey = 1;
+        m_session->year = QDate::currentDate().year();
+        m_session->oper.fullName = QStringLiteral("Nowak  Adam");
+        m_session->company =
+            QVariantMap{{QStringLiteral("NAZWA"), QStringLiteral("Zakłady Mechaniczne Łódź")}};
+        m_printed.clear();
+        m_committedWhenPrinted = -1;
+    }
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_session.reset();
+        m_db.reset();
+    }
+
+    // The picker lists the stock of the warehouse per lot: a tool with two prices twice, no tool
+    // without stock, no assembled tool, nothing of another warehouse.
+    void pickerOverLots()
+    {
+        auto* screen = openScreen();
+        QStringList offered;
+        answerPicker(screen->dictNarz(), QVariant(), &offered);
+        QVERIFY(!screen->pickTool());
+        QVERIFY2(offered == (QStringList{"WIERTŁO", "WIERTŁO"}), qPrintable(offered.join("|")));
+
+        m_messages.answer(Messages::Answer::Yes);
+        screen->cancel();
+    }
+
+    // A new card: numbered 1, lime quantity; the three refusals in their order; then saved with the
+    // chosen lot and price, printed before the commit.
+    void newCard()
+    {
+        auto* screen = openScreen();
+        db::Dataset* cards = screen->qrExchangeCards();
+        QCOMPARE(screen->windowTitle(), QString("Karta narzędzia"));
+        QCOMPARE(cards->state(), State::Insert);
+        QCOMPARE(cards->value("DOKUMENT").toInt(), 1);
+        QCOMPARE(screen->pages()->currentWidget(), screen->cardPage());
+        QCOMPARE(QApplication::focusWidget(), screen->cardNumberEdit());
+        QCOMPARE(baseColor(screen->quantityEdit()), ui::dataColor(ui::DataColor::Insert));
+        QCOMPARE(screen->quantityEdit()->text(), QString("1"));
+        QVERIFY(!screen->updateBar()->action(ui::UpdateBar::Insert)->isVisible());
+
+        QTest::keyClicks(screen->cardNumberEdit(), "K/17");
+        screen->okButton()->click();
+        QCOMPARE(m_messages.last().text, QString("Musisz wybrać kontrahenta!"));
+        answerPicker(screen->dictKont(), m_person);
+        screen->employeeButton()->click();
+        QCOMPARE(cards->value("NAZWISKO").toString(), QString("KOWALSKI JAN"));
+        screen->okButton()->click();
+        QCOMPARE(m_messages.last().text, QString("Musisz wybrać narzędzie!"));
+        answerPicker(screen->dictNarz(), lotKey(m_drill, m_lotDear));
+        screen->toolButton()->click();
+        screen->quantityEdit()->selectAll();
+        QTest::keyClicks(screen->quantityEdit(), "2");
+        screen->okButton()->click();
+        QCOMPARE(m_messages.last().text, QString("Musisz wybrać rodzaj zniszczenia!"));
+        QCOMPARE(m_messages.count(), 3);
+        QVERIFY(screen->isVisible());
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'"), 0);
+
+        chooseDamage(screen, 3);
+        QCOMPARE(cards->value("RODZAJ_ZNISZCZENIA").toString(), QString("P"));
+        screen->okButton()->click();
+        QVERIFY2(m_messages.count() == 3, qPrintable(m_messages.texts().join("|")));
+        QCOMPARE(m_printed.size(), 1);
+        QCOMPARE(m_committedWhenPrinted, 0); // printed before the commit
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ' AND DOKUMENT = 1 AND MAG_PK = 1 "
+                           "AND NR_PRZYCHODU = 'K/17' AND RODZAJ_ZNISZCZENIA = 'P'"),
+                 1);
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK "
+                                          "WHERE W.RODZAJ = 'KZ' AND P.NARZ_PK = %1 AND P.ROZCHOD = 2 "
+                                          "AND P.WYDP_PK_ZAKUP = %2 AND P.CENA_ZAKUPU = 12.5")
+                               .arg(m_drill)
+                               .arg(m_lotDear)),
+                 1);
+        QTemporaryDir dir;
+        m_printed[0]->writePdf(dir.filePath("k.pdf"));
+        const QString text = pdfText(dir.filePath("k.pdf"));
+        for (const char* s : {"Karta wymiany zużytego narzędzia nr 1/", "Nr karty: K/17", "KOWALSKI JAN",
+                              "E-77", "WIERTŁO", "Uszkodzenie z winy pracownika", "25,00 zł", "Stan.kosztów",
+                              "Orzeczenie DTK", "Decyzja kierownika wydziału", "data, pieczęć, podpis"})
+            QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + "\n" + text));
+    }
+
+    // An old card changed: no printout, the lot and price it was written with stay; a yellow
+    // quantity while edited. The next new card takes number 2.
+    void editedCardKeepsLot()
+    {
+        auto* first = openScreen();
+        fillCard(first, lotKey(m_drill, m_lotCheap), "3");
+        first->okButton()->click();
+        QCOMPARE(m_printed.size(), 1);
+
+        auto* screen = openScreen();
+        db::Dataset* cards = screen->qrExchangeCards();
+        QCOMPARE(cards->value("DOKUMENT").toInt(), 2);
+        screen->updateBar()->cancel();
+        QCOMPARE(cards->rowCount(), 1);
+        QCOMPARE(screen->quantityEdit()->text(), QString("3"));
+        screen->quantityEdit()->setFocus();
+        screen->quantityEdit()->selectAll();
+        QTest::keyClicks(screen->quantityEdit(), "1");
+        QCOMPARE(cards->state(), State::Edit);
+        QCOMPARE(baseColor(screen->quantityEdit()), ui::dataColor(ui::DataColor::Edit));
+        screen->okButton()->click();
+        QCOMPARE(m_messages.count(), 0);
+        QCOMPARE(m_printed.size(), 1); // no printout for a changed card
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE NARZ_PK = %1 AND ROZCHOD = 1 "
+                                          "AND WYDP_PK_ZAKUP = %2 AND CENA_ZAKUPU = 10")
+                               .arg(m_drill)
+                               .arg(m_lotCheap)),
+                 1);
+        QCOMPARE(
+            committed("SELECT COUNT(*) FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK WHERE W.RODZAJ = 'KZ'"),
+            1);
+    }
+
+    // Delete from the bar: red while asked, the line and the header go, committed by OK.
+    void deleteCard()
+    {
+        auto* first = openScreen();
+        fillCard(first, lotKey(m_drill, m_lotCheap), "1");
+        first->okButton()->click();
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'"), 1);
+
+        auto* screen = openScreen();
+        screen->updateBar()->cancel();
+        QColor asked;
+        QString question;
+        screen->updateBar()->setConfirmHandler([&](const QString& text) {
+            asked = baseColor(screen->quantityEdit());
+            question = text;
+            return true;
+        });
+        QVERIFY(screen->updateBar()->remove());
+        QCOMPARE(question, QString("Czy na pewno chcesz wykasować ten dokument ?\?!!?\?"));
+        QCOMPARE(asked, ui::dataColor(ui::DataColor::Delete));
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'"), 1);
+        screen->okButton()->click();
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'"), 0);
+        QCOMPARE(
+            committed(
+                QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE NARZ_PK = %1 AND ROZCHOD > 0").arg(m_drill)),
+            0);
+    }
+
+    // "Anuluj" throws the new card away.
+    void cancelDiscards()
+    {
+        auto* screen = openScreen();
+        fillCard(screen, lotKey(m_drill, m_lotCheap), "1");
+        m_messages.answer(Messages::Answer::Yes);
+        screen->cancel();
+        QVERIFY(!screen->isVisible());
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'"), 0);
+        QVERIFY(m_printed.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTfrmExchangeCard)
+#include "tst_tfrmexchangecard.moc"
