@@ -30,6 +30,8 @@ bool openPort(QSerialPort& port)
         port.close();
         return false;
     }
+    // What reached the port while nobody read it (the reader was off) is an old badge: dropped.
+    port.clear(QSerialPort::Input);
     port.clearError();
     return true;
 }

@@ -128,10 +128,13 @@ private slots:
         QVERIFY(m_pty->send("TWO"));
         QTest::qWait(200);
         QCOMPARE(m_codes, QStringList{"ONE"});
-        // Active again: the port is open once more and reads the next code.
+        // Active again: the port is open once more and reads the next code; the code sent while it
+        // was off is never delivered.
         QVERIFY(reader.setActive(true));
         QVERIFY(m_pty->send("THREE"));
-        QTRY_VERIFY(m_codes.contains("THREE"));
+        QTRY_VERIFY(m_codes.size() > 1);
+        QTest::qWait(100);
+        QCOMPARE(m_codes, (QStringList{"ONE", "THREE"}));
     }
 
     void portInUseOrMissing()

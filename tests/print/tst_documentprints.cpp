@@ -8,9 +8,9 @@
 #include "print/documents/documentprints.h"
 #include "print/reportrenderer.h"
 #include "support/documentfixture.h"
+#include "support/pdftext.h"
 #include "support/testdatabase.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,14 +35,10 @@ CompanyBlock company()
                         QStringLiteral("Nowak  Adam")};
 }
 
+// Blanks are compared collapsed: the PDF's text keeps the layout's columns, not typed blanks.
 QString pdfText(const QString& pdf)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("pdftotext failed on %s", qPrintable(pdf));
-    // Blanks are compared collapsed: the PDF's text keeps the layout's columns, not typed blanks.
-    return QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0x00A0), u' ').simplified();
+    return test::pdfText(pdf).simplified();
 }
 
 // The text of a form printed to a PDF file.

@@ -15,6 +15,8 @@
 #include "ui/app/schemaupgrade.h"
 #include "ui/archive/automaticbackuphost.h"
 #include "ui/base/messages.h"
+#include "ui/documents/documentscreenlinks.h"
+#include "ui/documents/tfrmwyd.h"
 #include "ui/employees/registryreaders.h"
 
 #include <QApplication>
@@ -164,6 +166,8 @@ int main(int argc, char** argv)
 
     // The badge reader or PIN entry of the employee register.
     run.employeeRegistryOpened = ui::attachRegistryReaders;
+    // The badge reader, "Autoryzacja" and the printed forms of the document screen.
+    run.documentScreenOpened = [](ui::TfrmWyd& screen) { ui::attachDocumentScreen(screen); };
 
     ui::MainWindowHost host(run);
     QCoreApplication::processEvents(); // a signal that came during the start-up

@@ -266,7 +266,9 @@ void TfrmWyd::buildTop()
         m_buttons.insert(b->objectName(), b);
         return b;
     };
-    add("btnDrukuj", "Drukuj", "Drukuj dokument  wydania/zwrotu")->setEnabled(false);
+    QPushButton* btnDrukuj = add("btnDrukuj", "Drukuj", "Drukuj dokument  wydania/zwrotu");
+    btnDrukuj->setEnabled(false);
+    connect(btnDrukuj, &QPushButton::clicked, this, &TfrmWyd::printShownDocument);
     add("btnFaktura", "Fakturuj", "")->setEnabled(false);
     add("btnNowaFaktura", "Nowa Faktura", "")->setEnabled(false);
     add("btnParagon", "Paragon", "")->setEnabled(false);
@@ -831,7 +833,7 @@ bool TfrmWyd::openEmployeeRegistry()
     return false;
 }
 
-void TfrmWyd::badgeRead(const QString& code)
+void TfrmWyd::badgeRead(const QString& code, bool reportUnknown)
 {
     const QString c = m_kind->code;
     const bool readerKind = c == u"W" || c == u"Z" || c == u"V" || c == u"PZK";
@@ -848,7 +850,8 @@ void TfrmWyd::badgeRead(const QString& code)
         messages().error(e.message());
         return;
     }
-    messages().warning(kUnknownBadge);
+    if (reportUnknown)
+        messages().warning(kUnknownBadge);
 }
 
 void TfrmWyd::addPlace()
@@ -1440,6 +1443,27 @@ bool TfrmWyd::createIssueFromReservation()
     if (m_printHandler)
         m_printHandler(*this, {db::documents::Printout{key, QStringLiteral("WYDANIE")}});
     m_ds.qrWyd->refresh();
+    return true;
+}
+
+// ---- Printing ---------------------------------------------------------------------------------------
+
+bool TfrmWyd::printPrices() const
+{
+    return m_chkDrukowacCeny->isVisibleTo(this) && m_chkDrukowacCeny->isChecked();
+}
+
+bool TfrmWyd::printShownDocument()
+{
+    if (!m_printHandler || !m_ds.qrWyd->isOpen() || m_ds.qrWyd->isEmpty() || isNewDocumentShown() ||
+        m_ds.qrWyd->state() != State::Browse)
+        return false;
+    using Printout = db::documents::Printout;
+    const int key = m_ds.qrWyd->keyValue().toInt();
+    QList<Printout> printouts{Printout{key, m_kind->name, Printout::Form::Document}};
+    if (m_kind->code == u"W" && session().parameterOn(QStringLiteral("DRUKOWACOT")))
+        printouts.append(Printout{key, m_kind->name, Printout::Form::OtForm});
+    m_printHandler(*this, printouts);
     return true;
 }
 

@@ -92,6 +92,8 @@ public:
     QDate latestDate() const { return m_latestDate; }
     bool mayEdit() const { return m_mayEdit; }
     QString rememberedBadge() const { return m_badge; }
+    // "Drukować ceny": prices go on the printed forms only while the box is shown and checked.
+    bool printPrices() const;
     // The outcome of the last save (after OK closed the screen).
     const db::documents::SaveOutcome& lastSave() const { return m_lastSave; }
 
@@ -103,8 +105,12 @@ public slots:
     void ok() override;
     void cancel() override;
     // A badge code from a reader while the header page is shown: the active person with that
-    // KARTA_MAGN becomes the party; unknown: "Taki identyfikator nie został zdefiniowany w systemie!".
-    void badgeRead(const QString& code);
+    // KARTA_MAGN becomes the party; unknown: "Taki identyfikator nie został zdefiniowany w systemie!"
+    // when `reportUnknown` (the serial reader), nothing at all otherwise (the touch-memory reader).
+    void badgeRead(const QString& code, bool reportUnknown = true);
+    // "Drukuj": the saved document shown, through the print handler (an issue's OT forms too when
+    // the site prints them); they are printed again with the numbers they have.
+    bool printShownDocument();
     // "Pracownik" (the party picker), "Kartoteka", "+ Miejsce".
     bool pickParty();
     bool openEmployeeRegistry();

@@ -5,6 +5,7 @@
 #include "print/reportrenderer.h"
 #include "support/documentfixture.h"
 #include "support/fakemessages.h"
+#include "support/pdftext.h"
 #include "support/testdatabase.h"
 #include "ui/base/tdictionary.h"
 #include "ui/data/databars.h"
@@ -13,7 +14,6 @@
 #include "ui/documents/tfrmexchangecard.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -27,13 +27,10 @@ namespace {
 
 const QDate kMarch(2010, 3, 1);
 
+// Blanks are compared collapsed: the PDF's text keeps the layout's columns, not typed blanks.
 QString pdfText(const QString& pdf)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("pdftotext failed on %s", qPrintable(pdf));
-    return QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0x00A0), u' ').simplified();
+    return test::pdfText(pdf).simplified();
 }
 
 // Answers the picker once it is shown: the row of that key (a tool's "record/lot", a person's key)

@@ -4,20 +4,25 @@
 
 #include "core/documents/issuequantity.h"
 #include "core/documents/stockrules.h"
+#include "core/employees/pin.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
 #include "db/firebird/statement.h"
 #include "support/documentfixture.h"
 #include "support/fakemessages.h"
+#include "support/pdftext.h"
 #include "support/testdatabase.h"
 #include "support/testoperators.h"
 #include "ui/base/tdictionary.h"
 #include "ui/data/databars.h"
 #include "ui/data/dbcontrols.h"
+#include "ui/documents/documentscreenlinks.h"
 #include "ui/documents/tfrmwyd.h"
+#include "ui/employees/tfrmautoryzacjapin.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -419,6 +424,96 @@ private slots:
         QCOMPARE(screen->partyEdit()->text(), QStringLiteral("KOWALSKI JAN"));
         QCOMPARE(screen->rememberedBadge(), QStringLiteral("CARD01"));
         screen->cancel();
+    }
+
+    // The program's links: a new issue prints its form and the OT form of a fixed asset when saved,
+    // without prices when "Drukować ceny" is cleared; "Drukuj" on the saved issue later prints both
+    // again with the same OT number and numbers nothing anew.
+    void printedAtSaveAndOnDrukuj()
+    {
+        test::DocumentFixture f(tr());
+        const int lathe = f.tool(1, QStringLiteral("TOKARKA"), false, "1000", f.group(true));
+        f.receipt(1, lathe, "1", "1000", QDate::currentDate().addDays(-10));
+        tr().commit();
+        m_session->parameters.insert(QStringLiteral("DRUKOWACOT"), QStringLiteral("T"));
+        QTemporaryDir out;
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        ui::attachDocumentScreen(*screen, print::DocumentPrintOutput::pdf(out.path()));
+        typeParty(screen, QStringLiteral("KOWALSKI"));
+        QVERIFY(screen->goToPage(3));
+        QVERIFY(addLine(screen, lathe, "1"));
+        auto* prices = screen->findChild<QCheckBox*>(QStringLiteral("chkDrukowacCeny"));
+        QVERIFY(prices->isChecked());
+        QTest::mouseClick(prices, Qt::LeftButton, {}, QPoint(4, prices->height() / 2));
+        QVERIFY(!screen->printPrices());
+        const int key = screen->newDocumentKey().toInt();
+        screen->ok();
+        QVERIFY2(!screen || !screen->isVisible(), qPrintable(m_messages.texts().join(u'|')));
+        const int year = QDate::currentDate().year();
+        const QString ot = QStringLiteral("OT nr 1/OT/%1").arg(year);
+        QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("01-dokument.pdf"), QStringLiteral("02-ot.pdf")}));
+        const QString form = test::pdfText(out.filePath(QStringLiteral("01-dokument.pdf")));
+        QVERIFY2(form.contains(QStringLiteral("TOKARKA")) && form.contains(QStringLiteral("KOWALSKI JAN")),
+                 qPrintable(form));
+        QVERIFY(!form.contains(QStringLiteral("Cena netto")));
+        QVERIFY(test::pdfText(out.filePath(QStringLiteral("02-ot.pdf"))).contains(ot));
+
+        // Later, from the list of a screen that starts no document: "Drukuj".
+        QPointer<ui::TfrmWyd> again = open("WYDANIE", DocumentAccess{true, true, true, {}});
+        ui::attachDocumentScreen(*again, print::DocumentPrintOutput::pdf(out.path()));
+        QVERIFY(again->datasets().qrWyd->locateKey(key));
+        QPushButton* print = again->button(QStringLiteral("btnDrukuj"));
+        QVERIFY(print->isEnabled());
+        QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name).size(), 4);
+        QVERIFY(test::pdfText(out.filePath(QStringLiteral("03-dokument.pdf")))
+                    .contains(QStringLiteral("Cena netto")));
+        QVERIFY(test::pdfText(out.filePath(QStringLiteral("04-ot.pdf"))).contains(ot));
+        QCOMPARE(committed(QStringLiteral("SELECT MAX(NR_OT) FROM WYDP WHERE WYD_PK = %1").arg(key)), 1);
+        QCOMPARE(m_messages.count(), 0);
+        again->cancel();
+    }
+
+    // "Autoryzacja" with PINs: OK alone does not save a new issue; a wrong PIN is refused and the
+    // document stays unsaved; the employee's PIN saves it, and no PIN goes into the document.
+    void authorizationWithPin()
+    {
+        db::Statement(tr(), QStringLiteral("UPDATE KONT SET KARTA_MAGN = '%1' WHERE KONT_PK = %2")
+                                .arg(pinDigest(QStringLiteral("4321")))
+                                .arg(m_person))
+            .execute();
+        tr().commit();
+        m_session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("P"));
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        ui::attachDocumentScreen(*screen, print::DocumentPrintOutput::pdf(m_dir->path()));
+        typeParty(screen, QStringLiteral("KOWALSKI"));
+        QVERIFY(screen->goToPage(3));
+        QVERIFY(addLine(screen, m_drill, "1"));
+        QPushButton* authorize = screen->button(QStringLiteral("btnAutoryzacja"));
+        QVERIFY(authorize->isVisible() && authorize->isEnabled());
+        QVERIFY(!screen->okButton()->isEnabled());
+        const int key = screen->newDocumentKey().toInt();
+        const auto confirmWith = [&](const char* pin) {
+            QTimer::singleShot(0, screen, [pin] {
+                auto* dialog = qobject_cast<ui::TfrmAutoryzacjaPin*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                QVERIFY(!dialog->edPin2()->isVisible());
+                QTest::keyClicks(dialog->edPin(), QString::fromLatin1(pin));
+                QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(authorize, Qt::LeftButton);
+        };
+        confirmWith("1111");
+        QVERIFY(screen && screen->isVisible());
+        QCOMPARE(m_messages.last().text, QStringLiteral("Nieprawidłowy numer PIN"));
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(key)), 0);
+        confirmWith("4321");
+        QVERIFY2(!screen || !screen->isVisible(), qPrintable(m_messages.texts().join(u'|')));
+        QCOMPARE(committed(QStringLiteral("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1").arg(key)), 1);
+        QCOMPARE(committedText(
+                     QStringLiteral("SELECT COALESCE(KARTA_MAGN, '-') FROM WYD WHERE WYD_PK = %1").arg(key)),
+                 QStringLiteral("-"));
     }
 
     // One document of each kind made on the screen and saved with OK, as stored.

@@ -7,11 +7,11 @@
 #include "db/app/session.h"
 #include "db/firebird/statement.h"
 #include "support/fakemessages.h"
+#include "support/pdftext.h"
 #include "support/testdatabase.h"
 #include "ui/base/tdictionary.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -125,16 +125,6 @@ inline void answerPicker(ui::TDictionary* dictionary, int key, QStringList* offe
                 picker->cancel();
         });
     };
-}
-
-// The text of a PDF, pages joined, no-break spaces as blanks.
-inline QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("pdftotext failed on %s", qPrintable(pdf));
-    return QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0x00A0), u' ');
 }
 
 } // namespace stelmar::test

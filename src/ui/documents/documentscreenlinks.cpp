@@ -1,0 +1,49 @@
+#include "ui/documents/documentscreenlinks.h"
+
+#include "db/dataset/dataset.h"
+#include "db/firebird/dberror.h"
+#include "print/tools/toolprints.h"
+#include "ui/base/messages.h"
+#include "ui/documents/issueconfirmation.h"
+#include "ui/documents/tfrmwyd.h"
+#include "ui/employees/badgeinput.h"
+
+#include <QPointer>
+
+namespace stelmar::ui {
+
+void attachDocumentScreen(TfrmWyd& screen, const print::DocumentPrintOutput& output)
+{
+    auto* reader = new BadgeInput(screen.session(), &screen);
+    QPointer<TfrmWyd> target(&screen);
+    const bool reportUnknown = reader->kind() == BadgeInput::Kind::Serial;
+    reader->setHandler([target, reportUnknown](const QString& code) {
+        if (target)
+            target->badgeRead(code, reportUnknown);
+    });
+    if (reader->kind() != BadgeInput::Kind::None)
+        reader->start();
+
+    screen.setAuthorizationHandler([reader](TfrmWyd& s) {
+        IssueConfirmation confirmation(s.session(), s.transaction(), reader, &s);
+        const int kontPk = s.datasets().qrWyd->value(QStringLiteral("KONT_PK")).toInt();
+        return confirmation.confirm(kontPk, s.rememberedBadge());
+    });
+
+    screen.setPrintHandler([output](TfrmWyd& s, const QList<db::documents::Printout>& printouts) {
+        print::DocumentPrintOutput to = output;
+        if (to.target == print::DocumentPrintOutput::Target::Preview && !to.parent)
+            to.parent = &s;
+        try {
+            const print::DocumentPrintResult result = print::printPrintouts(
+                s.transaction(), printouts, print::documentPrintSettings(s.session(), s.printPrices()),
+                print::companyBlock(s.session()), to);
+            if (!result.ok())
+                s.messages().error(result.error);
+        } catch (const db::DbError& e) {
+            s.messages().error(e.message());
+        }
+    });
+}
+
+} // namespace stelmar::ui
