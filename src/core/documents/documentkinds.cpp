@@ -222,6 +222,11 @@ QList<DocumentKind> buildKinds()
          0,
          0,
          {}});
+
+    // Issues, purchase corrections, liquidations, consumption issues and transfers may take an
+    // assembled tool, which becomes the lines of its components.
+    for (DocumentKind& k : kinds)
+        k.assembledList = k.editorKind && k.isOutgoing() && k.code != u"R" && k.code != u"Y";
     return kinds;
 }
 

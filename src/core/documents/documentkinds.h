@@ -51,6 +51,8 @@ struct DocumentKind
     int createRight = 0;
     int editInsideRight = 0;
     QString refusal; // shown when the operator may not open the kind
+    // "Dodaj" offers the assembled tools as a second list ("Narzędzia składane").
+    bool assembledList = false;
 
     bool shows(HeaderField f) const { return (fields & f) != 0; }
     bool isOutgoing() const { return direction == Direction::Outgoing; }

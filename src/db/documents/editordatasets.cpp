@@ -53,8 +53,8 @@ const QString kPartySelect =
 
 QList<Dataset*> DocumentEditorDatasets::all() const
 {
-    return {qrWyd,     qrWydP,     qrWydP_zwrot, qrNarz,        qrKont,      qrMiejsce,
-            qrMagazyn, qrZlecenie, qrMPK,        qrNajem_Umowy, qrSposobZap, qrNajem_Ceny};
+    return {qrWyd,     qrWydP,     qrWydP_zwrot, qrNarz,        qrNarzSkladane, qrKont,      qrMiejsce,
+            qrMagazyn, qrZlecenie, qrMPK,        qrNajem_Umowy, qrSposobZap,    qrNajem_Ceny};
 }
 
 DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const DocumentKind& kind,
@@ -235,6 +235,18 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
                       {"SKLADANE", "", -1},
                       {"UNIKATOWE", "", -1},
                       {"WYDP_PK_ZAKUP", "", -1}});
+
+    r.qrNarzSkladane = make(tr, parent, "qrNarzSkladane",
+                            QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, NARZ_PK FROM NARZ "
+                                           "WHERE MAG_PK = :MAG_PK AND SKLADANE = 'T' ORDER BY NAZWA"),
+                            "NARZ_PK");
+    r.qrNarzSkladane->setParam(QStringLiteral("MAG_PK"), 0);
+    r.qrNarzSkladane->setReadOnly(true);
+    titles(r.qrNarzSkladane, {{"BARCODE", "Kod kreskowy", 110},
+                              {"NAZWA", "Nazwa", 300},
+                              {"INDEKS", "Indeks", 110},
+                              {"OPIS", "Opis", 160},
+                              {"NARZ_PK", "", -1}});
 
     r.qrKont = make(
         tr, parent, "qrKont",

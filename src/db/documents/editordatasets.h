@@ -26,17 +26,19 @@ using stelmar::documents::DocumentKind;
 // - qrWydP_zwrot: the outstanding loans offered on a return (written through the return services);
 // - qrNarz: the tool picker over the lot balances of the warehouse (BARCODE first, so that a
 //   scanned code is searched exactly); for receipts the tool records of the warehouse;
+// - qrNarzSkladane: the assembled tools of the warehouse (the picker's second list);
 // - the lists: active parties (qrKont), active places (qrMiejsce), target warehouses (qrMagazyn),
 //   open work orders (qrZlecenie), cost centres (qrMPK), the rental contract (qrNajem_Umowy),
 //   payment methods (qrSposobZap), rental price lists (qrNajem_Ceny).
 // Parameters are set by the screen: qrWyd MAG_PK, ROK (not for transfers); qrNarz MAG_PK, W (value
-// records "T"/"N"), Z (issuing below stock "T"/"N"); qrMagazyn MAG_PK.
+// records "T"/"N"), Z (issuing below stock "T"/"N"); qrNarzSkladane MAG_PK; qrMagazyn MAG_PK.
 struct DocumentEditorDatasets
 {
     Dataset* qrWyd = nullptr;
     Dataset* qrWydP = nullptr;
     Dataset* qrWydP_zwrot = nullptr;
     Dataset* qrNarz = nullptr;
+    Dataset* qrNarzSkladane = nullptr;
     Dataset* qrKont = nullptr;
     Dataset* qrMiejsce = nullptr;
     Dataset* qrMagazyn = nullptr;

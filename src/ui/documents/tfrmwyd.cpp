@@ -52,6 +52,10 @@ const QString kUnknownBadge = QStringLiteral("Taki identyfikator nie został zde
 const QString kToolGone =
     QStringLiteral("Wybrane narzędzie nie istnieje w kartotece narzędziowej, więc pozycja nie "
                    "może zostać dodana!");
+// The same refusal as the two-list picker words it.
+const QString kToolGoneTwoLists =
+    QStringLiteral("Wybrane narzędzie nie istnieje w kartotece narzędziowej, więc pozycjea nie "
+                   "może zostać dodana!");
 const QString kNegative = QStringLiteral("Ilość nie może być ujemna!");
 const QString kTooManyDecimals = QStringLiteral("Ilość może mieć najwyżej trzy miejsca po przecinku!");
 
@@ -187,6 +191,7 @@ TfrmWyd::TfrmWyd(db::Session& session, const QString& kindName, const DocumentAc
 
     m_dictNarz = new TDictionary(session, this, QStringLiteral("dictNarz"));
     m_dictNarz->DataSource = m_ds.qrNarz;
+    m_dictNarz->DataSourceExt = m_kind->assembledList ? m_ds.qrNarzSkladane : nullptr;
     m_dictNarz->Distription = QStringLiteral("Słownik narzędzi");
     m_dictKont = new TDictionary(session, this, QStringLiteral("dictKont"));
     m_dictKont->DataSource = m_ds.qrKont;
@@ -492,7 +497,9 @@ void TfrmWyd::buildLinesPage()
     };
     connect(add("btnDodaj", "Dodaj", "Dodaj kolejną pozycję magazynową (F2)"), &QPushButton::clicked, this,
             &TfrmWyd::addLine);
-    add("btnNarz", "Narzędzie", "Wybór narzędzia pozycji")->setVisible(false);
+    QPushButton* btnNarz = add("btnNarz", "Narzędzie", "Wybór narzędzia pozycji");
+    btnNarz->setVisible(false);
+    connect(btnNarz, &QPushButton::clicked, this, &TfrmWyd::changeLineTool);
     connect(add("btnDodajNarz", "Dodaj nowe", "Dopisanie do kartoteki magazynowej nowej pozycji"),
             &QPushButton::clicked, this, &TfrmWyd::addNewTool);
     connect(add("btnAddAllZwrot", "Zwróc wszystko", "Zwrot wszystkich pobranych narzędzi"),
@@ -671,6 +678,7 @@ void TfrmWyd::openLists()
         m_ds.qrWyd->setParam(QStringLiteral("ROK"), s.year);
     m_ds.qrMagazyn->setParam(QStringLiteral("MAG_PK"), s.warehouseKey);
     m_ds.qrNarz->setParam(QStringLiteral("MAG_PK"), s.warehouseKey);
+    m_ds.qrNarzSkladane->setParam(QStringLiteral("MAG_PK"), s.warehouseKey);
     if (m_kind->code != u"P") {
         m_ds.qrNarz->setParam(QStringLiteral("W"),
                               m_valueRecords ? QStringLiteral("T") : QStringLiteral("N"));
@@ -946,6 +954,7 @@ void TfrmWyd::updateControls()
     m_buttons.value(QStringLiteral("btnDodajNarz"))
         ->setVisible(lines && (m_kind->code == u"P" || (m_kind->code == u"W" && m_belowStock)));
     m_buttons.value(QStringLiteral("btnAddAllZwrot"))->setVisible(lines && m_kind->code == u"Z");
+    m_buttons.value(QStringLiteral("btnNarz"))->setVisible(lines && m_kind->code == u"MM-");
     m_ubWyd->setVisible(editable || m_access.editButtons);
     const bool browsing = m_ds.qrWyd->state() == State::Browse && !m_ds.qrWyd->isEmpty();
     m_buttons.value(QStringLiteral("btnDrukuj"))->setEnabled(browsing && !isNew);
@@ -1148,24 +1157,21 @@ bool TfrmWyd::addLine()
         return false;
     if (editing(m_ds.qrWydP) && !postLine())
         return false;
-    db::Dataset* picker = m_ds.qrNarz;
-    try {
-        picker->isOpen() ? picker->refresh() : picker->open();
-    } catch (const db::DbError& e) {
-        messages().error(e.message());
+    const bool twoLists = m_kind->assembledList;
+    bool assembled = false;
+    if (!pickTool(twoLists, &assembled))
         return false;
-    }
-    if (!m_dictNarz->Execute())
-        return false;
+    db::Dataset* picker = assembled ? m_ds.qrNarzSkladane : m_ds.qrNarz;
     const int narzPk = picker->value(QStringLiteral("NARZ_PK")).toInt();
     db::Transaction& tr = transaction();
     const int wydPk = m_ds.qrWyd->keyValue().toInt();
     try {
         if (!db::documents::toolExists(tr, narzPk)) {
-            messages().warning(kToolGone);
+            messages().warning(twoLists ? kToolGoneTwoLists : kToolGone);
             return false;
         }
-        if (picker->value(QStringLiteral("SKLADANE")).toString() == u"T" && m_kind->isOutgoing()) {
+        if (assembled ||
+            (picker->value(QStringLiteral("SKLADANE")).toString() == u"T" && m_kind->isOutgoing())) {
             const auto r = db::documents::explodeAssembledTool(tr, wydPk, narzPk, session().warehouseKey,
                                                                m_valueRecords);
             if (!r.ok)
@@ -1184,7 +1190,35 @@ bool TfrmWyd::addLine()
         return false;
     }
     lines->setValue(QStringLiteral("WYD_PK"), wydPk);
-    lines->setValue(QStringLiteral("NARZ_PK"), narzPk);
+    takePickedTool();
+    return true;
+}
+
+bool TfrmWyd::pickTool(bool twoLists, bool* assembled)
+{
+    *assembled = false;
+    try {
+        for (db::Dataset* ds : {m_ds.qrNarz, twoLists ? m_ds.qrNarzSkladane : nullptr})
+            if (ds)
+                ds->isOpen() ? ds->refresh() : ds->open();
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return false;
+    }
+    if (!twoLists)
+        return m_dictNarz->Execute();
+    int list = 1;
+    if (!m_dictNarz->ExecuteExt(QStringLiteral("Narzędzia"), QStringLiteral("Narzędzia składane"), &list))
+        return false;
+    *assembled = list == 2;
+    return true;
+}
+
+void TfrmWyd::takePickedTool()
+{
+    db::Dataset* picker = m_ds.qrNarz;
+    db::Dataset* lines = m_ds.qrWydP;
+    lines->setValue(QStringLiteral("NARZ_PK"), picker->value(QStringLiteral("NARZ_PK")));
     const QVariant lot = picker->value(QStringLiteral("WYDP_PK_ZAKUP"));
     if (!lot.isNull())
         lines->setValue(QStringLiteral("WYDP_PK_ZAKUP"), lot);
@@ -1197,6 +1231,31 @@ bool TfrmWyd::addLine()
         q->setFocus();
         q->selectAll();
     }
+}
+
+bool TfrmWyd::changeLineTool()
+{
+    db::Dataset* lines = m_ds.qrWydP;
+    if (!linesEditable() || m_pcWyd->currentIndex() != LinesPage || !lines->isOpen() || lines->isEmpty())
+        return false;
+    bool assembled = false;
+    if (!pickTool(false, &assembled))
+        return false;
+    try {
+        if (!db::documents::toolExists(transaction(),
+                                       m_ds.qrNarz->value(QStringLiteral("NARZ_PK")).toInt())) {
+            messages().warning(kToolGone);
+            return false;
+        }
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return false;
+    }
+    if (lines->state() == State::Browse && !lines->edit()) {
+        messages().error(lines->lastErrorText());
+        return false;
+    }
+    takePickedTool();
     return true;
 }
 

@@ -117,6 +117,8 @@ public slots:
     void addPlace();
     // "Dodaj": a line with a tool from the picker; false when nothing was added.
     bool addLine();
+    // "Narzędzie" (transfers): another tool for the current line.
+    bool changeLineTool();
     // "Dodaj nowe": a new tool card becomes a line.
     bool addNewTool();
     // Deletes the current line ("Na pewno  WYKASOWAĆ  tą pozycję ???!!!").
@@ -169,6 +171,11 @@ private:
     void rollbackAndClose(int result);
     bool headerEditing() const;
     bool isNewDocumentShown() const;
+    // The tool picker of "Dodaj" and "Narzędzie", with the assembled tools as a second list when
+    // `twoLists`; *assembled tells a pick from that list.
+    bool pickTool(bool twoLists, bool* assembled);
+    // The picked tool row into the line being inserted or edited; the focus to its quantity.
+    void takePickedTool();
     bool linesEditable() const;
     QWidget* quantityEditor() const;
 

@@ -15,6 +15,7 @@
 #include "support/testoperators.h"
 #include "ui/base/tdictionary.h"
 #include "ui/data/databars.h"
+#include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/documents/documentscreenlinks.h"
 #include "ui/documents/tfrmwyd.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -115,25 +117,34 @@ private:
         QTest::keyClicks(m_screen->focusWidget(), text);
     }
 
+    // The list of a tool picker: the only one, or the first (ordinary tools) of the two-list one.
+    static ui::DictionaryList* toolList(ui::TfrmMoja* dialog, int number = 1)
+    {
+        if (auto* two = qobject_cast<ui::TfrmDictonaryExt*>(dialog)) {
+            two->tabs()->setCurrentIndex(number - 1);
+            return two->list(number);
+        }
+        return static_cast<ui::TfrmDictonary*>(dialog)->list();
+    }
+
     // The tool picker answered as a scanner does: the code typed into the filter and Enter; a key
     // of 0 cancels the picker.
     void scanWhenPicked(ui::TfrmWyd* screen, const QString& code)
     {
-        screen->toolPicker()->aboutToShow = [this, code](ui::TfrmMoja* dialog) {
-            QTimer::singleShot(0, dialog, [this, dialog, code] {
-                auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
+        screen->toolPicker()->aboutToShow = [this, code](ui::TfrmMoja* picker) {
+            QTimer::singleShot(0, picker, [this, picker, code] {
                 if (code.isEmpty()) {
                     picker->cancel();
                     return;
                 }
-                QLineEdit* filter = picker->list()->filterEdit();
+                ui::DictionaryList* list = toolList(picker);
+                QLineEdit* filter = list->filterEdit();
                 QTest::keyClicks(filter, code);
                 m_scanned += int(code.size()) + 1;
                 QTest::keyClick(filter, Qt::Key_Return);
                 if (picker->isVisible()) {
                     qWarning("picker: code %s not picked (%s), rows %d", qPrintable(code),
-                             qPrintable(picker->list()->statusLabel()->text()),
-                             picker->list()->dataset()->rowCount());
+                             qPrintable(list->statusLabel()->text()), list->dataset()->rowCount());
                     picker->cancel(); // the code was not found
                 }
             });
@@ -424,6 +435,72 @@ private slots:
         QCOMPARE(screen->partyEdit()->text(), QStringLiteral("KOWALSKI JAN"));
         QCOMPARE(screen->rememberedBadge(), QStringLiteral("CARD01"));
         screen->cancel();
+    }
+
+    // "Dodaj" on an issue offers the assembled tools as a second list: picking one adds the lines
+    // of its components, never the assembled tool; a receipt has the one list only.
+    void assembledToolFromTheSecondList()
+    {
+        test::DocumentFixture f(tr());
+        const int set = f.tool(1, QStringLiteral("ZESTAW WIERTEŁ"));
+        db::Statement(tr(), QStringLiteral("UPDATE NARZ SET SKLADANE = 'T' WHERE NARZ_PK = %1").arg(set))
+            .execute();
+        f.component(set, m_drill, "2");
+        f.component(set, m_mill, "1");
+        tr().commit();
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        typeParty(screen, QStringLiteral("KOWALSKI"));
+        QVERIFY(screen->goToPage(3));
+        QStringList captions;
+        screen->toolPicker()->aboutToShow = [&captions, set](ui::TfrmMoja* picker) {
+            QTimer::singleShot(0, picker, [&captions, picker, set] {
+                auto* two = qobject_cast<ui::TfrmDictonaryExt*>(picker);
+                QVERIFY(two);
+                captions = {two->tabs()->tabText(0), two->tabs()->tabText(1)};
+                ui::DictionaryList* list = toolList(picker, 2);
+                QVERIFY(list->dataset()->locateKey(set));
+                QTest::keyClick(list->grid(), Qt::Key_Return);
+            });
+        };
+        QVERIFY(screen->addLine());
+        QCOMPARE(captions, (QStringList{QStringLiteral("Narzędzia"), QStringLiteral("Narzędzia składane")}));
+        db::Dataset* lines = screen->datasets().qrWydP;
+        QCOMPARE(lines->state(), State::Browse);
+        QCOMPARE(lines->rowCount(), 2);
+        QMap<int, Decimal> taken;
+        for (int row = 0; row < lines->rowCount(); ++row)
+            taken.insert(lines->value(row, QStringLiteral("NARZ_PK")).toInt(),
+                         lines->value(row, QStringLiteral("ROZCHOD")).value<Decimal>());
+        QCOMPARE(taken, (QMap<int, Decimal>{{m_drill, Decimal::fromInt(2)}, {m_mill, Decimal::fromInt(1)}}));
+        screen->cancel();
+
+        QPointer<ui::TfrmWyd> receipt = open("PRZYJECIE");
+        QVERIFY(!receipt->toolPicker()->DataSourceExt);
+        receipt->cancel();
+    }
+
+    // "Narzędzie" on the line of a transfer: the line takes another tool with its lot and price.
+    void transferLineTakesAnotherTool()
+    {
+        QPointer<ui::TfrmWyd> screen = open("Przeniesienie");
+        typeParty(screen, QStringLiteral("KOWALSKI"));
+        screen->datasets().qrWyd->setValue(QStringLiteral("DOMAG_PK"), 2);
+        QVERIFY(screen->goToPage(3));
+        QVERIFY(addLine(screen, m_drill, "1"));
+        QPushButton* other = screen->button(QStringLiteral("btnNarz"));
+        QVERIFY(other->isVisible());
+        scanWhenPicked(screen, code(m_mill));
+        QTest::mouseClick(other, Qt::LeftButton);
+        db::Dataset* lines = screen->datasets().qrWydP;
+        QCOMPARE(lines->value(QStringLiteral("NARZ_PK")).toInt(), m_mill);
+        QCOMPARE(lines->value(QStringLiteral("WYDP_PK_ZAKUP")).toInt(),
+                 committed(QStringLiteral("SELECT MIN(WYDP_PK) FROM WYDP WHERE NARZ_PK = %1").arg(m_mill)));
+        QCOMPARE(screen->focusWidget(), screen->control(QStringLiteral("ROZCHOD")));
+        screen->cancel();
+
+        QPointer<ui::TfrmWyd> issue = open("WYDANIE");
+        QVERIFY(!issue->button(QStringLiteral("btnNarz"))->isVisibleTo(issue));
+        issue->cancel();
     }
 
     // The program's links: a new issue prints its form and the OT form of a fixed asset when saved,
