@@ -10,6 +10,7 @@
 #include "ui/app/programrun.h"
 #include "ui/app/tfrmmain.h"
 #include "ui/base/tfrmmoja.h"
+#include "ui/documents/tfrmwyd.h"
 #include "ui/tools/tfrmetykiety.h"
 
 #include <QAction>
@@ -376,6 +377,36 @@ private slots:
               "actPrzeniesienie", "actZuzycie", "actWynajem", "btnWydanie", "btnZwrot"})
             QVERIFY(w.action(name)->isEnabled());
         QVERIFY(!w.action("actRezerwacja")->isVisible());
+    }
+
+    // "Rejestracja rozchodów" opens the document screen for issues, handed first to the program's
+    // links (reader, confirmation, printing) and only then shown.
+    void issueEntryOpensTheDocumentScreen()
+    {
+        ui::ProgramRun& run = newRun();
+        const int anna = test::addOperator(tr(), {"ANNA", "sekret1"});
+        test::grantRights(tr(), anna, {9, 16, 19});
+        tr().commit();
+        m_logins = {"ANNA"};
+        QString linkedKind;
+        bool linkedBeforeShown = false;
+        run.documentScreenOpened = [&](ui::TfrmWyd& screen) {
+            linkedKind = screen.kind().name;
+            linkedBeforeShown = !screen.isVisible();
+        };
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        QString shownKind;
+        QTimer::singleShot(0, &w, [&] {
+            auto* screen = qobject_cast<ui::TfrmWyd*>(QApplication::activeModalWidget());
+            QVERIFY(screen);
+            shownKind = screen->kind().name;
+            screen->cancel();
+        });
+        w.action("actWydanie")->trigger();
+        QCOMPARE(linkedKind, QString("WYDANIE"));
+        QVERIFY(linkedBeforeShown);
+        QCOMPARE(shownKind, QString("WYDANIE"));
     }
 
     // "Kartoteka" and "Kartoteka narzędziowa" open the tool card; both are off while it is open.
