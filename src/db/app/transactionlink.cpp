@@ -44,6 +44,19 @@ void TransactionLink::rollback()
     m_retainedId = -1;
 }
 
+void TransactionLink::rollbackRetaining()
+{
+    // Firebird's counters keep the undone rows: note them, as after a commit retaining.
+    const TransactionWork before = transactionWork(*m_transaction);
+    m_transaction->rollbackRetaining();
+    if (before.id < 0) {
+        m_retainedId = -1;
+        return;
+    }
+    m_retainedId = transactionWork(*m_transaction).id;
+    m_retainedRows = before.rows;
+}
+
 QString TransactionLink::trMainCancelPrompt()
 {
     return QStringLiteral("Czy na pewno chcesz anulować wprowadzone zmiany ???");

@@ -31,6 +31,8 @@ public:
     void commit();
     void commitRetaining();
     void rollback();
+    // Undoes the work and keeps the same transaction (and its cursors) open.
+    void rollbackRetaining();
 
     // The link of the program's shared transaction trMain with its prompts.
     static QString trMainCancelPrompt();

@@ -2066,6 +2066,13 @@ void Dataset::enterSearch()
 
 bool Dataset::applySearch()
 {
+    // A criterion still being typed counts, whichever way the search is applied.
+    if (d->state == State::Search) {
+        if (const QString refused = takePendingInput(); !refused.isEmpty()) {
+            d->setError(DbError(refused));
+            return false;
+        }
+    }
     QStringList conds;
     QVariantMap values;
     int n = 0;

@@ -251,7 +251,9 @@ public:
     // "<>" compares instead (text ignoring case, a date with a timestamp column by its day); the
     // value after the operator is bound as a parameter like any criterion.
     void enterSearch();
-    bool applySearch(); // re-opens with the criteria; false and lastError() on a bad criterion
+    // Re-opens with the criteria (the text still being typed into a control taken first); false and
+    // lastError() on a bad criterion.
+    bool applySearch();
     // In search state: empties the criteria typed. In browse: drops the search applied (all rows).
     void clearSearch();
     // The criteria last applied (also after a clear), back into search state.

@@ -184,9 +184,9 @@ QVariant DataLink::value() const
 
 bool DataLink::canWrite() const
 {
-    if (!m_dataset || m_readOnly)
-        return false;
     using State = db::Dataset::State;
+    if (!m_dataset || (m_readOnly && !(m_searchable && m_dataset->state() == State::Search)))
+        return false;
     switch (m_dataset->state()) {
     case State::Search:
         return m_dataset->columnIndex(m_column) >= 0 &&
@@ -229,6 +229,12 @@ bool DataLink::startTyping()
 void DataLink::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
+    refresh();
+}
+
+void DataLink::setSearchable(bool searchable)
+{
+    m_searchable = searchable;
     refresh();
 }
 

@@ -52,6 +52,10 @@ public:
     // The control's own read-only setting, on top of what the dataset allows.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
+    // A read-only control that still takes a criterion while its dataset searches (a document
+    // number that is never typed but may be looked for).
+    void setSearchable(bool searchable);
+    bool isSearchable() const { return m_searchable; }
     DataColor color() const;
 
     // Shows red on every control bound to `dataset` while a delete is being confirmed.
@@ -86,6 +90,7 @@ private:
     QPointer<db::Dataset> m_dataset;
     QString m_column;
     bool m_readOnly = false;
+    bool m_searchable = false;
     bool m_writing = false;
     QList<QMetaObject::Connection> m_connections;
 };

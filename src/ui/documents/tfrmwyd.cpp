@@ -13,12 +13,15 @@
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
 #include "ui/base/tdictionary.h"
+#include "ui/catalogue/dictionaries.h"
 #include "ui/data/databars.h"
 #include "ui/data/datagrid.h"
+#include "ui/data/datalink.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/employees/tfrmkarkont.h"
 #include "ui/tools/tfrmtoolcard.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -235,12 +238,20 @@ TfrmWyd::TfrmWyd(db::Session& session, const QString& kindName, const DocumentAc
         m_edAdres->clear();
     });
     connect(m_ds.qrWyd, &db::Dataset::stateChanged, this, &TfrmWyd::headerStateChanged);
+    connect(m_ds.qrWyd, &db::Dataset::posted, this, [this] {
+        if (m_newKey.isValid() && m_ds.qrWyd->keyValue() == m_newKey)
+            m_newStored = true;
+    });
     connect(m_ds.qrWyd, &db::Dataset::valueChanged, this, &TfrmWyd::headerValueChanged);
     connect(m_ds.qrWyd, &db::Dataset::currentRowChanged, this, &TfrmWyd::updateControls);
     connect(m_ds.qrWyd, &db::Dataset::rowsReset, this, &TfrmWyd::updateControls);
     connect(m_ds.qrWydP, &db::Dataset::currentRowChanged, this, &TfrmWyd::lineChanged);
     connect(m_ds.qrWydP_zwrot, &db::Dataset::currentRowChanged, this, &TfrmWyd::returnRowChanged);
     connect(m_pcWyd, &QTabWidget::currentChanged, this, &TfrmWyd::pageChanged);
+    // Buttons hear the mouse moving over them (focus on hovering); a window opening under a
+    // resting mouse takes no focus from the field it starts in.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setMouseTracking(true);
 }
 
 TfrmWyd::~TfrmWyd() = default;
@@ -308,6 +319,8 @@ void TfrmWyd::buildTop()
             m_buttons.value(QStringLiteral("btnDrukuj"))->setEnabled(true);
         }
     });
+    connect(m_sbWyd, &SearchBar::acted, this, &TfrmWyd::headerSearchActed);
+    connect(m_ubWyd, &UpdateBar::acted, this, &TfrmWyd::updateBarActed);
 
     // Deleting: a header with its lines (a rental with its invoices and contract), a line with the
     // lines that mirror it; the tools are remembered for the stock recount at OK.
@@ -341,13 +354,13 @@ void TfrmWyd::buildPages()
     (new QVBoxLayout(m_tsPrzegladanie))->addWidget(m_grWyd);
     m_pcWyd->addTab(m_tsPrzegladanie, QStringLiteral("&Przeglądanie"));
     setGridDataset(m_grWyd, m_ds.qrWyd);
+    // A double click edits the row on the header page, for those who may change it.
     connect(m_grWyd, &QAbstractItemView::doubleClicked, this, [this] {
         db::Dataset* ds = m_ds.qrWyd;
-        if (ds->state() != State::Browse || ds->isEmpty())
+        if (ds->state() != State::Browse || ds->isEmpty() || !(m_mayEdit || isNewDocumentShown()))
             return;
-        if (m_mayEdit)
-            ds->edit();
-        m_pcWyd->setCurrentWidget(m_tsDane);
+        if (ds->edit())
+            m_pcWyd->setCurrentWidget(m_tsDane);
     });
 
     buildHeaderPage();
@@ -439,12 +452,18 @@ void TfrmWyd::buildHeaderPage()
         if (!m_edNazwisko->isModified() || !headerEditing())
             return;
         m_edNazwisko->setModified(false);
+        // Left for another control (a click, a button the mouse moved over): the focus stays there.
+        QPointer<QWidget> next = QApplication::focusWidget();
+        if (next == m_edNazwisko)
+            next = nullptr;
         try {
             if (auto party = db::documents::findPartyByName(transaction(), m_edNazwisko->text()))
                 takeParty(*party);
         } catch (const db::DbError& e) {
             messages().error(e.message());
         }
+        if (next && next->isVisible() && next->isEnabled())
+            next->setFocus();
     });
     m_edNazwisko->installEventFilter(this);
 }
@@ -823,10 +842,10 @@ bool TfrmWyd::openEmployeeRegistry()
     if (m_registry) {
         key = m_registry(*this);
     } else {
+        // The registry frees itself when it closes: the person is read while it accepts.
         auto* registry = new TfrmKarKont1(session(), this);
-        QPointer<TfrmKarKont1> guard(registry);
-        if (registry->exec() == QDialog::Accepted && guard)
-            key = guard->LastEmployeeKey;
+        connect(registry, &QDialog::accepted, this, [registry, &key] { key = registry->LastEmployeeKey; });
+        registry->exec();
     }
     if (key == 0)
         return false;
@@ -862,11 +881,31 @@ void TfrmWyd::badgeRead(const QString& code, bool reportUnknown)
         messages().warning(kUnknownBadge);
 }
 
+// "+ Miejsce": the places registry as a picker. Its changes are committed by the registry itself,
+// so the list is re-read after OK; the place chosen there becomes the document's while its header
+// is typed. Returns take their places from the employee's loans.
 void TfrmWyd::addPlace()
 {
-    // The places registry opens as a picker once it is part of the program; the list is re-read
-    // so that places added meanwhile by another workstation appear.
-    m_ds.qrMiejsce->refresh();
+    if (m_kind->code == u"Z")
+        return;
+    auto* registry = new TfrmKarMiejsce(session(), this);
+    registry->setSlownik(true);
+    // The registry frees itself when it closes: its choice is read while it accepts.
+    QVariant chosen;
+    connect(registry, &QDialog::accepted, this, [registry, &chosen] {
+        if (!registry->dataset()->isEmpty())
+            chosen = registry->dataset()->keyValue();
+    });
+    if (registry->exec() != QDialog::Accepted)
+        return;
+    try {
+        m_ds.qrMiejsce->refresh();
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return;
+    }
+    if (chosen.isValid() && !chosen.isNull() && headerEditing() && m_ds.qrMiejsce->locateKey(chosen))
+        m_ds.qrWyd->setValue(QStringLiteral("MIEJSCE_PK"), chosen);
 }
 
 // ---- Header states and values --------------------------------------------------------------------
@@ -948,16 +987,25 @@ void TfrmWyd::updateControls()
     m_ds.qrWydP->setPreventInsert(!lines);
     m_ds.qrWydP->setPreventEdit(!lines);
     m_ds.qrWydP->setPreventDelete(!lines);
-    for (const char* b : {"btnSlKont", "btnKarKont", "btnPozycje"})
-        m_buttons.value(QString::fromLatin1(b))->setVisible(editable);
+    // Read-only view: every control that changes the document is hidden.
+    for (const char* b : {"btnSlKont", "btnKarKont", "btnPozycje", "btnOdbiorca"})
+        if (QPushButton* button = m_buttons.value(QString::fromLatin1(b)))
+            button->setVisible(editable);
+    const bool rental = m_kind->shows(FieldUmowa);
+    for (const char* b : {"btnFaktura", "btnNowaFaktura"})
+        m_buttons.value(QString::fromLatin1(b))->setVisible(rental && editable);
+    if (!editable)
+        m_buttons.value(QStringLiteral("btnKolektor"))->setEnabled(false);
+    m_edZwraca->setReadOnly(!lines);
     m_buttons.value(QStringLiteral("btnDodaj"))->setVisible(lines && m_kind->code != u"Z");
     m_buttons.value(QStringLiteral("btnDodajNarz"))
         ->setVisible(lines && (m_kind->code == u"P" || (m_kind->code == u"W" && m_belowStock)));
     m_buttons.value(QStringLiteral("btnAddAllZwrot"))->setVisible(lines && m_kind->code == u"Z");
     m_buttons.value(QStringLiteral("btnNarz"))->setVisible(lines && m_kind->code == u"MM-");
-    m_ubWyd->setVisible(editable || m_access.editButtons);
+    m_ubWyd->setVisible(editable);
     const bool browsing = m_ds.qrWyd->state() == State::Browse && !m_ds.qrWyd->isEmpty();
-    m_buttons.value(QStringLiteral("btnDrukuj"))->setEnabled(browsing && !isNew);
+    const bool searching = m_ds.qrWyd->state() == State::Search;
+    m_buttons.value(QStringLiteral("btnDrukuj"))->setEnabled((browsing && !isNew) || searching);
     m_buttons.value(QStringLiteral("btnCreateWyd"))
         ->setEnabled(m_kind->code == u"R" && browsing && !isNew && m_pcWyd->currentIndex() <= HeaderPage);
     // The party's name and address of a browsed header.
@@ -1131,7 +1179,66 @@ void TfrmWyd::pageChanged(int index)
                                                                       UpdateBar::Post | UpdateBar::Cancel)
                                                  : UpdateBar::Buttons(UpdateBar::Cancel));
     }
+    if (index == ListPage)
+        applyReadOnlyView();
     updateControls();
+}
+
+// The list shows a document the operator may not change: what is pending in the transaction is
+// undone, keeping the transaction, and the editing controls are hidden (updateControls). The
+// operator's own new document is kept: it is saved with OK or thrown away with Cancel.
+void TfrmWyd::applyReadOnlyView()
+{
+    db::Dataset* h = m_ds.qrWyd;
+    if (m_mayEdit || !h->isOpen() || h->state() == State::Search || h->isEmpty() || isNewDocumentShown())
+        return;
+    if (editing(h))
+        h->cancel();
+    if (editing(m_ds.qrNajem_Umowy))
+        m_ds.qrNajem_Umowy->cancel();
+    if (m_newKey.isValid() && m_newStored)
+        return;
+    try {
+        transactionLink().rollbackRetaining();
+        m_removedTools.clear();
+        h->refresh();
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+    }
+}
+
+// ---- Searching headers ----------------------------------------------------------------------------
+
+// The number is never typed, but it is what a document is looked for by.
+void TfrmWyd::setNumberSearchable(bool searchable)
+{
+    QWidget* number = control(QStringLiteral("DOKUMENT"));
+    if (DataLink* link = DataLink::of(number))
+        link->setSearchable(searchable);
+    number->setFocusPolicy(searchable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TfrmWyd::headerSearchActed(int button)
+{
+    if (button == SearchBar::Search) {
+        setNumberSearchable(true);
+        control(QStringLiteral("DOKUMENT"))->setFocus();
+    } else if (button == SearchBar::Apply) {
+        m_sbWyd->count(); // " Znaleziono pozycji:  " and the count
+    }
+}
+
+void TfrmWyd::updateBarActed(int button)
+{
+    setNumberSearchable(false);
+    try {
+        statusBar()->showMessage(QStringLiteral(" pozycji:  %1").arg(m_ds.qrWyd->recordCount()));
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+    }
+    if (button == UpdateBar::Cancel && m_ubWyd->dataset() == m_ds.qrWyd &&
+        m_pcWyd->currentIndex() != LinesPage)
+        applyReadOnlyView();
 }
 
 // ---- Lines ----------------------------------------------------------------------------------------
@@ -1271,11 +1378,11 @@ bool TfrmWyd::addNewTool()
     if (m_newToolCard) {
         key = m_newToolCard(*this);
     } else {
+        // The card frees itself when it closes: the new tool is read while it accepts.
         auto* card = new TfrmToolCard(session(), this);
         card->NewCardOnShow = true;
-        QPointer<TfrmToolCard> guard(card);
-        if (card->exec() == QDialog::Accepted && guard)
-            key = guard->LastToolKey;
+        connect(card, &QDialog::accepted, this, [card, &key] { key = card->LastToolKey; });
+        card->exec();
     }
     if (!key.isValid() || key.isNull())
         return false;
@@ -1661,6 +1768,9 @@ bool TfrmWyd::leavesEnterToControl(QWidget* control) const
 
 bool TfrmWyd::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseMove)
+        if (auto* b = qobject_cast<QPushButton*>(watched); b && b->window() == this)
+            focusOnHover(b);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -1701,6 +1811,20 @@ bool TfrmWyd::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return TfrmMoja::eventFilter(watched, event);
+}
+
+// A button the mouse moves over takes the focus, so the field being left runs its exit checks
+// before the button is pressed; a quantity being typed keeps it (leaving it posts the line).
+void TfrmWyd::focusOnHover(QPushButton* button)
+{
+    QWidget* focus = focusWidget();
+    if (focus == button || !button->isVisible() || !button->isEnabled())
+        return;
+    if (focus && (focus == m_edZwraca || focus == m_lineFields.control(QStringLiteral("ROZCHOD")) ||
+                  focus == m_lineFields.control(QStringLiteral("PRZYCHOD")) ||
+                  focus == m_lineFields.control(QStringLiteral("NAJEM_ILOSC"))))
+        return;
+    button->setFocus(Qt::MouseFocusReason);
 }
 
 void TfrmWyd::keyPressEvent(QKeyEvent* event)

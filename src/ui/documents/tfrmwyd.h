@@ -158,6 +158,11 @@ private:
     void headerValueChanged(int column);
     void pageChanged(int index);
     bool checkLeavingHeader();
+    void applyReadOnlyView();
+    void setNumberSearchable(bool searchable);
+    void headerSearchActed(int button);
+    void updateBarActed(int button);
+    void focusOnHover(QPushButton* button);
     bool postHeader();
     bool postLine();
     void lineChanged();
@@ -222,6 +227,7 @@ private:
     bool m_belowStock = false;
     QString m_authorizationMode;
     QVariant m_newKey;
+    bool m_newStored = false; // the new document's header was posted
     QDate m_latestDate;
     QSet<int> m_removedTools;
     bool m_loansLoaded = false;

@@ -14,12 +14,14 @@
 #include "support/testdatabase.h"
 #include "support/testoperators.h"
 #include "ui/base/tdictionary.h"
+#include "ui/catalogue/dictionaries.h"
 #include "ui/data/databars.h"
 #include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/documents/documentscreenlinks.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmautoryzacjapin.h"
+#include "ui/employees/tfrmkarkont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +31,8 @@
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +45,16 @@ using Answer = Messages::Answer;
 namespace {
 
 const DocumentAccess kFull{true, true, false, {}};
+
+// With STELMAR_SCREENSHOT_DIR set (under xvfb-run) the screen is saved there to be looked at.
+void screenshot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("STELMAR_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    w->grab().save(dir + QLatin1Char('/') + name);
+}
 
 } // namespace
 
@@ -176,6 +190,49 @@ private:
 
     QString code(int narzPk) { return QStringLiteral("B%1").arg(narzPk); }
 
+    // Another operator holding these rights becomes the session's.
+    void operatorWith(const char* login, const QList<int>& rights)
+    {
+        test::TestOperator op;
+        op.login = QString::fromLatin1(login);
+        op.password = QStringLiteral("x");
+        const int key = test::addOperator(tr(), op);
+        test::grantRights(tr(), key, rights);
+        tr().commit();
+        m_session->oper.key = key;
+        m_session->oper.login = op.login;
+    }
+
+    // Numbered documents of a kind with one line each; returns the last one.
+    int savedDocuments(const char* kind, int count)
+    {
+        test::DocumentFixture f(tr());
+        int id = 0;
+        for (int i = 0; i < count; ++i) {
+            id = f.document(kind, 1, m_person, QDate::currentDate().addDays(-count + i), 1);
+            f.line(id, m_drill, "0", "1", "5");
+        }
+        tr().commit();
+        return id;
+    }
+
+    // The controls a read-only document hides; the names the screen has for the kind.
+    static QStringList editingButtons()
+    {
+        return {"btnSlKont",    "btnKarKont",     "btnOdbiorca",  "btnNarz",    "btnDodaj",
+                "btnDodajNarz", "btnNowaFaktura", "btnCreateWyd", "btnFaktura", "btnPozycje"};
+    }
+
+    // Not hidden by the screen (whether its page is the one turned to or not).
+    static bool shown(QWidget* w) { return w->isVisibleTo(w->parentWidget()); }
+
+    void moveMouseOver(QWidget* w)
+    {
+        QTest::mouseMove(m_screen, QPoint(1, 1));
+        QTest::mouseMove(w);
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void init()
     {
@@ -244,14 +301,312 @@ private slots:
         QPointer<ui::TfrmWyd> screen = open("WYDANIE", DocumentAccess{true, false, true, {}});
         QVERIFY(!screen->mayEdit());
         QVERIFY(!screen->datasets().qrWyd->isEmpty());
-        QVERIFY(!screen->button(QStringLiteral("btnSlKont"))->isVisibleTo(screen));
-        QVERIFY(!screen->button(QStringLiteral("btnPozycje"))->isVisibleTo(screen));
+        QVERIFY(!shown(screen->button(QStringLiteral("btnSlKont"))));
+        QVERIFY(!shown(screen->button(QStringLiteral("btnPozycje"))));
+        for (const QString& name : editingButtons())
+            if (QPushButton* b = screen->button(name))
+                QVERIFY2(!shown(b), qPrintable(name));
+        QVERIFY(!shown(screen->updateBar()));
+        QVERIFY(!screen->button(QStringLiteral("btnKolektor"))->isEnabled());
         QVERIFY(!screen->datasets().qrWyd->canEdit());
         screen->pages()->setCurrentIndex(3);
         QVERIFY(!screen->button(QStringLiteral("btnDodaj"))->isVisibleTo(screen));
         QVERIFY(!screen->datasets().qrWydP->canEdit());
         QVERIFY(!screen->datasets().qrWydP->canDelete());
         screen->cancel();
+    }
+
+    // The search button turns to the header, lets the number be typed as a criterion and enables
+    // "Drukuj"; the search counts what it found; any update-bar action makes the number read-only
+    // again and shows the number of headers.
+    void searchHeaders_data()
+    {
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<int>("found");
+        QTest::newRow("one number") << "2" << 1;
+        QTest::newRow("numbers above 1") << ">1" << 2;
+        QTest::newRow("no such number") << "7" << 0;
+    }
+    void searchHeaders()
+    {
+        QFETCH(QString, criterion);
+        QFETCH(int, found);
+        savedDocuments("WYDANIE", 3);
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        ui::UpdateBar* ub = screen->updateBar();
+        ui::SearchBar* sb = screen->searchBar();
+        auto* number = qobject_cast<QLineEdit*>(screen->control(QStringLiteral("DOKUMENT")));
+        QVERIFY(number->isReadOnly());
+        // The new document is given up first: searching needs a browsed list.
+        ub->action(ui::UpdateBar::Cancel)->trigger();
+        QCOMPARE(screen->statusBar()->currentMessage(), QStringLiteral(" pozycji:  3"));
+        screen->pages()->setCurrentIndex(0);
+        QVERIFY(sb->action(ui::SearchBar::Search)->isEnabled());
+        sb->action(ui::SearchBar::Search)->trigger();
+        QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsDane")));
+        QCOMPARE(screen->datasets().qrWyd->state(), State::Search);
+        QVERIFY(screen->button(QStringLiteral("btnDrukuj"))->isEnabled());
+        QVERIFY(!number->isReadOnly());
+        QCOMPARE(screen->focusWidget(), number);
+        QTest::keyClicks(number, criterion); // applied without Enter: the typed text still counts
+        sb->action(ui::SearchBar::Apply)->trigger();
+        QCOMPARE(screen->datasets().qrWyd->state(), State::Browse);
+        screen->datasets().qrWyd->fetchAll();
+        QCOMPARE(screen->datasets().qrWyd->rowCount(), found);
+        QCOMPARE(screen->statusBar()->currentMessage(),
+                 QStringLiteral(" Znaleziono pozycji:  %1").arg(found));
+        QVERIFY(sb->action(ui::SearchBar::Search)->isEnabled());
+        screenshot(screen, QStringLiteral("tfrmwyd-search-%1.png").arg(found));
+        // A further search, left by the update bar's Cancel.
+        sb->action(ui::SearchBar::Search)->trigger();
+        QVERIFY(!number->isReadOnly());
+        ub->action(ui::UpdateBar::Cancel)->trigger();
+        QCOMPARE(screen->datasets().qrWyd->state(), State::Browse);
+        QVERIFY(number->isReadOnly());
+        QCOMPARE(number->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(screen->statusBar()->currentMessage(), QStringLiteral(" pozycji:  %1").arg(found));
+        // A later search through the recalled criteria keeps the number read-only until the
+        // search button is pressed again.
+        sb->action(ui::SearchBar::Recall)->trigger();
+        QCOMPARE(screen->datasets().qrWyd->state(), State::Search);
+        QVERIFY(number->isReadOnly());
+        ub->action(ui::UpdateBar::Cancel)->trigger();
+        if (found > 0) {
+            ub->action(ui::UpdateBar::Edit)->trigger();
+            QCOMPARE(screen->datasets().qrWyd->state(), State::Edit);
+            QVERIFY(number->isReadOnly());
+            ub->action(ui::UpdateBar::Cancel)->trigger();
+            QCOMPARE(screen->statusBar()->currentMessage(), QStringLiteral(" pozycji:  %1").arg(found));
+        }
+        QCOMPARE(m_messages.count(), 0);
+        screen->cancel();
+    }
+
+    // A double click on a browsed row edits it on the header page, only for those who may edit.
+    void doubleClickOnList_data()
+    {
+        QTest::addColumn<bool>("mayEdit");
+        QTest::newRow("edit right") << true;
+        QTest::newRow("no edit right") << false;
+    }
+    void doubleClickOnList()
+    {
+        QFETCH(bool, mayEdit);
+        savedDocuments("WYDANIE", 2);
+        if (!mayEdit)
+            operatorWith("EWA", {9});
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE", DocumentAccess{true, mayEdit, true, {}});
+        QCOMPARE(screen->mayEdit(), mayEdit);
+        QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsPrzegladanie")));
+        ui::DataGrid* grid = screen->headerGrid();
+        int column = 0;
+        while (grid->isColumnHidden(column))
+            ++column;
+        const QRect cell = grid->visualRect(grid->model()->index(0, column));
+        // A real double click: a press and release, then the second press and its release.
+        QSignalSpy spy(grid, &QAbstractItemView::doubleClicked);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(screen->datasets().qrWyd->currentRow(), 0);
+        if (mayEdit) {
+            QCOMPARE(screen->datasets().qrWyd->state(), State::Edit);
+            QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsDane")));
+        } else {
+            QCOMPARE(screen->datasets().qrWyd->state(), State::Browse);
+            QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsPrzegladanie")));
+        }
+        screen->cancel();
+    }
+
+    // Without the kind's edit right, Cancel of the new header on the update bar shows the saved
+    // document read-only: its editing controls are hidden, what was pending is undone and typing
+    // into a line starts no edit. Nobody edits a saved reservation or purchase correction.
+    void readOnlyAfterCancel_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("editRight");
+        QTest::newRow("issue") << "WYDANIE" << false;
+        QTest::newRow("rental") << "WYNAJEM" << false;
+        QTest::newRow("purchase correction, every right") << "KOREKTA_ZAKUPU" << true;
+        QTest::newRow("reservation, every right") << "REZERWACJA" << true;
+    }
+    void readOnlyAfterCancel()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, editRight);
+        const int saved = savedDocuments(kind.toLatin1().constData(), 1);
+        if (!editRight)
+            operatorWith("EWA", {7, 9});
+        QPointer<ui::TfrmWyd> screen =
+            open(kind.toLatin1().constData(), DocumentAccess{true, false, false, {}});
+        QVERIFY(!screen->mayEdit());
+        QVERIFY(screen->newDocumentKey().isValid());
+        QVERIFY(shown(screen->updateBar()));
+        QVERIFY(shown(screen->button(QStringLiteral("btnSlKont"))));
+        // Work pending in the transaction on the saved document.
+        db::Statement(tr(), QStringLiteral("UPDATE WYD SET CEL = 'ZMIANA' WHERE WYD_PK = %1").arg(saved))
+            .execute();
+        screen->updateBar()->action(ui::UpdateBar::Cancel)->trigger();
+        QCOMPARE(screen->datasets().qrWyd->keyValue().toInt(), saved);
+        QVERIFY(test::DocumentFixture(tr())
+                    .value(QStringLiteral("SELECT CEL FROM WYD WHERE WYD_PK = %1").arg(saved))
+                    .isNull());
+        QVERIFY(!shown(screen->updateBar()));
+        for (const QString& name : editingButtons())
+            if (QPushButton* b = screen->button(name))
+                QVERIFY2(!shown(b) || name == u"btnCreateWyd", qPrintable(name));
+        QVERIFY(!screen->button(QStringLiteral("btnKolektor"))->isEnabled());
+        QVERIFY(!screen->datasets().qrWyd->canEdit());
+        // Typing into a line starts no edit.
+        QVERIFY(screen->goToPage(3));
+        auto* quantity = qobject_cast<QLineEdit*>(screen->control(QStringLiteral("ROZCHOD")));
+        QVERIFY(quantity->isReadOnly());
+        quantity->setFocus();
+        QTest::keyClicks(quantity, QStringLiteral("5"));
+        QCOMPARE(screen->datasets().qrWydP->state(), State::Browse);
+        QCOMPARE(screen->datasets().qrWydP->value(QStringLiteral("ROZCHOD")).value<Decimal>(),
+                 Decimal::fromInt(1));
+        screen->cancel();
+    }
+
+    // Browsing the list without the edit right undoes what is pending and hides the editing
+    // controls of saved documents; the operator's own new document stays and is saved with OK.
+    void readOnlyOnList()
+    {
+        const int saved = savedDocuments("WYDANIE", 1);
+        operatorWith("EWA", {9});
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE", DocumentAccess{true, false, false, {}});
+        db::Dataset* h = screen->datasets().qrWyd;
+        typeParty(screen, QStringLiteral("KOWALSKI"));
+        QVERIFY(addLine(screen, m_drill, "2"));
+        const int mine = screen->newDocumentKey().toInt();
+        screen->pages()->setCurrentIndex(0);
+        QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsPrzegladanie")));
+        QCOMPARE(h->keyValue().toInt(), mine);
+        QVERIFY(shown(screen->button(QStringLiteral("btnSlKont"))));
+        QVERIFY(h->locateKey(saved));
+        QVERIFY(!shown(screen->button(QStringLiteral("btnSlKont"))));
+        QVERIFY(!shown(screen->button(QStringLiteral("btnPozycje"))));
+        QVERIFY(!shown(screen->updateBar()));
+        // The list is left and shown again: the new document is still there.
+        screen->pages()->setCurrentIndex(1);
+        screen->pages()->setCurrentIndex(0);
+        QCOMPARE(test::DocumentFixture(tr()).count(
+                     QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(mine)),
+                 1);
+        QVERIFY(h->locateKey(mine));
+        QVERIFY(shown(screen->button(QStringLiteral("btnPozycje"))));
+        QVERIFY(shown(screen->updateBar()));
+        screen->ok();
+        QVERIFY2(!screen || !screen->isVisible(), qPrintable(m_messages.texts().join(u'|')));
+        QCOMPARE(committed(QStringLiteral("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1").arg(mine)), 2);
+    }
+
+    // Without a new document, showing the list undoes what is pending in the transaction.
+    void readOnlyListUndoesPendingWork()
+    {
+        const int saved = savedDocuments("WYDANIE", 1);
+        operatorWith("EWA", {9});
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE", DocumentAccess{true, false, true, {}});
+        QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsPrzegladanie")));
+        db::Statement(tr(), QStringLiteral("DELETE FROM WYDP WHERE WYD_PK = %1").arg(saved)).execute();
+        screen->pages()->setCurrentIndex(1);
+        screen->pages()->setCurrentIndex(0);
+        QCOMPARE(test::DocumentFixture(tr()).count(
+                     QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(saved)),
+                 1);
+        QCOMPARE(screen->datasets().qrWyd->keyValue().toInt(), saved);
+        screen->cancel();
+    }
+
+    // A button the mouse moves over takes the focus: the party name being left is looked up first.
+    // A quantity being typed keeps the focus and its line stays unposted.
+    void focusOnHover()
+    {
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        QPushButton* lines = screen->button(QStringLiteral("btnPozycje"));
+        screen->partyEdit()->setFocus();
+        QTest::keyClicks(screen->partyEdit(), QStringLiteral("KOW"));
+        moveMouseOver(lines);
+        QCOMPARE(screen->focusWidget(), lines);
+        QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("KONT_PK")).toInt(), m_person);
+        QTest::mouseClick(lines, Qt::LeftButton);
+        QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsPozycje")));
+        QCOMPARE(m_messages.count(), 0);
+
+        scanWhenPicked(screen, code(m_drill));
+        QVERIFY(screen->addLine());
+        auto* quantity = qobject_cast<QLineEdit*>(screen->control(QStringLiteral("ROZCHOD")));
+        QCOMPARE(screen->focusWidget(), quantity);
+        quantity->selectAll();
+        QTest::keyClicks(quantity, QStringLiteral("2"));
+        moveMouseOver(screen->button(QStringLiteral("btnDodaj")));
+        QCOMPARE(screen->focusWidget(), quantity);
+        QCOMPARE(screen->datasets().qrWydP->state(), State::Insert);
+        moveMouseOver(screen->okButton());
+        QCOMPARE(screen->focusWidget(), quantity);
+        QTest::keyClick(quantity, Qt::Key_Return);
+        QCOMPARE(screen->datasets().qrWydP->state(), State::Browse);
+        QCOMPARE(screen->focusWidget(), screen->button(QStringLiteral("btnDodaj")));
+        moveMouseOver(screen->okButton());
+        QCOMPARE(screen->focusWidget(), screen->okButton());
+        screen->cancel();
+    }
+
+    // "Kartoteka" opens the real employee registry; the person current at its OK becomes the party.
+    void partyFromEmployeeRegistry()
+    {
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        bool shown = false;
+        QTimer::singleShot(0, this, [this, &shown] {
+            auto* registry = qobject_cast<ui::TfrmKarKont1*>(QApplication::activeModalWidget());
+            if (!registry)
+                return;
+            shown = registry->qrKar->locateKey(m_person);
+            registry->ok();
+        });
+        QVERIFY(screen->openEmployeeRegistry());
+        QVERIFY(shown);
+        QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("KONT_PK")).toInt(), m_person);
+        QCOMPARE(screen->partyEdit()->text(), QStringLiteral("KOWALSKI JAN"));
+        screen->cancel();
+    }
+
+    // "+ Miejsce" opens the places registry as a picker; a place added there appears in the list
+    // and becomes the new document's place.
+    void addPlaceFromRegistry()
+    {
+        operatorWith("PIOTR", {9, 10, 19});
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        auto* places = qobject_cast<QComboBox*>(screen->control(QStringLiteral("MIEJSCE_PK")));
+        QVERIFY(places);
+        QCOMPARE(places->findText(QStringLiteral("HALA 7")), -1);
+        bool shown = false;
+        QTimer::singleShot(0, this, [&shown] {
+            auto* registry = qobject_cast<ui::TfrmKarMiejsce*>(QApplication::activeModalWidget());
+            if (!registry)
+                return;
+            shown = registry->slownik();
+            registry->updateBar()->insert();
+            auto* name = qobject_cast<QLineEdit*>(registry->fieldControl(QStringLiteral("NAZWA")));
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("HALA 7"));
+            registry->ok();
+        });
+        QTest::mouseClick(screen->button(QStringLiteral("btnMiejsca")), Qt::LeftButton);
+        QVERIFY(shown);
+        const int hall = committed("SELECT MIEJSCE_PK FROM MIEJSCE WHERE NAZWA = 'HALA 7'");
+        QVERIFY(hall > 0);
+        QVERIFY(places->findText(QStringLiteral("HALA 7")) >= 0);
+        QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("MIEJSCE_PK")).toInt(), hall);
+        QCOMPARE(places->currentText(), QStringLiteral("HALA 7"));
+        QCOMPARE(m_messages.count(), 0);
+        screen->cancel();
+        // The place was stored by the registry; the document was not.
+        QCOMPARE(committed("SELECT COUNT(*) FROM MIEJSCE WHERE NAZWA = 'HALA 7'"), 1);
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W'"), 0);
     }
 
     // Leaving the header without a party is refused and the header page stays.
