@@ -141,30 +141,56 @@ bool hasMoreThanThreeDecimals(const Decimal& d)
     return d.scale() > 3 && d.rescaled(3) != d;
 }
 
+// The form row of a control, in whatever layout of its page the form is nested; a control with a
+// button beside it sits in a row layout of its own.
+QFormLayout* findFormRow(QLayout* layout, QWidget* control, int* row)
+{
+    if (!layout)
+        return nullptr;
+    if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(control, row, &role);
+        for (int r = 0; r < form->rowCount() && *row < 0; ++r) {
+            QLayoutItem* item = form->itemAt(r, QFormLayout::FieldRole);
+            if (item && item->layout() && item->layout()->indexOf(control) >= 0)
+                *row = r;
+        }
+        if (*row >= 0)
+            return form;
+    }
+    for (int i = 0; i < layout->count(); ++i)
+        if (QFormLayout* form = findFormRow(layout->itemAt(i)->layout(), control, row))
+            return form;
+    return nullptr;
+}
+
+QFormLayout* formRow(QWidget* control, int* row)
+{
+    *row = -1;
+    for (QWidget* w = control ? control->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (QFormLayout* form = findFormRow(w->layout(), control, row))
+            return form;
+    return nullptr;
+}
+
 void setRowShown(QWidget* control, bool shown)
 {
     if (!control)
         return;
-    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
-        if (auto* form = qobject_cast<QFormLayout*>(w->layout())) {
-            int row = -1;
-            QFormLayout::ItemRole role;
-            form->getWidgetPosition(control, &row, &role);
-            if (row < 0) {
-                // A control with a button beside it sits in a row layout.
-                for (int r = 0; r < form->rowCount() && row < 0; ++r) {
-                    QLayoutItem* item = form->itemAt(r, QFormLayout::FieldRole);
-                    if (item && item->layout() && item->layout()->indexOf(control) >= 0)
-                        row = r;
-                }
-            }
-            if (row >= 0) {
-                form->setRowVisible(row, shown);
-                return;
-            }
-        }
-    }
-    control->setVisible(shown);
+    int row = -1;
+    if (QFormLayout* form = formRow(control, &row))
+        form->setRowVisible(row, shown);
+    else
+        control->setVisible(shown);
+}
+
+void setRowLabel(QWidget* control, const QString& text)
+{
+    int row = -1;
+    if (QFormLayout* form = formRow(control, &row))
+        if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole))
+            if (auto* label = qobject_cast<QLabel*>(item->widget()))
+                label->setText(text);
 }
 
 } // namespace
@@ -613,13 +639,8 @@ void TfrmWyd::applyKindLayout()
         if (f.group != 0)
             setRowShown(control(QString::fromLatin1(f.column)), k.shows(HeaderField(f.group)));
     if (k.code == u"L") {
-        if (auto* form =
-                qobject_cast<QFormLayout*>(control(QStringLiteral("NR_PRZYCHODU"))->parentWidget()->layout()))
-            if (QWidget* label = form->labelForField(control(QStringLiteral("NR_PRZYCHODU"))))
-                static_cast<QLabel*>(label)->setText(QStringLiteral("Nr LT lub innego dokumentu"));
-        if (auto* form = qobject_cast<QFormLayout*>(control(QStringLiteral("CEL"))->parentWidget()->layout()))
-            if (QWidget* label = form->labelForField(control(QStringLiteral("CEL"))))
-                static_cast<QLabel*>(label)->setText(QStringLiteral("Powód likwidacji  "));
+        setRowLabel(control(QStringLiteral("NR_PRZYCHODU")), QStringLiteral("Nr LT lub innego dokumentu"));
+        setRowLabel(control(QStringLiteral("CEL")), QStringLiteral("Powód likwidacji  "));
         control(QStringLiteral("CEL"))->setMinimumHeight(160);
     }
     // A return shows its place once the employee is chosen.
@@ -671,12 +692,8 @@ void TfrmWyd::applyKindLayout()
         }
         setRowShown(m_lineFields.control(QString::fromLatin1(f.column)), shown);
     }
-    if (!k.lineLabel.isEmpty()) {
-        QWidget* q = m_lineFields.control(QStringLiteral("ROZCHOD"));
-        if (auto* form = qobject_cast<QFormLayout*>(q->parentWidget()->layout()))
-            if (QWidget* label = form->labelForField(q))
-                static_cast<QLabel*>(label)->setText(k.lineLabel + QStringLiteral("  "));
-    }
+    if (!k.lineLabel.isEmpty())
+        setRowLabel(m_lineFields.control(QStringLiteral("ROZCHOD")), k.lineLabel + QStringLiteral("  "));
 }
 
 // ---- Showing and activation ------------------------------------------------------------------------

@@ -609,6 +609,47 @@ private slots:
         QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W'"), 0);
     }
 
+    // The rows a kind does not show are hidden with their captions; a kind's own captions are used.
+    void kindRowsAndCaptions_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("shownRow");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("issue: no target warehouse") << "WYDANIE"
+                                                    << "DOMAG_PK" << false << "Magazyn docelowy  ";
+        QTest::newRow("issue: no incidental cost") << "WYDANIE"
+                                                   << "KOSZT_UBOCZNY" << false << "Koszt uboczny  ";
+        QTest::newRow("transfer: target warehouse") << "Przeniesienie"
+                                                    << "DOMAG_PK" << true << "Magazyn docelowy  ";
+        QTest::newRow("liquidation: reason") << "LIKWIDACJA"
+                                             << "CEL" << true << "Powód likwidacji  ";
+        QTest::newRow("liquidation: outside number")
+            << "LIKWIDACJA"
+            << "NR_PRZYCHODU" << true << "Nr LT lub innego dokumentu";
+        QTest::newRow("purchase correction: line") << "KOREKTA_ZAKUPU"
+                                                   << "ROZCHOD" << true << "Korekta (wycofanie)  ";
+    }
+    void kindRowsAndCaptions()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(bool, shownRow);
+        QFETCH(QString, caption);
+        QPointer<ui::TfrmWyd> screen = open(kind.toLatin1().constData());
+        QWidget* field = screen->control(column);
+        QVERIFY(field);
+        QLabel* label = nullptr;
+        for (QLabel* l : screen->findChildren<QLabel*>())
+            if (l->buddy() == field)
+                label = l;
+        QVERIFY(label);
+        QCOMPARE(label->text(), caption);
+        QCOMPARE(shown(field), shownRow);
+        QCOMPARE(shown(label), shownRow);
+        screen->cancel();
+    }
+
     // Leaving the header without a party is refused and the header page stays.
     void leavingHeaderWithoutParty()
     {
