@@ -136,6 +136,66 @@ int DocumentFixture::receipt(int magPk, int narzPk, const char* qty, const char*
     return key;
 }
 
+int DocumentFixture::rentalUnit(const QString& name)
+{
+    const int key = int(db::nextGeneratorValue(m_tr, "GEN_NAJEM_JEDN_PK"));
+    Statement st(m_tr, "INSERT INTO NAJEM_JEDN (NAJEM_JADN_PK, NAZWA) VALUES (:K, :N)");
+    st.bind("K", key).bind("N", name);
+    st.execute();
+    return key;
+}
+
+int DocumentFixture::priceList(const QString& name, int unitPk)
+{
+    const int key = int(db::nextGeneratorValue(m_tr, "GEN_NAJEM_CENY_PK"));
+    Statement st(m_tr, "INSERT INTO NAJEM_CENY (NAJEM_CENY_PK, NAJEM_JEDN_PK, NAZWA, STAWKA_VAT, KOD_STAWKI, "
+                       "STAWKA_VAT_PK) VALUES (:K, :J, :N, 22, 'A', 2)");
+    st.bind("K", key).bind("J", unitPk).bind("N", name);
+    st.execute();
+    return key;
+}
+
+void DocumentFixture::rentalPrice(int listPk, int narzPk, const char* price)
+{
+    Statement st(m_tr, "INSERT INTO NAJEM_CENNIK (NARZ_PK, NAJEM_CENY_PK, CENA) VALUES (:N, :L, :C)");
+    st.bind("N", narzPk).bind("L", listPk).bind("C", QVariant::fromValue(d(price)));
+    st.execute();
+}
+
+void DocumentFixture::setPartyPriceList(int kontPk, int listPk)
+{
+    Statement st(m_tr, "UPDATE KONT SET NAJEM_CENY_PK = :L WHERE KONT_PK = :K");
+    st.bind("L", listPk).bind("K", kontPk);
+    st.execute();
+}
+
+int DocumentFixture::contract(int wydPk, std::optional<const char*> deposit)
+{
+    const int key = int(db::nextGeneratorValue(m_tr, "GEN_NAJEM_UMOWY_PK"));
+    Statement st(m_tr, "INSERT INTO NAJEM_UMOWY (NAJEM_UMOWY_PK, WYD_PK, NUMER_UMOWY, KAUCJA, TERMIN_ZAP) "
+                       "SELECT :K, WYD_PK, DOKUMENT, :D, DATA FROM WYD WHERE WYD_PK = :W");
+    st.bind("K", key).bind("W", wydPk).bind("D", deposit ? QVariant::fromValue(d(*deposit)) : QVariant());
+    st.execute();
+    return key;
+}
+
+int DocumentFixture::rentalInvoice(int wydPk, int kontPk, int narzPk)
+{
+    const int key = int(db::nextGeneratorValue(m_tr, "GEN_FA_FA_PK"));
+    Statement st(m_tr, "INSERT INTO FA_FA (FA_PK, FA_TYPDOK_PK, NR, FAKTURA, KONT_PK, WYD_PK, ZAKSIEGOWANE, "
+                       "MAG_PK, ROK, DATA_FAKTURY) VALUES (:K, 1, :K, :F, :P, :W, 'N', 1, :R, CURRENT_DATE)");
+    st.bind("K", key)
+        .bind("F", QString("FV %1").arg(key))
+        .bind("P", kontPk)
+        .bind("W", wydPk)
+        .bind("R", QDate::currentDate().year());
+    st.execute();
+    Statement line(m_tr, "INSERT INTO FA_PO (FA_PK, NARZ_PK, STAWKI_VAT_PK) VALUES (:K, :N, 2)");
+    line.bind("K", key).bind("N", narzPk);
+    line.execute();
+    return key;
+}
+
 QVariant DocumentFixture::value(const QString& sql)
 {
     Statement st(m_tr, sql);

@@ -42,6 +42,15 @@ public:
     // A receipt of `qty` at `price` dated `date`: returns the lot (its line's own key).
     int receipt(int magPk, int narzPk, const char* qty, const char* price, const QDate& date);
 
+    // Rentals: a unit of rental time, a price list in that unit, a tool's price on a list, a
+    // party's own list, the contract of a rental document and an invoice of it with one line.
+    int rentalUnit(const QString& name);
+    int priceList(const QString& name, int unitPk);
+    void rentalPrice(int listPk, int narzPk, const char* price);
+    void setPartyPriceList(int kontPk, int listPk);
+    int contract(int wydPk, std::optional<const char*> deposit = "0");
+    int rentalInvoice(int wydPk, int kontPk, int narzPk);
+
     QVariant value(const QString& sql); // the first column of the first row
     Decimal decimal(const QString& sql);
     int count(const QString& sql);

@@ -117,18 +117,22 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
         r.qrWyd->setColumnTitle(QString::fromLatin1(hidden), {}, -1);
 
     // Lines of the current header.
-    r.qrWydP =
-        make(tr, parent, "qrWydP",
-             QStringLiteral("SELECT ") +
-                 toolColumns(QStringLiteral("WYDP"),
-                             {QStringLiteral("BARCODE"), QStringLiteral("NAZWA"), QStringLiteral("INDEKS")}) +
-                 QStringLiteral(", ROZCHOD, PRZYCHOD, CENA_ZAKUPU, NAJEM_ILOSC, NAJEM_CENA, LICZBA_DNI, ") +
-                 toolColumns(QStringLiteral("WYDP"),
-                             {QStringLiteral("JM"), QStringLiteral("OPIS"), QStringLiteral("UNIKATOWE")}) +
-                 QStringLiteral(", WYDP_PK, WYD_PK, NARZ_PK, WYDP_PK_ZAKUP, WYDP_LINK_PK, NAJEM_CENY_PK, "
-                                "NR_OT, NR_ON FROM WYDP WHERE WYD_PK = :WYD_PK "
-                                "AND (PRZYCHOD <> 0 OR ROZCHOD <> 0) ORDER BY WYDP_PK FOR UPDATE"),
-             "WYDP_PK");
+    r.qrWydP = make(
+        tr, parent, "qrWydP",
+        QStringLiteral("SELECT ") +
+            toolColumns(QStringLiteral("WYDP"),
+                        {QStringLiteral("BARCODE"), QStringLiteral("NAZWA"), QStringLiteral("INDEKS")}) +
+            QStringLiteral(
+                ", ROZCHOD, PRZYCHOD, CENA_ZAKUPU, NAJEM_ILOSC, NAJEM_CENA, "
+                "(SELECT C.NAZWA FROM NAJEM_CENY C WHERE C.NAJEM_CENY_PK = WYDP.NAJEM_CENY_PK) AS CENNIK, "
+                "(SELECT J.NAZWA FROM NAJEM_CENY C JOIN NAJEM_JEDN J ON J.NAJEM_JADN_PK = C.NAJEM_JEDN_PK "
+                "WHERE C.NAJEM_CENY_PK = WYDP.NAJEM_CENY_PK) AS JM2, LICZBA_DNI, ") +
+            toolColumns(QStringLiteral("WYDP"),
+                        {QStringLiteral("JM"), QStringLiteral("OPIS"), QStringLiteral("UNIKATOWE")}) +
+            QStringLiteral(", WYDP_PK, WYD_PK, NARZ_PK, WYDP_PK_ZAKUP, WYDP_LINK_PK, NAJEM_CENY_PK, "
+                           "NR_OT, NR_ON FROM WYDP WHERE WYD_PK = :WYD_PK "
+                           "AND (PRZYCHOD <> 0 OR ROZCHOD <> 0) ORDER BY WYDP_PK FOR UPDATE"),
+        "WYDP_PK");
     r.qrWydP->setTableName(QStringLiteral("WYDP"));
     r.qrWydP->setGenerator(QStringLiteral("GEN_WYDP_PK"));
     r.qrWydP->setParam(QStringLiteral("WYD_PK"), 0);
@@ -146,6 +150,8 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
                       {"CENA_ZAKUPU", "Cena zakupu", 80},
                       {"NAJEM_ILOSC", "Ilość najmu", kind.shows(stelmar::documents::FieldUmowa) ? 70 : -1},
                       {"NAJEM_CENA", "Cena najmu", kind.shows(stelmar::documents::FieldUmowa) ? 70 : -1},
+                      {"CENNIK", "Cennik", kind.shows(stelmar::documents::FieldUmowa) ? 120 : -1},
+                      {"JM2", "jm najmu", kind.shows(stelmar::documents::FieldUmowa) ? 60 : -1},
                       {"LICZBA_DNI", "Liczba dni", kind.code == u"Z" ? 60 : -1},
                       {"JM", "jm", 40},
                       {"OPIS", "Opis", 160},
@@ -398,6 +404,20 @@ bool toolExists(Transaction& tr, int narzPk)
     if (found)
         st.close();
     return found;
+}
+
+std::optional<Decimal> rentalPrice(Transaction& tr, int najemCenyPk, int narzPk)
+{
+    Statement st(tr, QStringLiteral("SELECT FIRST 1 CENA FROM NAJEM_CENNIK WHERE NARZ_PK = :N AND "
+                                    "NAJEM_CENY_PK = :L AND CENA IS NOT NULL ORDER BY NAJEM_CENNIK_PK + 0"));
+    st.bind(QStringLiteral("N"), narzPk);
+    st.bind(QStringLiteral("L"), najemCenyPk);
+    st.execute();
+    if (!st.next())
+        return std::nullopt;
+    const Decimal price = st.value(0).value<Decimal>();
+    st.close();
+    return price;
 }
 
 std::optional<Decimal> storedIssueQuantity(Transaction& tr, int wydpPk)

@@ -76,6 +76,10 @@ std::optional<Party> findPartyByName(Transaction& tr, const QString& prefix);
 // Whether the tool record still exists (another workstation may have deleted it).
 bool toolExists(Transaction& tr, int narzPk);
 
+// The price of a tool record on a rental price list (NAJEM_CENNIK.CENA of that list and tool);
+// none when the list gives no price for it.
+std::optional<Decimal> rentalPrice(Transaction& tr, int najemCenyPk, int narzPk);
+
 // The ROZCHOD a stored line has in the database; none for a line not stored.
 std::optional<Decimal> storedIssueQuantity(Transaction& tr, int wydpPk);
 

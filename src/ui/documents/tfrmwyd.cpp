@@ -10,6 +10,7 @@
 #include "db/documents/documentnumbering.h"
 #include "db/documents/lotbalances.h"
 #include "db/documents/returns.h"
+#include "db/documents/stock.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
 #include "ui/base/tdictionary.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,6 +63,7 @@ const QString kToolGoneTwoLists =
                    "może zostać dodana!");
 const QString kNegative = QStringLiteral("Ilość nie może być ujemna!");
 const QString kTooManyDecimals = QStringLiteral("Ilość może mieć najwyżej trzy miejsca po przecinku!");
+const QString kSaveFailed = QStringLiteral("Nie udało się zapisać dokumentu!");
 
 enum Page { ListPage = 0, HeaderPage = 1, ContractPage = 2, LinesPage = 3 };
 
@@ -108,6 +111,8 @@ const QList<FormField>& contractFields()
 }
 
 // The line editors; `group` 1: issue quantity, 2: receipt quantity, 3: receipt price, 4: rental.
+// The rental price list "Cennik  " is no line column (it is the list the lines are priced from) and
+// is built beside them by the lines page.
 enum LineGroup { IssueQty = 1, ReceiptQty = 2, ReceiptPrice = 3, Rental = 4 };
 const QList<FormField>& lineFields()
 {
@@ -115,7 +120,6 @@ const QList<FormField>& lineFields()
         {"ROZCHOD", "Rozchód  ", Kind::Number, "ebRozchod", "#0.###", "", "", "", "", 0, IssueQty},
         {"PRZYCHOD", "Przychód  ", Kind::Number, "ebPrzychod", "#0.###", "", "", "", "", 0, ReceiptQty},
         {"CENA_ZAKUPU", "Cena  ", Kind::Number, "ebCena", "#0.00", "", "", "", "", 0, ReceiptPrice},
-        {"NAJEM_CENY_PK", "Cennik  ", Kind::Lookup, "cbCennik", "", "qrNajem_Ceny", "", "", "", 0, Rental},
         {"NAJEM_ILOSC", "Ilość  ", Kind::Number, "ebNajemIlosc", "#0.##", "", "", "", "", 0, Rental},
         {"NAJEM_CENA", "Cena  ", Kind::Number, "ebNajemCena", "#0.00", "", "", "", "", 0, Rental},
     };
@@ -561,13 +565,33 @@ void TfrmWyd::buildLinesPage()
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
     editors->addLayout(form);
-    const auto lists = [this](const QString& name) -> db::Dataset* {
-        return name == u"qrNajem_Ceny" ? m_ds.qrNajem_Ceny : nullptr;
-    };
-    m_lineFields.build(lineFields(), m_ds.qrWydP, {form}, lists);
-    for (const char* c : {"ROZCHOD", "PRZYCHOD", "CENA_ZAKUPU", "NAJEM_ILOSC"})
+    m_lineFields.build(lineFields(), m_ds.qrWydP, {form}, [](const QString&) { return nullptr; });
+    for (const char* c : {"ROZCHOD", "PRZYCHOD", "CENA_ZAKUPU", "NAJEM_ILOSC", "NAJEM_CENA"})
         if (QWidget* w = m_lineFields.control(QString::fromLatin1(c)))
             w->installEventFilter(this);
+
+    // The rental: the price list the lines are priced from, before the rental quantity, and its
+    // unit beside that quantity.
+    m_cbCennik = new QComboBox(m_tsPozycje);
+    m_cbCennik->setObjectName(QStringLiteral("cbCennik"));
+    m_lblJednostkaNajmu = new QLabel(m_tsPozycje);
+    m_lblJednostkaNajmu->setObjectName(QStringLiteral("lblJednostkaNajmu"));
+    QWidget* rentalQuantity = m_lineFields.control(QStringLiteral("NAJEM_ILOSC"));
+    int row = -1;
+    QFormLayout::ItemRole role;
+    form->getWidgetPosition(rentalQuantity, &row, &role);
+    const QFormLayout::TakeRowResult taken = form->takeRow(row);
+    QWidget* rentalLabel = taken.labelItem->widget();
+    delete taken.labelItem;
+    delete taken.fieldItem;
+    auto* quantityRow = new QHBoxLayout;
+    quantityRow->addWidget(rentalQuantity);
+    quantityRow->addWidget(m_lblJednostkaNajmu, 1);
+    form->insertRow(row, rentalLabel, quantityRow);
+    form->insertRow(row, QStringLiteral("Cennik  "), m_cbCennik);
+    QWidget::setTabOrder(m_lineFields.control(QStringLiteral("ROZCHOD")), m_cbCennik);
+    QWidget::setTabOrder(m_cbCennik, rentalQuantity);
+    connect(m_cbCennik, &QComboBox::activated, this, &TfrmWyd::choosePriceList);
 
     // The return: what is given back now, and the days of a unique tool.
     m_edZwraca = new QLineEdit(m_tsPozycje);
@@ -692,6 +716,7 @@ void TfrmWyd::applyKindLayout()
         }
         setRowShown(m_lineFields.control(QString::fromLatin1(f.column)), shown);
     }
+    setRowShown(m_cbCennik, rental);
     if (!k.lineLabel.isEmpty())
         setRowLabel(m_lineFields.control(QStringLiteral("ROZCHOD")), k.lineLabel + QStringLiteral("  "));
 }
@@ -727,6 +752,7 @@ void TfrmWyd::openLists()
         if (m_kind->shows(FieldUmowa)) {
             m_ds.qrSposobZap->open();
             m_ds.qrNajem_Ceny->open();
+            fillPriceLists();
         }
         m_ds.qrWyd->open();
         m_ds.qrWyd->last();
@@ -828,6 +854,12 @@ void TfrmWyd::takeParty(const db::documents::Party& party)
         places->fetchAll();
         if (places->rowCount() == 1)
             h->setValue(QStringLiteral("MIEJSCE_PK"), places->value(0, QStringLiteral("MIEJSCE_PK")));
+    }
+    if (m_kind->shows(FieldUmowa)) {
+        // The party's price list prices the lines from now on.
+        setPriceList(party.priceList);
+        m_priceListDocument = h->keyValue();
+        lookUpRentalPrice();
     }
     if (QWidget* date = control(QStringLiteral("DATA")))
         date->setFocus();
@@ -1019,6 +1051,7 @@ void TfrmWyd::updateControls()
         ->setVisible(lines && (m_kind->code == u"P" || (m_kind->code == u"W" && m_belowStock)));
     m_buttons.value(QStringLiteral("btnAddAllZwrot"))->setVisible(lines && m_kind->code == u"Z");
     m_buttons.value(QStringLiteral("btnNarz"))->setVisible(lines && m_kind->code == u"MM-");
+    m_cbCennik->setEnabled(lines);
     m_ubWyd->setVisible(editable);
     const bool browsing = m_ds.qrWyd->state() == State::Browse && !m_ds.qrWyd->isEmpty();
     const bool searching = m_ds.qrWyd->state() == State::Search;
@@ -1180,6 +1213,14 @@ void TfrmWyd::pageChanged(int index)
                     session().warehouseKey,
                     place.isNull() ? std::nullopt : std::optional<int>(place.toInt()));
                 m_loansLoaded = true;
+            }
+            if (m_kind->shows(FieldUmowa) && m_priceListDocument != m_ds.qrWyd->keyValue()) {
+                // A document shown again prices its lines from its party's list until another
+                // list is chosen.
+                const auto party = db::documents::findParty(
+                    transaction(), m_ds.qrWyd->value(QStringLiteral("KONT_PK")).toInt());
+                setPriceList(party ? party->priceList : QVariant());
+                m_priceListDocument = m_ds.qrWyd->keyValue();
             }
             if (m_kind->code == u"Z") {
                 m_ds.qrWydP_zwrot->isOpen() ? m_ds.qrWydP_zwrot->refresh() : m_ds.qrWydP_zwrot->open();
@@ -1351,6 +1392,20 @@ void TfrmWyd::takePickedTool()
         lines->setValue(QStringLiteral("CENA_ZAKUPU"), price);
     m_justPicked = true;
     m_lblNarzedzie->setText(picker->value(QStringLiteral("NAZWA")).toString());
+    if (m_kind->shows(FieldUmowa)) {
+        // A rental line starts with one piece (none without stock), is priced from the list and
+        // posted; the rental quantity is typed next.
+        const bool inStock = decimalValue(picker->value(QStringLiteral("STAN"))) >= Decimal::fromInt(1);
+        lines->setValue(QStringLiteral("ROZCHOD"), QVariant::fromValue(Decimal::fromInt(inStock ? 1 : 0)));
+        lookUpRentalPrice();
+        if (!editing(lines)) {
+            if (auto* q = qobject_cast<QLineEdit*>(m_lineFields.control(QStringLiteral("NAJEM_ILOSC")))) {
+                q->setFocus();
+                q->selectAll();
+            }
+            return;
+        }
+    }
     if (auto* q = qobject_cast<QLineEdit*>(quantityEditor())) {
         q->setFocus();
         q->selectAll();
@@ -1484,6 +1539,19 @@ bool TfrmWyd::postLine()
     const bool receipt = m_kind->code == u"P";
     const Decimal price = decimalValue(lines->value(QStringLiteral("CENA_ZAKUPU")));
     if (!lines->post()) {
+        // Another workstation may have deleted the tool record since it was picked.
+        const int narzPk = lines->value(QStringLiteral("NARZ_PK")).toInt();
+        bool gone = false;
+        try {
+            gone = narzPk != 0 && !db::documents::toolExists(transaction(), narzPk);
+        } catch (const db::DbError&) {
+        }
+        if (gone) {
+            messages().warning(kToolGone);
+            lines->cancel();
+            m_justPicked = false;
+            return true;
+        }
         messages().error(lines->lastErrorText());
         return false;
     }
@@ -1520,6 +1588,79 @@ bool TfrmWyd::deleteDocument()
         return false;
     m_ubWyd->setDataset(m_ds.qrWyd);
     return m_ubWyd->remove();
+}
+
+// ---- Rental prices -----------------------------------------------------------------------------
+
+void TfrmWyd::fillPriceLists()
+{
+    db::Dataset* lists = m_ds.qrNajem_Ceny;
+    lists->fetchAll();
+    m_cbCennik->clear();
+    m_cbCennik->addItem(QStringLiteral(" "), QVariant());
+    for (int r = 0; r < lists->rowCount(); ++r)
+        m_cbCennik->addItem(lists->value(r, QStringLiteral("NAZWA")).toString(),
+                            lists->value(r, QStringLiteral("NAJEM_CENY_PK")));
+    setPriceList(m_priceList);
+}
+
+// The price list of the lines: shown in "Cennik  ", its unit beside "Ilość  ".
+void TfrmWyd::setPriceList(const QVariant& najemCenyPk)
+{
+    const bool none = !najemCenyPk.isValid() || najemCenyPk.isNull();
+    m_priceList = none ? QVariant() : QVariant(najemCenyPk.toInt());
+    int index = 0;
+    for (int i = 1; !none && i < m_cbCennik->count(); ++i)
+        if (m_cbCennik->itemData(i).toInt() == m_priceList.toInt())
+            index = i;
+    m_cbCennik->setCurrentIndex(index);
+    QString unit;
+    db::Dataset* lists = m_ds.qrNajem_Ceny;
+    for (int r = 0; !none && lists->isOpen() && r < lists->rowCount(); ++r)
+        if (lists->value(r, QStringLiteral("NAJEM_CENY_PK")).toInt() == m_priceList.toInt())
+            unit = lists->value(r, QStringLiteral("JEDNOSTKA")).toString();
+    m_lblJednostkaNajmu->setText(unit);
+}
+
+void TfrmWyd::choosePriceList(int index)
+{
+    setPriceList(m_cbCennik->itemData(index));
+    m_priceListDocument = m_ds.qrWyd->keyValue();
+    lookUpRentalPrice();
+}
+
+// Prices the current rental line from the price list of the lines: the list's price of the
+// line's tool, 0 when the list has none; the line takes the list. An empty deposit becomes 0; the
+// line is posted (one still without a quantity stays being typed) and the lines are re-read.
+void TfrmWyd::lookUpRentalPrice()
+{
+    db::Dataset* lines = m_ds.qrWydP;
+    if (!m_kind->shows(FieldUmowa) || !linesEditable() || !lines->isOpen() ||
+        (lines->isEmpty() && lines->state() != State::Insert))
+        return;
+    const int narzPk = lines->value(QStringLiteral("NARZ_PK")).toInt();
+    if (narzPk == 0 || (lines->state() == State::Browse && !lines->edit()))
+        return;
+    try {
+        lines->setValue(QStringLiteral("NAJEM_CENA"), QVariant::fromValue(Decimal::fromInt(0)));
+        lines->setValue(QStringLiteral("NAJEM_CENY_PK"), m_priceList);
+        if (m_priceList.isValid())
+            if (const auto price = db::documents::rentalPrice(transaction(), m_priceList.toInt(), narzPk))
+                lines->setValue(QStringLiteral("NAJEM_CENA"), QVariant::fromValue(*price));
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+        return;
+    }
+    db::Dataset* contract = m_ds.qrNajem_Umowy;
+    if (contract->isOpen() && !contract->isEmpty() && contract->value(QStringLiteral("KAUCJA")).isNull()) {
+        const bool pending = editing(contract);
+        if (pending || contract->edit()) {
+            contract->setValue(QStringLiteral("KAUCJA"), QVariant::fromValue(Decimal::fromInt(0)));
+            if (!pending && !contract->post())
+                messages().error(contract->lastErrorText());
+        }
+    }
+    takeQuantity();
 }
 
 // ---- Returns --------------------------------------------------------------------------------------
@@ -1699,8 +1840,21 @@ bool TfrmWyd::runSave()
         messages().error(m_ds.qrNajem_Umowy->lastErrorText());
         return fail();
     }
-    if (!m_ds.qrWyd->isOpen() || m_ds.qrWyd->isEmpty())
+    if (!m_ds.qrWyd->isOpen())
         return fail();
+    if (m_ds.qrWyd->isEmpty()) {
+        // No document left to save (the last one was deleted): OK makes the deletions permanent.
+        try {
+            db::documents::recountToolStock(transaction(), m_removedTools);
+            transactionLink().commit();
+        } catch (const db::DbError& e) {
+            messages().error(kSaveFailed + u'\n' + e.message());
+            return fail();
+        }
+        m_saving = false;
+        done(QDialog::Accepted);
+        return true;
+    }
     db::documents::SaveRequest request;
     request.kind = m_kind;
     request.wydPk = m_ds.qrWyd->keyValue().toInt();
@@ -1717,13 +1871,14 @@ bool TfrmWyd::runSave()
         messages().warning(e.text());
         return fail();
     } catch (const db::DbError& e) {
-        messages().error(e.message());
+        // The save undid what it wrote: the document stays as typed, to be corrected or cancelled.
+        messages().error(kSaveFailed + u'\n' + e.message());
         return fail();
     }
     try {
         transactionLink().commit();
     } catch (const db::DbError& e) {
-        messages().error(e.message());
+        messages().error(kSaveFailed + u'\n' + e.message());
         return fail();
     }
     if (!outcome.liquidationError.isEmpty())
@@ -1777,7 +1932,7 @@ bool TfrmWyd::leavesEnterToControl(QWidget* control) const
 {
     if (control == m_edFiltr || control == m_edZwraca || control == m_edNazwisko)
         return true;
-    for (const char* c : {"ROZCHOD", "PRZYCHOD", "CENA_ZAKUPU", "NAJEM_ILOSC"})
+    for (const char* c : {"ROZCHOD", "PRZYCHOD", "CENA_ZAKUPU", "NAJEM_ILOSC", "NAJEM_CENA"})
         if (control == m_lineFields.control(QString::fromLatin1(c)))
             return true;
     return TfrmMoja::leavesEnterToControl(control);
@@ -1814,6 +1969,18 @@ bool TfrmWyd::eventFilter(QObject* watched, QEvent* event)
             }
             if (takeQuantity()) {
                 if (m_kind->isOutgoing() && session().parameterOn(QStringLiteral("WIELOKROTNE_WYDAWANIE")))
+                    QTimer::singleShot(0, this, &TfrmWyd::addLine);
+                else
+                    m_buttons.value(QStringLiteral("btnDodaj"))->setFocus();
+            }
+            return true;
+        }
+        if (enter && (watched == m_lineFields.control(QStringLiteral("NAJEM_ILOSC")) ||
+                      watched == m_lineFields.control(QStringLiteral("NAJEM_CENA")))) {
+            // The rental quantity and price: the line is posted and the next one follows.
+            static_cast<DbNumberEdit*>(watched)->commitText();
+            if (takeQuantity()) {
+                if (session().parameterOn(QStringLiteral("WIELOKROTNE_WYDAWANIE")))
                     QTimer::singleShot(0, this, &TfrmWyd::addLine);
                 else
                     m_buttons.value(QStringLiteral("btnDodaj"))->setFocus();

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -86,6 +87,10 @@ public:
     QLabel* filterLabel() const { return m_lbBarcodeJest; }
     QCheckBox* liquidationBox() const { return m_chbCreateLikwidacja; }
     TDictionary* toolPicker() const { return m_dictNarz; }
+    // The rental price list of the lines ("Cennik  ") and the unit name shown beside "Ilość  ".
+    QComboBox* priceListBox() const { return m_cbCennik; }
+    QLabel* rentalUnitLabel() const { return m_lblJednostkaNajmu; }
+    QVariant priceList() const { return m_priceList; }
     TDictionary* partyPicker() const { return m_dictKont; }
     // The key of the document created since the screen opened; invalid when none.
     QVariant newDocumentKey() const { return m_newKey; }
@@ -169,6 +174,10 @@ private:
     void returnRowChanged();
     bool takeQuantity();
     bool takeReturnQuantity();
+    void fillPriceLists();
+    void setPriceList(const QVariant& najemCenyPk);
+    void choosePriceList(int index);
+    void lookUpRentalPrice();
     void updateControls();
     void applyFilter(const QString& text);
     bool authorizationDemanded() const;
@@ -213,6 +222,8 @@ private:
     QLabel* m_lbBarcodeJest = nullptr;
     QCheckBox* m_chbCreateLikwidacja = nullptr;
     QCheckBox* m_chkDrukowacCeny = nullptr;
+    QComboBox* m_cbCennik = nullptr;
+    QLabel* m_lblJednostkaNajmu = nullptr;
     QHash<QString, QPushButton*> m_buttons;
     TDictionary* m_dictNarz = nullptr;
     TDictionary* m_dictKont = nullptr;
@@ -239,6 +250,9 @@ private:
     bool m_settingDate = false;
     int m_lastPage = 1;
     QDate m_previousDate;
+    // The rental price list of the lines and the document it was taken for.
+    QVariant m_priceList;
+    QVariant m_priceListDocument;
     db::documents::SaveOutcome m_lastSave;
 };
 

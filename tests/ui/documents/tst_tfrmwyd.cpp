@@ -7,6 +7,7 @@
 #include "core/employees/pin.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
+#include "db/documents/editordatasets.h"
 #include "db/firebird/statement.h"
 #include "support/documentfixture.h"
 #include "support/fakemessages.h"
@@ -23,8 +24,10 @@
 #include "ui/employees/tfrmautoryzacjapin.h"
 #include "ui/employees/tfrmkarkont.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,6 +206,28 @@ private:
         m_session->oper.login = op.login;
     }
 
+    // The party picker answered with the test's employee.
+    void pickPerson(ui::TfrmWyd* screen)
+    {
+        screen->partyPicker()->aboutToShow = [this](ui::TfrmMoja* dialog) {
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
+                QVERIFY(picker->list()->dataset()->locateKey(m_person));
+                picker->ok();
+            });
+        };
+        QVERIFY(screen->pickParty());
+    }
+
+    // Another workstation's statement, committed at once.
+    void elsewhere(const QString& sql)
+    {
+        db::Attachment other = m_db->connectAgain();
+        db::Transaction t(other);
+        db::Statement(t, sql).execute();
+        t.commit();
+    }
+
     // Numbered documents of a kind with one line each; returns the last one.
     int savedDocuments(const char* kind, int count)
     {
@@ -231,6 +256,11 @@ private:
         QTest::mouseMove(m_screen, QPoint(1, 1));
         QTest::mouseMove(w);
         QCoreApplication::processEvents();
+    }
+
+    static Decimal dec(const db::Dataset* ds, const char* column)
+    {
+        return ds->value(QString::fromLatin1(column)).value<Decimal>();
     }
 
 private slots:
@@ -1037,14 +1067,7 @@ private slots:
         QPointer<ui::TfrmWyd> screen = open(kind.toLatin1().constData());
         db::Dataset* h = screen->datasets().qrWyd;
         if (kind == u"PRZYJECIE" || kind == u"ZWROT") {
-            screen->partyPicker()->aboutToShow = [this](ui::TfrmMoja* dialog) {
-                QTimer::singleShot(0, dialog, [this, dialog] {
-                    auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
-                    QVERIFY(picker->list()->dataset()->locateKey(m_person));
-                    picker->ok();
-                });
-            };
-            QVERIFY(screen->pickParty());
+            pickPerson(screen);
         } else if (kind != u"LIKWIDACJA" && kind != u"Przeniesienie") {
             typeParty(screen, QStringLiteral("KOWALSKI"));
         }
@@ -1064,6 +1087,16 @@ private slots:
         if (kind == u"ZWROT") {
             QCOMPARE(screen->datasets().qrWydP_zwrot->rowCount(), 1);
             screen->returnEverything();
+        } else if (kind == u"WYNAJEM") {
+            // A rental line is posted with one piece at once; the rental time is typed next, then
+            // the quantity is corrected in its own editor.
+            QVERIFY(addLine(screen, m_drill, "2"));
+            auto* q = qobject_cast<QLineEdit*>(screen->control(QStringLiteral("ROZCHOD")));
+            q->setFocus();
+            q->selectAll();
+            QTest::keyClicks(q, QStringLiteral("2"));
+            QTest::keyClick(q, Qt::Key_Return);
+            QCOMPARE(screen->datasets().qrWydP->state(), State::Browse);
         } else {
             QVERIFY(addLine(screen, m_drill, "2"));
             if (kind == u"PRZYJECIE") {
@@ -1090,10 +1123,15 @@ private slots:
                      QStringLiteral("MM+"));
             QCOMPARE(committed("SELECT CAST(SUM(STAN_AKT) AS INTEGER) FROM NARZ WHERE MAG_PK = 2"), 2);
         }
-        if (kind == u"WYNAJEM")
+        if (kind == u"WYNAJEM") {
             QCOMPARE(
                 committed(QStringLiteral("SELECT NUMER_UMOWY FROM NAJEM_UMOWY WHERE WYD_PK = %1").arg(key)),
                 number);
+            QCOMPARE(
+                committed(QStringLiteral("SELECT CAST(NAJEM_ILOSC AS INTEGER) FROM WYDP WHERE WYD_PK = %1")
+                              .arg(key)),
+                2);
+        }
         if (kind == u"ZWROT")
             QCOMPARE(
                 committed(QStringLiteral("SELECT COUNT(*) FROM WYDP_ZWROT WHERE ZWROT_WYD_PK = %1").arg(key)),
@@ -1103,6 +1141,473 @@ private slots:
                                    "SELECT CAST(CENA_ZAKUPU * 100 AS INTEGER) FROM WYDP WHERE WYD_PK = %1")
                                    .arg(key)),
                      650);
+    }
+
+    // Each kind shows its own line editors with their labels and no label of a hidden one: the
+    // rental its price list, rental quantity (with the list's unit) and rental price; the purchase
+    // correction names its quantity; the liquidation names its header fields.
+    void lineEditorsByKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("quantityLabel");
+        QTest::newRow("issue") << "WYDANIE" << QStringList{"ROZCHOD"} << "Rozchód  ";
+        QTest::newRow("receipt") << "PRZYJECIE" << QStringList{"PRZYCHOD", "CENA_ZAKUPU"} << "";
+        QTest::newRow("rental") << "WYNAJEM" << QStringList{"ROZCHOD", "CENNIK", "NAJEM_ILOSC", "NAJEM_CENA"}
+                                << "Rozchód  ";
+        QTest::newRow("purchase correction")
+            << "KOREKTA_ZAKUPU" << QStringList{"ROZCHOD"} << "Korekta (wycofanie)  ";
+        QTest::newRow("liquidation") << "LIKWIDACJA" << QStringList{"ROZCHOD"} << "Rozchód  ";
+    }
+    void lineEditorsByKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, quantityLabel);
+        QPointer<ui::TfrmWyd> screen = open(kind.toLatin1().constData());
+        const auto labelOf = [&screen](QWidget* field) -> QLabel* {
+            for (QLabel* l : screen->findChildren<QLabel*>())
+                if (l->buddy() == field)
+                    return l;
+            return nullptr;
+        };
+        if (kind == u"LIKWIDACJA") {
+            QCOMPARE(labelOf(screen->control(QStringLiteral("NR_PRZYCHODU")))->text(),
+                     QStringLiteral("Nr LT lub innego dokumentu"));
+            QCOMPARE(labelOf(screen->control(QStringLiteral("CEL")))->text(),
+                     QStringLiteral("Powód likwidacji  "));
+            QVERIFY(!labelOf(screen->control(QStringLiteral("TERMIN")))->isVisibleTo(screen));
+        } else if (kind == u"PRZYJECIE") {
+            pickPerson(screen);
+        } else {
+            QVERIFY(!labelOf(screen->control(QStringLiteral("NR_PRZYCHODU")))->isVisibleTo(screen));
+            typeParty(screen, QStringLiteral("KOWALSKI"));
+        }
+        QVERIFY(screen->goToPage(3));
+        for (const char* c : {"ROZCHOD", "PRZYCHOD", "CENA_ZAKUPU", "CENNIK", "NAJEM_ILOSC", "NAJEM_CENA"}) {
+            const QString column = QString::fromLatin1(c);
+            QWidget* field = column == u"CENNIK" ? screen->priceListBox() : screen->control(column);
+            QLabel* label = labelOf(field);
+            QVERIFY2(label, c);
+            QCOMPARE(field->isVisibleTo(screen), shown.contains(column));
+            QCOMPARE(label->isVisibleTo(screen), shown.contains(column));
+        }
+        QCOMPARE(screen->rentalUnitLabel()->isVisibleTo(screen), kind == u"WYNAJEM");
+        if (!quantityLabel.isEmpty())
+            QCOMPARE(labelOf(screen->control(QStringLiteral("ROZCHOD")))->text(), quantityLabel);
+        screen->cancel();
+    }
+
+    // Rental lines are priced from the price list of the lines: the party's list at first, then
+    // the list chosen in "Cennik  "; a list without the tool prices it 0. The unit of the list
+    // stands beside "Ilość  ". The saved lines keep their rental columns.
+    void rentalPrices()
+    {
+        int listA = 0;
+        int listB = 0;
+        int listC = 0;
+        {
+            test::DocumentFixture f(tr());
+            const int day = f.rentalUnit(QStringLiteral("DOBA"));
+            const int week = f.rentalUnit(QStringLiteral("TYDZIEŃ"));
+            listA = f.priceList(QStringLiteral("CENNIK A"), day);
+            listB = f.priceList(QStringLiteral("CENNIK B"), week);
+            listC = f.priceList(QStringLiteral("CENNIK C"), day);
+            f.rentalPrice(listA, m_drill, "12.5");
+            f.rentalPrice(listA, m_mill, "20");
+            f.rentalPrice(listB, m_drill, "60");
+            f.setPartyPriceList(m_person, listA);
+            tr().commit();
+        }
+        QPointer<ui::TfrmWyd> screen = open("WYNAJEM");
+        typeParty(screen, QStringLiteral("KOWALSKI"));
+        QCOMPARE(screen->priceList().toInt(), listA);
+        QVERIFY(screen->goToPage(3));
+        QComboBox* lists = screen->priceListBox();
+        QVERIFY(lists->isVisibleTo(screen));
+        QCOMPARE(lists->currentText(), QStringLiteral("CENNIK A (DOBA)"));
+        QCOMPARE(screen->rentalUnitLabel()->text(), QStringLiteral("DOBA"));
+        QVERIFY(screen->rentalUnitLabel()->isVisibleTo(screen));
+        db::Dataset* lines = screen->datasets().qrWydP;
+
+        // A tool picked: one piece, priced from the party's list, posted; "Ilość  " is next.
+        scanWhenPicked(screen, code(m_drill));
+        QVERIFY(screen->addLine());
+        QCOMPARE(lines->state(), State::Browse);
+        QCOMPARE(dec(lines, "ROZCHOD"), Decimal::fromInt(1));
+        QCOMPARE(dec(lines, "NAJEM_CENA"), test::DocumentFixture::d("12.5"));
+        QCOMPARE(lines->value(QStringLiteral("NAJEM_CENY_PK")).toInt(), listA);
+        QCOMPARE(screen->focusWidget(), screen->control(QStringLiteral("NAJEM_ILOSC")));
+        QTest::keyClicks(screen->focusWidget(), QStringLiteral("3"));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Return);
+        QCOMPARE(lines->state(), State::Browse);
+        QCOMPARE(dec(lines, "NAJEM_ILOSC"), Decimal::fromInt(3));
+        QCOMPARE(screen->focusWidget(), screen->button(QStringLiteral("btnDodaj")));
+
+        // Another list chosen: the line is priced from it and shows its unit.
+        lists->setFocus();
+        QTest::keyClick(lists, Qt::Key_Down);
+        QCOMPARE(lists->currentText(), QStringLiteral("CENNIK B (TYDZIEŃ)"));
+        QCOMPARE(screen->rentalUnitLabel()->text(), QStringLiteral("TYDZIEŃ"));
+        QCOMPARE(lines->state(), State::Browse);
+        QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(60));
+        QCOMPARE(lines->value(QStringLiteral("NAJEM_CENY_PK")).toInt(), listB);
+        // A list without the tool: price 0.
+        QTest::keyClick(lists, Qt::Key_Down);
+        QCOMPARE(screen->priceList().toInt(), listC);
+        QCOMPARE(screen->rentalUnitLabel()->text(), QStringLiteral("DOBA"));
+        QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(0));
+        QCOMPARE(lines->value(QStringLiteral("NAJEM_CENY_PK")).toInt(), listC);
+        QTest::keyClick(lists, Qt::Key_Up);
+        QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(60));
+        const int drillLine = lines->keyValue().toInt();
+
+        // The next tool takes the list now chosen (no price there), then its own list.
+        scanWhenPicked(screen, code(m_mill));
+        QVERIFY(screen->addLine());
+        QCOMPARE(lines->value(QStringLiteral("NARZ_PK")).toInt(), m_mill);
+        QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(0));
+        QTest::keyClick(lists, Qt::Key_Up);
+        QCOMPARE(screen->priceList().toInt(), listA);
+        QCOMPARE(lines->value(QStringLiteral("NARZ_PK")).toInt(), m_mill);
+        QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(20));
+        QVERIFY(lines->locateKey(drillLine));
+        QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(60)); // the other line keeps its price
+        QCOMPARE(lines->value(QStringLiteral("CENNIK")).toString(), QStringLiteral("CENNIK B"));
+        QCOMPARE(lines->value(QStringLiteral("JM2")).toString(), QStringLiteral("TYDZIEŃ"));
+
+        const int key = screen->newDocumentKey().toInt();
+        screen->ok();
+        QVERIFY2(!screen || !screen->isVisible(), qPrintable(m_messages.texts().join(u'|')));
+        QCOMPARE(committedText(QStringLiteral("SELECT RODZAJ FROM WYD WHERE WYD_PK = %1").arg(key)),
+                 QStringLiteral("Y"));
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1 AND NARZ_PK = %2 AND "
+                                          "ROZCHOD = 1 AND NAJEM_ILOSC = 3 AND NAJEM_CENA = 60 AND "
+                                          "NAJEM_CENY_PK = %3")
+                               .arg(key)
+                               .arg(m_drill)
+                               .arg(listB)),
+                 1);
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1 AND NARZ_PK = %2 AND "
+                                          "ROZCHOD = 1 AND NAJEM_ILOSC = 1 AND NAJEM_CENA = 20 AND "
+                                          "NAJEM_CENY_PK = %3")
+                               .arg(key)
+                               .arg(m_mill)
+                               .arg(listA)),
+                 1);
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM NAJEM_UMOWY WHERE WYD_PK = %1 AND KAUCJA = 0 "
+                                          "AND NUMER_UMOWY = 1")
+                               .arg(key)),
+                 1);
+    }
+
+    // "&Utwórz wydanie" turns the saved reservation into an issue at once (committed), prints it
+    // as an issue and the reservation list no longer shows it.
+    void issueFromReservation()
+    {
+        int reservation = 0;
+        {
+            test::DocumentFixture f(tr());
+            reservation = f.document("REZERWACJA", 1, m_person, QDate::currentDate(), 1);
+            f.line(reservation, m_drill, "0", "2", "5");
+            tr().commit();
+        }
+        QList<std::pair<int, QString>> printed;
+        QPointer<ui::TfrmWyd> screen = open("REZERWACJA");
+        screen->setPrintHandler([&printed](ui::TfrmWyd&, const QList<db::documents::Printout>& printouts) {
+            for (const auto& p : printouts)
+                printed.append({p.wydPk, p.kindName});
+        });
+        db::Dataset* h = screen->datasets().qrWyd;
+        // The reservation started at opening is dropped; the saved one is shown.
+        screen->updateBar()->action(ui::UpdateBar::Cancel)->trigger();
+        QCOMPARE(h->state(), State::Browse);
+        QCOMPARE(h->keyValue().toInt(), reservation);
+        QPushButton* create = screen->button(QStringLiteral("btnCreateWyd"));
+        QVERIFY(create->isVisibleTo(screen));
+        QVERIFY(create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton);
+        QCOMPARE(printed, (QList<std::pair<int, QString>>{{reservation, QStringLiteral("WYDANIE")}}));
+        const QString stored =
+            QStringLiteral("SELECT TRIM(W.RODZAJ) || '/' || W.DOKUMENT || '/' || TRIM(R.RODZAJ) FROM WYD W "
+                           "JOIN RODZAJ_DOK R "
+                           "ON R.RODZAJ_DOK_PK = W.RODZAJ_DOK_PK WHERE W.WYD_PK = %1")
+                .arg(reservation);
+        QCOMPARE(committedText(stored), QStringLiteral("W/1/W"));
+        QVERIFY(!h->locateKey(reservation));
+        QVERIFY(screen->isVisible());
+        screen->cancel();
+        QCOMPARE(committedText(stored), QStringLiteral("W/1/W")); // Cancel does not take it back
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(reservation)),
+                 1);
+    }
+
+    // Deleting a saved document asks its question: Yes takes the lines and the header away (for
+    // good with OK), No keeps both.
+    void deleteDocument_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void deleteDocument()
+    {
+        QFETCH(bool, yes);
+        int saved = 0;
+        {
+            test::DocumentFixture f(tr());
+            saved = f.document("WYDANIE", 1, m_person, QDate::currentDate(), 1);
+            f.line(saved, m_drill, "0", "2", "5");
+            f.line(saved, m_mill, "0", "1", "8");
+            tr().commit();
+        }
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE", DocumentAccess{true, true, true, {}});
+        db::Dataset* h = screen->datasets().qrWyd;
+        QCOMPARE(h->keyValue().toInt(), saved);
+        m_messages.answer(yes ? Answer::Yes : Answer::No);
+        screen->updateBar()->action(ui::UpdateBar::Delete)->trigger();
+        QCOMPARE(m_messages.last().text, QString::fromUtf8(db::documents::kDeleteDocumentQuestion));
+        QCOMPARE(m_messages.last().caption, QStringLiteral("Usuwanie dokumentu"));
+        QCOMPARE(m_messages.unexpected(), 0);
+        const QString header = QStringLiteral("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(saved);
+        const QString lines = QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(saved);
+        if (yes) {
+            QVERIFY(!h->locateKey(saved));
+            QCOMPARE(committed(header), 1); // not before OK
+            screen->ok();
+            QVERIFY2(!screen || !screen->isVisible(), qPrintable(m_messages.texts().join(u'|')));
+            QCOMPARE(committed(header), 0);
+            QCOMPARE(committed(lines), 0);
+            QCOMPARE(committed(QStringLiteral("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1")
+                                   .arg(m_drill)),
+                     10);
+        } else {
+            QCOMPARE(h->keyValue().toInt(), saved);
+            QVERIFY(screen->goToPage(3));
+            QCOMPARE(screen->datasets().qrWydP->rowCount(), 2);
+            screen->ok();
+            QVERIFY(!screen || !screen->isVisible());
+            QCOMPARE(committed(header), 1);
+            QCOMPARE(committed(lines), 2);
+        }
+    }
+
+    // Deleting a rental asks the rental question; Yes removes its invoices with their lines, its
+    // contract, its lines and the header, and nothing of another rental.
+    void deleteRental()
+    {
+        int kept = 0;
+        int rental = 0;
+        {
+            test::DocumentFixture f(tr());
+            kept = f.document("WYNAJEM", 1, m_person, QDate::currentDate().addDays(-1), 1);
+            f.line(kept, m_mill, "0", "1", "8");
+            f.contract(kept);
+            f.rentalInvoice(kept, m_person, m_mill);
+            rental = f.document("WYNAJEM", 1, m_person, QDate::currentDate(), 1);
+            f.line(rental, m_drill, "0", "2", "5");
+            f.contract(rental);
+            f.rentalInvoice(rental, m_person, m_drill);
+            f.rentalInvoice(rental, m_person, m_drill);
+            tr().commit();
+        }
+        QPointer<ui::TfrmWyd> screen = open("WYNAJEM", DocumentAccess{true, true, true, {}});
+        QCOMPARE(screen->datasets().qrWyd->keyValue().toInt(), rental);
+        m_messages.answer(Answer::Yes);
+        screen->updateBar()->action(ui::UpdateBar::Delete)->trigger();
+        QCOMPARE(m_messages.last().text, QString::fromUtf8(db::documents::kDeleteRentalQuestion));
+        QVERIFY(m_messages.last().text.startsWith(QStringLiteral("Czy na pewno chcesz wykasować tą umowe?")));
+        QCOMPARE(m_messages.last().caption, QStringLiteral("Usuwanie umowy wynajmu"));
+        screen->ok();
+        QVERIFY2(!screen || !screen->isVisible(), qPrintable(m_messages.texts().join(u'|')));
+        for (const auto& [doc, left] : {std::pair{rental, 0}, std::pair{kept, 1}}) {
+            QCOMPARE(
+                committed(QStringLiteral("SELECT COUNT(*) FROM FA_PO WHERE FA_PK IN (SELECT FA_PK FROM FA_FA "
+                                         "WHERE WYD_PK = %1)")
+                              .arg(doc)),
+                left);
+            QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM FA_FA WHERE WYD_PK = %1").arg(doc)),
+                     left);
+            QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM NAJEM_UMOWY WHERE WYD_PK = %1").arg(doc)),
+                     left);
+            QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(doc)), left);
+            QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(doc)), left);
+        }
+        QCOMPARE(committed("SELECT COUNT(*) FROM FA_PO"), 1);
+    }
+
+    // A saved reservation or purchase correction cannot be changed, even by an operator holding
+    // every right: neither its header nor its lines.
+    void savedReadOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("reservation") << "REZERWACJA";
+        QTest::newRow("purchase correction") << "KOREKTA_ZAKUPU";
+    }
+    void savedReadOnly()
+    {
+        QFETCH(QString, kind);
+        int saved = 0;
+        {
+            test::DocumentFixture f(tr());
+            saved = f.document(kind.toLatin1().constData(), 1, m_person, QDate::currentDate(), 1);
+            f.line(saved, m_drill, "0", "2", "5");
+            tr().commit();
+        }
+        QList<int> everyRight;
+        for (int right = 1; right <= 24; ++right)
+            everyRight << right;
+        operatorWith("ZOFIA", everyRight);
+        QPointer<ui::TfrmWyd> screen =
+            open(kind.toLatin1().constData(), DocumentAccess{true, true, true, {}});
+        db::Dataset* h = screen->datasets().qrWyd;
+        QCOMPARE(h->keyValue().toInt(), saved);
+        QVERIFY(!screen->mayEdit());
+        // The update bar's Edit and a double click on the list leave it browsed.
+        screen->updateBar()->action(ui::UpdateBar::Edit)->trigger();
+        QCOMPARE(h->state(), State::Browse);
+        screen->pages()->setCurrentIndex(0);
+        ui::DataGrid* grid = screen->headerGrid();
+        const QRect cell = grid->visualRect(grid->model()->index(h->currentRow(), 0));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(h->state(), State::Browse);
+        QVERIFY(!screen->pickParty());
+        screen->pages()->setCurrentIndex(1);
+        QWidget* comment = screen->control(QStringLiteral("CEL"));
+        comment->setFocus();
+        QTest::keyClicks(comment, QStringLiteral("ZMIANA"));
+        QCOMPARE(h->state(), State::Browse);
+        QVERIFY(h->value(QStringLiteral("CEL")).toString().isEmpty());
+        // Its lines.
+        QVERIFY(screen->goToPage(3));
+        db::Dataset* lines = screen->datasets().qrWydP;
+        QCOMPARE(lines->rowCount(), 1);
+        QVERIFY(!screen->button(QStringLiteral("btnDodaj"))->isVisibleTo(screen));
+        QVERIFY(!lines->canInsert());
+        QVERIFY(!lines->canEdit());
+        QVERIFY(!lines->canDelete());
+        QVERIFY(!screen->addLine());
+        auto* quantity = qobject_cast<QLineEdit*>(screen->control(QStringLiteral("ROZCHOD")));
+        quantity->setFocus();
+        quantity->selectAll();
+        QTest::keyClicks(quantity, QStringLiteral("5"));
+        QTest::keyClick(quantity, Qt::Key_Return);
+        QCOMPARE(lines->state(), State::Browse);
+        QCOMPARE(dec(lines, "ROZCHOD"), Decimal::fromInt(2));
+        m_messages.answer(Answer::Yes);
+        QVERIFY(!screen->deleteLine());
+        screen->cancel();
+        QCOMPARE(committed(QStringLiteral("SELECT CAST(SUM(ROZCHOD) AS INTEGER) FROM WYDP WHERE WYD_PK = %1")
+                               .arg(saved)),
+                 2);
+        QCOMPARE(
+            committedText(QStringLiteral("SELECT COALESCE(CEL, '') FROM WYD WHERE WYD_PK = %1").arg(saved)),
+            QString());
+    }
+
+    // A tool record deleted by another workstation while the document is being made: the
+    // operator is told, nothing is added and the screen goes on (picked but deleted before it
+    // became a line; deleted while its quantity was typed).
+    void toolDeletedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("whilePicking");
+        QTest::newRow("while picking") << true;
+        QTest::newRow("while typing the quantity") << false;
+    }
+    void toolDeletedMeanwhile()
+    {
+        QFETCH(bool, whilePicking);
+        int fresh = 0;
+        {
+            test::DocumentFixture f(tr());
+            fresh = f.tool(1, QStringLiteral("KLUCZ NOWY"));
+            tr().commit();
+        }
+        const QString remove = QStringLiteral("DELETE FROM NARZ WHERE NARZ_PK = %1").arg(fresh);
+        QPointer<ui::TfrmWyd> screen = open("PRZYJECIE");
+        pickPerson(screen);
+        QVERIFY(screen->goToPage(3));
+        db::Dataset* lines = screen->datasets().qrWydP;
+        if (whilePicking) {
+            screen->toolPicker()->aboutToShow = [this, fresh, remove](ui::TfrmMoja* dialog) {
+                QTimer::singleShot(0, dialog, [this, dialog, fresh, remove] {
+                    auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
+                    QLineEdit* filter = picker->list()->filterEdit();
+                    QTest::keyClicks(filter, code(fresh));
+                    elsewhere(remove);
+                    QTest::keyClick(filter, Qt::Key_Return);
+                    if (picker->isVisible())
+                        picker->cancel();
+                });
+            };
+            QVERIFY(!screen->addLine());
+        } else {
+            QVERIFY(addLine(screen, fresh, "2"));
+            QCOMPARE(lines->state(), State::Insert);
+            elsewhere(remove);
+            auto* price = qobject_cast<QLineEdit*>(screen->focusWidget());
+            QCOMPARE(price, qobject_cast<QLineEdit*>(screen->control(QStringLiteral("CENA_ZAKUPU"))));
+            QTest::keyClicks(price, QStringLiteral("3"));
+            QTest::keyClick(price, Qt::Key_Return);
+        }
+        QCOMPARE(m_messages.last().text,
+                 QStringLiteral("Wybrane narzędzie nie istnieje w kartotece narzędziowej, "
+                                "więc pozycja nie może zostać dodana!"));
+        QCOMPARE(lines->state(), State::Browse);
+        QCOMPARE(lines->rowCount(), 0);
+        QVERIFY(screen->isVisible());
+        // The document goes on with another tool.
+        QVERIFY(addLine(screen, m_drill, "1"));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Return);
+        QCOMPARE(lines->rowCount(), 1);
+        const int key = screen->newDocumentKey().toInt();
+        screen->ok();
+        QVERIFY2(!screen || !screen->isVisible(), qPrintable(m_messages.texts().join(u'|')));
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(key)), 1);
+    }
+
+    // A save the database refuses leaves the screen open with the document as typed and the error
+    // shown; nothing is committed, and OK saves it once the database accepts it.
+    void failedSaveKeepsDocument()
+    {
+        for (const char* ddl :
+             {"CREATE TABLE TST_BLOKADA (X INTEGER)", "CREATE EXCEPTION TST_ZABLOKOWANE 'Stany zablokowane'",
+              "CREATE TRIGGER TST_NARZ_BU FOR NARZ BEFORE UPDATE AS BEGIN "
+              "IF (EXISTS (SELECT 1 FROM TST_BLOKADA)) THEN EXCEPTION TST_ZABLOKOWANE; END"}) {
+            db::Statement(tr(), QString::fromLatin1(ddl)).execute();
+            tr().commit();
+        }
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        typeParty(screen, QStringLiteral("KOWALSKI"));
+        QVERIFY(addLine(screen, m_drill, "2"));
+        QVERIFY(addLine(screen, m_mill, "1"));
+        const int key = screen->newDocumentKey().toInt();
+        elsewhere(QStringLiteral("INSERT INTO TST_BLOKADA (X) VALUES (1)"));
+        screen->ok();
+        QVERIFY(screen && screen->isVisible());
+        QCOMPARE(m_messages.last().kind, Messages::Kind::Error);
+        QVERIFY2(m_messages.last().text.startsWith(QStringLiteral("Nie udało się zapisać dokumentu!")),
+                 qPrintable(m_messages.last().text));
+        QVERIFY(m_messages.last().text.contains(QStringLiteral("Stany zablokowane")));
+        db::Dataset* h = screen->datasets().qrWyd;
+        QCOMPARE(h->keyValue().toInt(), key);
+        QCOMPARE(screen->partyEdit()->text(), QStringLiteral("KOWALSKI JAN"));
+        QCOMPARE(screen->datasets().qrWydP->rowCount(), 2);
+        QVERIFY(screen->okButton()->isEnabled());
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(key)), 0);
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(key)), 0);
+        test::DocumentFixture f(tr());
+        QVERIFY(f.value(QStringLiteral("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1").arg(key)).isNull());
+        // Accepted again: saved as typed.
+        elsewhere(QStringLiteral("DELETE FROM TST_BLOKADA"));
+        screen->ok();
+        QVERIFY2(!screen || !screen->isVisible(), qPrintable(m_messages.texts().join(u'|')));
+        QCOMPARE(committed(QStringLiteral("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1").arg(key)), 1);
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(key)), 2);
+        QCOMPARE(
+            committed(
+                QStringLiteral("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(m_drill)),
+            8);
     }
 
     // A counter issue of three tools made with the keyboard and a barcode scanner alone: the
