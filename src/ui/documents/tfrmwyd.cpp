@@ -1652,6 +1652,12 @@ void TfrmWyd::lookUpRentalPrice()
         return;
     }
     db::Dataset* contract = m_ds.qrNajem_Umowy;
+    try {
+        if (!contract->isOpen() && m_ds.qrWyd->state() == State::Browse)
+            contract->open(); // the contract of the saved document shown
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
+    }
     if (contract->isOpen() && !contract->isEmpty() && contract->value(QStringLiteral("KAUCJA")).isNull()) {
         const bool pending = editing(contract);
         if (pending || contract->edit()) {

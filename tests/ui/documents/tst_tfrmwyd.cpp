@@ -1301,6 +1301,52 @@ private slots:
                  1);
     }
 
+    // A saved rental shown again prices its lines from its party's list; choosing a list reprices
+    // the current line and an empty deposit becomes 0; OK keeps the number.
+    void savedRentalRepriced()
+    {
+        int listA = 0;
+        int rental = 0;
+        {
+            test::DocumentFixture f(tr());
+            const int day = f.rentalUnit(QStringLiteral("DOBA"));
+            listA = f.priceList(QStringLiteral("CENNIK A"), day);
+            f.priceList(QStringLiteral("CENNIK B"), day);
+            f.rentalPrice(listA, m_drill, "12.5");
+            f.setPartyPriceList(m_person, listA);
+            rental = f.document("WYNAJEM", 1, m_person, QDate::currentDate(), 1);
+            f.line(rental, m_drill, "0", "1", "5");
+            f.contract(rental, std::nullopt);
+            tr().commit();
+        }
+        QPointer<ui::TfrmWyd> screen = open("WYNAJEM", DocumentAccess{true, true, true, {}});
+        QCOMPARE(screen->datasets().qrWyd->keyValue().toInt(), rental);
+        QVERIFY(screen->goToPage(3));
+        QCOMPARE(screen->priceList().toInt(), listA);
+        QComboBox* lists = screen->priceListBox();
+        QVERIFY(lists->isEnabled());
+        db::Dataset* lines = screen->datasets().qrWydP;
+        QTest::keyClick(lists, Qt::Key_Down);
+        QCOMPARE(lists->currentText(), QStringLiteral("CENNIK B (DOBA)"));
+        QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(0));
+        QTest::keyClick(lists, Qt::Key_Up);
+        QCOMPARE(lines->state(), State::Browse);
+        QCOMPARE(dec(lines, "NAJEM_CENA"), test::DocumentFixture::d("12.5"));
+        QVERIFY(!screen->datasets().qrNajem_Umowy->value(QStringLiteral("KAUCJA")).isNull());
+        screen->ok();
+        QVERIFY2(!screen || !screen->isVisible(), qPrintable(m_messages.texts().join(u'|')));
+        QCOMPARE(
+            committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1 AND NAJEM_CENA = 12.5 AND "
+                                     "NAJEM_CENY_PK = %2")
+                          .arg(rental)
+                          .arg(listA)),
+            1);
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM NAJEM_UMOWY WHERE WYD_PK = %1 AND KAUCJA = 0")
+                               .arg(rental)),
+                 1);
+        QCOMPARE(committed(QStringLiteral("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1").arg(rental)), 1);
+    }
+
     // "&Utwórz wydanie" turns the saved reservation into an issue at once (committed), prints it
     // as an issue and the reservation list no longer shows it.
     void issueFromReservation()
