@@ -227,23 +227,29 @@ Dataset* createEmployeeDataset(Transaction& tr, int company, QObject* parent)
 
 LookupLists createLookupLists(Transaction& tr, int company, QObject* parent)
 {
-    const auto list = [&tr, parent](const char* name, const QString& sql) {
+    const auto list = [&tr, parent](const char* name, const QString& sql, const char* key) {
         auto* ds = new Dataset(tr, parent);
         ds->setObjectName(QLatin1String(name));
         ds->setSelectSql(sql);
+        ds->setKeyColumn(QLatin1String(key));
         ds->setReadOnly(true);
         return ds;
     };
     LookupLists l;
-    l.departments = list("qrWydzial", QStringLiteral("select WYDZIAL_PK, NAZWA from WYDZIAL order by NAZWA"));
+    l.departments = list("qrWydzial", QStringLiteral("select WYDZIAL_PK, NAZWA from WYDZIAL order by NAZWA"),
+                         "WYDZIAL_PK");
     l.workstations = list("qrStanowisko",
-                          QStringLiteral("select STANOWISKOROB_PK, NAZWA from STANOWISKOROB order by NAZWA"));
-    l.groups = list("qrGrupy", QStringLiteral("select GRP_KONT_PK, NAZWA from GRP_KONT where FIRMY_ID = "
-                                              ":FIRMY_ID order by NAZWA"));
+                          QStringLiteral("select STANOWISKOROB_PK, NAZWA from STANOWISKOROB order by NAZWA"),
+                          "STANOWISKOROB_PK");
+    l.groups = list("qrGrupy",
+                    QStringLiteral("select GRP_KONT_PK, NAZWA from GRP_KONT where FIRMY_ID = "
+                                   ":FIRMY_ID order by NAZWA"),
+                    "GRP_KONT_PK");
     l.groups->setParam(QStringLiteral("FIRMY_ID"), company);
-    l.costCentres = list("qrMpk", QStringLiteral("select MPK_PK, MPK from MPK order by MPK"));
+    l.costCentres = list("qrMpk", QStringLiteral("select MPK_PK, MPK from MPK order by MPK"), "MPK_PK");
     l.priceLists =
-        list("qrCennik", QStringLiteral("select NAJEM_CENY_PK, NAZWA from NAJEM_CENY order by NAZWA"));
+        list("qrCennik", QStringLiteral("select NAJEM_CENY_PK, NAZWA from NAJEM_CENY order by NAZWA"),
+             "NAJEM_CENY_PK");
     return l;
 }
 

@@ -31,8 +31,9 @@ int companyId(const Session& session);
 // changed row gets CHGDATE now (the history trigger keeps the row as it was).
 Dataset* createEmployeeDataset(Transaction& tr, int company, QObject* parent);
 
-// The lists of the registry's look-ups (key, text): departments, workstations, groups of the
-// company, cost centres (by their MPK code) and rental price lists.
+// The lists of the registry's look-ups (key column set, text): departments, workstations, groups of
+// the company, cost centres (by their MPK code) and rental price lists; named qrWydzial,
+// qrStanowisko, qrGrupy, qrMpk and qrCennik.
 struct LookupLists
 {
     Dataset* departments = nullptr;  // WYDZIAL_PK, NAZWA

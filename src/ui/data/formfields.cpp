@@ -33,9 +33,13 @@ void FormFields::build(const QList<FormField>& fields, db::Dataset* dataset,
         QWidget* parent = form->parentWidget();
         QWidget* control = nullptr;
         switch (f.kind) {
-        case FormField::Kind::Text:
-            control = bound<DbLineEdit>(dataset, f, parent);
+        case FormField::Kind::Text: {
+            auto* e = bound<DbLineEdit>(dataset, f, parent);
+            if (*f.inputMask)
+                e->setInputMask(QString::fromLatin1(f.inputMask));
+            control = e;
             break;
+        }
         case FormField::Kind::Number: {
             auto* e = bound<DbNumberEdit>(dataset, f, parent);
             if (*f.format)
@@ -55,7 +59,8 @@ void FormFields::build(const QList<FormField>& fields, db::Dataset* dataset,
             combo->setNullText(QStringLiteral(" "));
             db::Dataset* list = lists(QString::fromLatin1(f.list));
             Q_ASSERT(list);
-            combo->setList(list, list->keyColumn(), QStringLiteral("NAZWA"));
+            combo->setList(list, list->keyColumn(),
+                           *f.listText ? QString::fromLatin1(f.listText) : QStringLiteral("NAZWA"));
             combo->bind(dataset, QString::fromLatin1(f.column));
             control = combo;
             break;
@@ -69,6 +74,15 @@ void FormFields::build(const QList<FormField>& fields, db::Dataset* dataset,
             control = combo;
             break;
         }
+        case FormField::Kind::Values: {
+            auto* combo = new DbValueCombo(parent);
+            combo->setObjectName(QString::fromLatin1(f.objectName));
+            for (const auto& [text, value] : f.values)
+                combo->addValue(text, value);
+            combo->bind(dataset, QString::fromLatin1(f.column));
+            control = combo;
+            break;
+        }
         case FormField::Kind::Check: {
             auto* check = new DbCheckBox(QString::fromUtf8(f.label), parent);
             check->setObjectName(QString::fromLatin1(f.objectName));
@@ -77,8 +91,9 @@ void FormFields::build(const QList<FormField>& fields, db::Dataset* dataset,
             break;
         }
         }
+        if (f.readOnly)
+            setReadOnly(control, true);
         m_controls.insert(QString::fromLatin1(f.column).toUpper(), control);
-        QWidget* last = control;
         QPushButton* button = nullptr;
         if (*f.button) {
             button = new QPushButton(QString::fromUtf8(f.buttonText), parent);
@@ -86,23 +101,32 @@ void FormFields::build(const QList<FormField>& fields, db::Dataset* dataset,
             button->setToolTip(QString::fromUtf8(f.buttonHint));
             button->setAutoDefault(false);
             m_buttons.insert(button->objectName(), button);
-            last = button;
         }
-        if (f.kind == FormField::Kind::Check) {
-            form->addRow(QString(), control);
-        } else if (button) {
+        for (QWidget* w : f.beside)
+            w->setParent(parent);
+        const QString label = f.kind == FormField::Kind::Check ? QString() : QString::fromUtf8(f.label);
+        if (button || !f.beside.isEmpty()) {
             auto* row = new QHBoxLayout;
             row->addWidget(control, 1);
-            row->addWidget(button);
-            form->addRow(QString::fromUtf8(f.label), row);
+            if (button)
+                row->addWidget(button);
+            for (QWidget* w : f.beside)
+                row->addWidget(w);
+            form->addRow(label, row);
         } else {
-            form->addRow(QString::fromUtf8(f.label), control);
+            form->addRow(label, control);
         }
-        if (previous)
-            QWidget::setTabOrder(previous, control);
+        const auto chain = [&previous](QWidget* w) {
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        };
+        chain(control);
         if (button)
-            QWidget::setTabOrder(control, button);
-        previous = last;
+            chain(button);
+        for (QWidget* w : f.beside)
+            if (w->focusPolicy() != Qt::NoFocus)
+                chain(w);
     }
 }
 

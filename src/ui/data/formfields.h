@@ -1,13 +1,17 @@
 #pragma once
 
 // A large form declared as a table: one row per field (column, label, control kind, object name,
-// display format, list of a lookup, a button beside it) built by one builder into form layouts, in
-// the table's order, which is also the tab order. The screen keeps only its behaviour.
+// display format, list of a lookup, a button beside it, an input mask, read-only, the choices of a
+// fixed-value combo, the screen's own widgets beside it) built by one builder into form layouts, in
+// the table's order, which is also the tab order. The screen keeps only its behaviour and chooses
+// how its form layouts look (label alignment, field growth).
 
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <utility>
 
 class QFormLayout;
 class QPushButton;
@@ -21,7 +25,7 @@ namespace stelmar::ui {
 
 struct FormField
 {
-    enum class Kind { Text, Number, Date, Lookup, YesNo, Check, Memo };
+    enum class Kind { Text, Number, Date, Lookup, YesNo, Check, Memo, Values };
 
     const char* column;
     const char* label; // as shown, blanks included; the check box's text for Check
@@ -34,6 +38,14 @@ struct FormField
     const char* buttonHint = ""; // its tool tip
     int layout = 0;              // which of the screen's form layouts takes the row
     int group = 0;               // the screen's own grouping (e.g. fields read-only without a right)
+    const char* listText = "";   // Lookup: the list's column shown; empty: NAZWA
+    const char* inputMask = "";  // Text: a QLineEdit input mask ("99-999")
+    bool readOnly = false;       // shown, never typed into
+    // Values: the texts shown and the values stored, in the combo's order.
+    QList<std::pair<QString, QVariant>> values = {};
+    // The screen's own widgets placed after the control (and its button) on the same row (a marker,
+    // another button); the builder reparents them, and those that take focus follow in the tab order.
+    QList<QWidget*> beside = {};
 };
 
 class FormFields

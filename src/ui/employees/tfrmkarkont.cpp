@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -45,6 +46,35 @@ QString dbText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// The register's forms: labels right-aligned before their fields, every field as wide as the form.
+QFormLayout* formOn(QWidget* page)
+{
+    auto* form = new QFormLayout(page);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    return form;
+}
+
+// "Do faktury": who receives the invoice and whether it is an invoice or a receipt.
+const QList<FormField>& invoiceFields()
+{
+    using K = FormField::Kind;
+    static const QList<FormField> fields = {
+        {"NAZWAOD", "Nazwa odbiorcy  ", K::Text, "ebNazwaOd"},
+        {"MIASTOOD", "Miasto  ", K::Text, "ebMiastoOd"},
+        {"KODPOCZTOD", "Kod pocztowy  ", K::Text, "ebKodPocztOd"},
+        {"ULICAOD", "Ulica  ", K::Text, "ebUlicaOd"},
+        {"FAODEBRAL", "Fa. odebrał  ", K::Text, "ebFaOdebral"},
+        {.column = "RODZDOK",
+         .label = "Dokument  ",
+         .kind = K::Values,
+         .objectName = "cbRodzDok",
+         .values = {{QStringLiteral("Faktura"), QStringLiteral("F")},
+                    {QStringLiteral("Paragon"), QStringLiteral("P")}}},
+    };
+    return fields;
+}
+
 } // namespace
 
 // ---- TfrmKarKont ---------------------------------------------------------------------------------
@@ -65,50 +95,38 @@ TfrmKarKont::TfrmKarKont(db::Session& session, QWidget* parent, Kind kind)
 }
 
 // Every field of the data page, in tab order.
-QList<FieldRow> TfrmKarKont::fieldRows()
+QList<FormField> TfrmKarKont::dataFields()
 {
-    using C = FieldRow::Control;
-    QList<FieldRow> rows;
-    const auto add = [&rows](const char* column, const QString& label, C control, const char* name) {
-        FieldRow r;
-        r.column = QLatin1String(column);
-        r.label = label;
-        r.control = control;
-        r.objectName = QLatin1String(name);
-        rows.append(r);
-        return &rows.last();
+    using K = FormField::Kind;
+    QList<FormField> fields = {
+        {"KONT", "Nr Kontrahenta  ", K::Number, "ebKont", "#0"},
+        {"ID", "Identyfikator ID  ", K::Text, "ebId"},
+        {"NAZWA", "Nazwa  ", K::Text, "ebNazwa"},
+        {"NAZWA2", "", K::Text, "ebNazwa2"},
+        {"MIASTO", "Miasto  ", K::Text, "ebMiasto"},
+        {.column = "KOD_POCZT",
+         .label = "Kod  ",
+         .kind = K::Text,
+         .objectName = "ebKodPoczt",
+         .inputMask = "99-999"},
+        {"ULICA", "Ulica  ", K::Text, "ebUlica"},
+        {"NIP", "NIP  ", K::Text, "ebNip"},
+        {"REGON", "REGON  ", K::Text, "ebRegon"},
+        {"AKTYWNY", "Aktwny", K::Check, "cbAktywny"},
+        {"GRP_KONT_FK", "Grupa kontrahentów  ", K::Lookup, "lcGrupa", "", "qrGrupy"},
+        {"WYDZIAL_PK", "Wydział   ", K::Lookup, "lcWydzial", "", "qrWydzial"},
+        {"STANOWISKOROB_PK", "Stanowisko robocze  ", K::Lookup, "lcStanowisko", "", "qrStanowisko"},
+        {.column = "MPK_PK",
+         .label = "MPK miejsce powst. koszt. ",
+         .kind = K::Lookup,
+         .objectName = "lcMpk",
+         .list = "qrMpk",
+         .listText = "MPK"},
+        {"NAJEM_CENY_PK", "Domyślny cennik wynajmu  ", K::Lookup, "lcCennik", "", "qrCennik"},
+        {"BARCODE", "Kod kreskowy  ", K::Text, "ebBarcode", "", "", "btnNowyKod",
+         "Wygeneruj nowy kod kreskowy"},
     };
-    const auto lookup = [&add](const char* column, const QString& label, const char* name, db::Dataset* list,
-                               const char* key, const char* shown) {
-        FieldRow* r = add(column, label, C::Lookup, name);
-        r->list = list;
-        r->listKey = QLatin1String(key);
-        r->listText = QLatin1String(shown);
-    };
-    add("KONT", QStringLiteral("Nr Kontrahenta  "), C::Number, "ebKont")->format = QStringLiteral("#0");
-    add("ID", QStringLiteral("Identyfikator ID  "), C::Text, "ebId");
-    add("NAZWA", QStringLiteral("Nazwa  "), C::Text, "ebNazwa");
-    add("NAZWA2", QString(), C::Text, "ebNazwa2");
-    add("MIASTO", QStringLiteral("Miasto  "), C::Text, "ebMiasto");
-    add("KOD_POCZT", QStringLiteral("Kod  "), C::Text, "ebKodPoczt")->inputMask = QStringLiteral("99-999");
-    add("ULICA", QStringLiteral("Ulica  "), C::Text, "ebUlica");
-    add("NIP", QStringLiteral("NIP  "), C::Text, "ebNip");
-    add("REGON", QStringLiteral("REGON  "), C::Text, "ebRegon");
-    add("AKTYWNY", QStringLiteral("Aktwny"), C::Check, "cbAktywny");
-    lookup("GRP_KONT_FK", QStringLiteral("Grupa kontrahentów  "), "lcGrupa", m_lists.groups, "GRP_KONT_PK",
-           "NAZWA");
-    lookup("WYDZIAL_PK", QStringLiteral("Wydział   "), "lcWydzial", m_lists.departments, "WYDZIAL_PK",
-           "NAZWA");
-    lookup("STANOWISKOROB_PK", QStringLiteral("Stanowisko robocze  "), "lcStanowisko", m_lists.workstations,
-           "STANOWISKOROB_PK", "NAZWA");
-    lookup("MPK_PK", QStringLiteral("MPK miejsce powst. koszt. "), "lcMpk", m_lists.costCentres, "MPK_PK",
-           "MPK");
-    lookup("NAJEM_CENY_PK", QStringLiteral("Domyślny cennik wynajmu  "), "lcCennik", m_lists.priceLists,
-           "NAJEM_CENY_PK", "NAZWA");
-    m_btnNowyKod = button(QStringLiteral("Wygeneruj nowy kod kreskowy"), QStringLiteral("btnNowyKod"), this);
-    add("BARCODE", QStringLiteral("Kod kreskowy  "), C::Text, "ebBarcode")->beside = {m_btnNowyKod};
     if (m_kind == Kind::Employees) {
-        m_btnWprowadzKod = button(QStringLiteral("wprowadź kod"), QStringLiteral("btnWprowadzKod"), this);
         m_lblKodWprowadzony = new QLabel(QStringLiteral("kod wprowadzony"), this);
         m_lblKodWprowadzony->setObjectName(QStringLiteral("lblKodWprowadzony"));
         m_lblKodWprowadzony->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
@@ -116,15 +134,32 @@ QList<FieldRow> TfrmKarKont::fieldRows()
         m_lblKod->setObjectName(QStringLiteral("lblKod"));
         m_lblKod->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // The code is shown by the marker beside it, never typed: a PIN is stored as a digest.
-        FieldRow* badge = add("KARTA_MAGN", QStringLiteral("Karta magnetyczna  "), C::Text, "ebKartaMagn");
-        badge->readOnly = true;
-        badge->beside = {m_btnWprowadzKod, m_lblKodWprowadzony, m_lblKod};
-        m_btnZdjecie = button(QStringLiteral("Zdjęcie"), QStringLiteral("btnZdjecie"), this);
-        FieldRow* photo = add("ZDJECIE", QStringLiteral("Zdjęcie  "), C::Text, "ebZdjecie");
-        photo->readOnly = true;
-        photo->beside = {m_btnZdjecie};
+        fields.append({.column = "KARTA_MAGN",
+                       .label = "Karta magnetyczna  ",
+                       .kind = K::Text,
+                       .objectName = "ebKartaMagn",
+                       .button = "btnWprowadzKod",
+                       .buttonText = "wprowadź kod",
+                       .readOnly = true,
+                       .beside = {m_lblKodWprowadzony, m_lblKod}});
+        fields.append({.column = "ZDJECIE",
+                       .label = "Zdjęcie  ",
+                       .kind = K::Text,
+                       .objectName = "ebZdjecie",
+                       .button = "btnZdjecie",
+                       .buttonText = "Zdjęcie",
+                       .readOnly = true});
     }
-    return rows;
+    return fields;
+}
+
+db::Dataset* TfrmKarKont::lookupList(const QString& name) const
+{
+    for (db::Dataset* list :
+         {m_lists.departments, m_lists.workstations, m_lists.groups, m_lists.costCentres, m_lists.priceLists})
+        if (list->objectName() == name)
+            return list;
+    return nullptr;
 }
 
 void TfrmKarKont::build()
@@ -140,7 +175,11 @@ void TfrmKarKont::build()
     auto* dane = new QHBoxLayout(dataPage());
     auto* fieldsPanel = new QWidget(dataPage());
     dane->addWidget(fieldsPanel, 1);
-    m_fields = buildFieldForm(fieldsPanel, qr, fieldRows());
+    m_fields.build(dataFields(), qr, {formOn(fieldsPanel)},
+                   [this](const QString& name) { return lookupList(name); });
+    m_btnNowyKod = m_fields.button(QStringLiteral("btnNowyKod"));
+    m_btnWprowadzKod = m_fields.button(QStringLiteral("btnWprowadzKod"));
+    m_btnZdjecie = m_fields.button(QStringLiteral("btnZdjecie"));
     if (m_kind == Kind::Employees) {
         m_imgZdjecie = new QLabel(dataPage());
         m_imgZdjecie->setObjectName(QStringLiteral("imgZdjecie"));
@@ -167,25 +206,7 @@ void TfrmKarKont::build()
     buildContactPage();
 
     m_tsDoFaktury = new QWidget;
-    using C = FieldRow::Control;
-    const auto row = [](const char* column, const QString& label, C control, const char* name) {
-        FieldRow r;
-        r.column = QLatin1String(column);
-        r.label = label;
-        r.control = control;
-        r.objectName = QLatin1String(name);
-        return r;
-    };
-    FieldRow document = row("RODZDOK", QStringLiteral("Dokument  "), C::Values, "cbRodzDok");
-    document.values = {{QStringLiteral("Faktura"), QStringLiteral("F")},
-                       {QStringLiteral("Paragon"), QStringLiteral("P")}};
-    m_invoiceFields =
-        buildFieldForm(m_tsDoFaktury, qr,
-                       {row("NAZWAOD", QStringLiteral("Nazwa odbiorcy  "), C::Text, "ebNazwaOd"),
-                        row("MIASTOOD", QStringLiteral("Miasto  "), C::Text, "ebMiastoOd"),
-                        row("KODPOCZTOD", QStringLiteral("Kod pocztowy  "), C::Text, "ebKodPocztOd"),
-                        row("ULICAOD", QStringLiteral("Ulica  "), C::Text, "ebUlicaOd"),
-                        row("FAODEBRAL", QStringLiteral("Fa. odebrał  "), C::Text, "ebFaOdebral"), document});
+    m_invoiceFields.build(invoiceFields(), qr, {formOn(m_tsDoFaktury)}, {});
     pages()->addTab(m_tsDoFaktury, QStringLiteral("Do faktury"));
     if (m_kind == Kind::Employees)
         hidePage(m_tsDoFaktury);
@@ -213,27 +234,17 @@ void TfrmKarKont::buildContactPage()
     contactGrid->setObjectName(QStringLiteral("grKontakt"));
     contactGrid->setDataset(m_qrKontakt);
     layout->addWidget(contactGrid, 1);
-    FieldRow kind;
-    kind.column = QStringLiteral("RODZAJ");
-    kind.label = QStringLiteral("Rodzaj  ");
-    kind.control = FieldRow::Control::Values;
-    kind.objectName = QStringLiteral("cbRodzajKontaktu");
+    using K = FormField::Kind;
+    FormField kind{"RODZAJ", "Rodzaj  ", K::Values, "cbRodzajKontaktu"};
     for (const auto& [name, value] : db::employees::contactKinds())
         kind.values.append({name, value});
-    const auto text = [](const char* column, const QString& label, const char* name) {
-        FieldRow r;
-        r.column = QLatin1String(column);
-        r.label = label;
-        r.objectName = QLatin1String(name);
-        return r;
-    };
-    FieldRow comment = text("KOMENTARZ", QStringLiteral("Komentarz  "), "ebKontaktKomentarz");
-    comment.control = FieldRow::Control::Memo;
     auto* form = new QWidget(m_tsKontakt);
-    m_contactFields = buildFieldForm(form, m_qrKontakt,
-                                     {kind, text("KONTAKT", QStringLiteral("Kontakt  "), "ebKontakt"),
-                                      text("IMIE", QStringLiteral("Imię  "), "ebImie"),
-                                      text("NAZWISKO", QStringLiteral("Nazwisko  "), "ebNazwisko"), comment});
+    m_contactFields.build({kind,
+                           {"KONTAKT", "Kontakt  ", K::Text, "ebKontakt"},
+                           {"IMIE", "Imię  ", K::Text, "ebImie"},
+                           {"NAZWISKO", "Nazwisko  ", K::Text, "ebNazwisko"},
+                           {"KOMENTARZ", "Komentarz  ", K::Memo, "ebKontaktKomentarz"}},
+                          m_qrKontakt, {formOn(form)}, {});
     layout->addWidget(form);
     pages()->addTab(m_tsKontakt, QStringLiteral("Kontakt"));
 }
@@ -254,12 +265,12 @@ void TfrmKarKont::firstShown()
     TfrmSl::firstShown();
     if (!qrKar->isOpen())
         return;
-    m_fields.checkColumns(qrKar);
-    m_invoiceFields.checkColumns(qrKar);
+    m_fields.checkColumns();
+    m_invoiceFields.checkColumns();
     try {
         m_qrHist->open();
         m_qrKontakt->open();
-        m_contactFields.checkColumns(m_qrKontakt);
+        m_contactFields.checkColumns();
     } catch (const db::DbError& e) {
         messages().error(dbText(e));
     }

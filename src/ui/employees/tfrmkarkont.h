@@ -2,7 +2,7 @@
 
 #include "db/employees/employees.h"
 #include "ui/base/tfrmsl.h"
-#include "ui/data/fieldform.h"
+#include "ui/data/formfields.h"
 #include "ui/tools/reportoutput.h"
 
 #include <QDate>
@@ -20,14 +20,14 @@ class UpdateBar;
 // "Kartoteka Kontrahentów": the register of employees and contractors (KONT) of the current company
 // on a transaction of its own. Pages "&Przeglądanie", "&Dane", "Komentarz", "Historia" (KONT_HIST),
 // "Kontakt" (KONT_K) and "Do faktury"; rights 1, 2 and 3 for insert, edit and delete. The invoice
-// screens open it as a picker (slownik). Its fields are declared once, in fieldRows().
+// screens open it as a picker (slownik). Its fields are declared once, in tables built by FormFields.
 class TfrmKarKont : public TfrmSl
 {
     Q_OBJECT
 public:
     explicit TfrmKarKont(db::Session& session, QWidget* parent = nullptr);
 
-    const FieldForm& fields() const { return m_fields; }
+    const FormFields& fields() const { return m_fields; }
     db::Dataset* historyDataset() const { return m_qrHist; }
     db::Dataset* contactDataset() const { return m_qrKontakt; }
     const db::employees::LookupLists& lookupLists() const { return m_lists; }
@@ -54,7 +54,8 @@ protected:
     QLabel* m_imgZdjecie = nullptr;          // the photo
 
 private:
-    QList<FieldRow> fieldRows();
+    QList<FormField> dataFields();
+    db::Dataset* lookupList(const QString& name) const;
     void build();
     void buildContactPage();
     void pageChanging(int index);
@@ -65,9 +66,9 @@ private:
     db::employees::LookupLists m_lists;
     db::Dataset* m_qrHist = nullptr;
     db::Dataset* m_qrKontakt = nullptr;
-    FieldForm m_fields;
-    FieldForm m_invoiceFields;
-    FieldForm m_contactFields;
+    FormFields m_fields;
+    FormFields m_invoiceFields;
+    FormFields m_contactFields;
     QWidget* m_tsKontakt = nullptr;
     QWidget* m_tsHist = nullptr;
     QWidget* m_tsDoFaktury = nullptr;
