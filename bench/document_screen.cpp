@@ -574,7 +574,8 @@ int main(int argc, char** argv)
         }
     }
     {
-        // Tools spread over the warehouse (about 400 records) whose first picker row holds 1 or more.
+        // Tools spread over the warehouse (about 400 records) whose first picker row (lots in key
+        // order, as the picker lists them) holds 1 or more.
         const int step =
             std::max(1, scalar(trMain, QStringLiteral("SELECT COUNT(*) FROM NARZ WHERE MAG_PK = :M"),
                                {{QStringLiteral("M"), b.mag}})
@@ -593,9 +594,10 @@ int main(int argc, char** argv)
         for (const auto& [barcode, narz] : candidates) {
             const QVariant first = scalar(
                 trMain,
-                QStringLiteral("SELECT FIRST 1 STAN FROM PARTIE_MAGAZYNU(:M, 'T', 'N', "
-                               "(SELECT NAZWA FROM NARZ WHERE NARZ_PK = :N)) WHERE BARCODE = :B"),
-                {{QStringLiteral("M"), b.mag}, {QStringLiteral("N"), narz}, {QStringLiteral("B"), barcode}});
+                QStringLiteral("SELECT FIRST 1 STAN FROM (SELECT WYDP_PK_ZAKUP, SUM(ILOSC) AS STAN FROM "
+                               "NARZ_PARTIE_STAN WHERE NARZ_PK = :N GROUP BY WYDP_PK_ZAKUP) WHERE STAN > 0 "
+                               "ORDER BY WYDP_PK_ZAKUP"),
+                {{QStringLiteral("N"), narz}});
             if (first.isValid() && first.value<Decimal>() >= Decimal::fromInt(1))
                 b.stocked.append({barcode, narz});
         }
