@@ -5,6 +5,7 @@
 //   stelmar-screenshots DATABASE OUTPUT_DIRECTORY
 
 #include "core/app/installation.h"
+#include "core/decimal.h"
 #include "db/app/login.h"
 #include "db/app/operators.h"
 #include "db/app/session.h"
@@ -28,6 +29,9 @@
 #include "ui/base/tdictionary.h"
 #include "ui/catalogue/dictionaries.h"
 #include "ui/data/databars.h"
+#include "ui/data/dbcontrols.h"
+#include "ui/documents/tfrmexchangecard.h"
+#include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
@@ -45,10 +49,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 using namespace stelmar;
 
@@ -151,6 +157,113 @@ bool saveArchiveScreens(db::Session& session, const QString& database, QWidget* 
     return ok;
 }
 
+// A picker answered at once: `answer` gets its first list when it is shown (type a code and Enter,
+// or pick the current row).
+void answerPicker(ui::TDictionary* dictionary, std::function<void(ui::TfrmMoja*, ui::DictionaryList*)> answer)
+{
+    dictionary->aboutToShow = [answer](ui::TfrmMoja* dialog) {
+        QTimer::singleShot(0, dialog, [dialog, answer] {
+            ui::DictionaryList* list = nullptr;
+            if (auto* one = qobject_cast<ui::TfrmDictonary*>(dialog))
+                list = one->list();
+            else if (auto* two = qobject_cast<ui::TfrmDictonaryExt*>(dialog))
+                list = two->list(1);
+            if (list)
+                answer(dialog, list);
+            if (dialog->isVisible())
+                dialog->cancel();
+        });
+    };
+}
+
+// The document screen on a new issue: the header with the employee chosen, then the lines page with
+// three tools scanned into the picker; and the worn-tool exchange card with a person and a lot
+// chosen. Both are cancelled: nothing is saved.
+bool saveDocumentScreens(db::Session& session, db::Transaction& tr, QWidget* parent, const QString& out)
+{
+    bool ok = true;
+    QStringList codes;
+    {
+        // The first picker row of a tool is the one a scanned code finds: three with 1 or more in stock.
+        db::Statement st(tr, QStringLiteral("SELECT BARCODE, STAN FROM PARTIE_MAGAZYNU(:M, 'T', 'N', NULL)"));
+        st.bind(QStringLiteral("M"), session.warehouseKey);
+        st.execute();
+        QSet<QString> seen;
+        int row = 0;
+        while (codes.size() < 3 && st.next()) {
+            const QString code = st.value(0).toString();
+            if (seen.contains(code))
+                continue;
+            seen.insert(code);
+            if (++row % 25 == 0 && st.value(1).value<Decimal>() >= Decimal::fromInt(1))
+                codes << code;
+        }
+    }
+    tr.rollback();
+    QString person;
+    {
+        db::Statement st(
+            tr, QStringLiteral("SELECT FIRST 1 NAZWA FROM KONT WHERE AKTYWNY = 'T' AND NAZWA NOT "
+                               "STARTING WITH 'LIKWIDACJA' AND ID STARTING WITH 'P' ORDER BY NAZWA"));
+        st.execute();
+        if (st.next())
+            person = st.value(0).toString();
+    }
+    tr.rollback();
+
+    auto* wyd =
+        new ui::TfrmWyd(session, QStringLiteral("WYDANIE"), DocumentAccess{true, true, false, {}}, parent);
+    wyd->show();
+    wyd->partyEdit()->setFocus();
+    typeInto(wyd->partyEdit(), person.left(8));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(wyd->partyEdit(), &enter);
+    ok &= save(wyd, out, QStringLiteral("dokument-wydanie.png"));
+    for (const QString& code : codes) {
+        answerPicker(wyd->toolPicker(), [code](ui::TfrmMoja*, ui::DictionaryList* list) {
+            typeInto(list->filterEdit(), code);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(list->filterEdit(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(list->filterEdit(), &release);
+        });
+        if (!wyd->addLine())
+            continue;
+        QWidget* quantity = wyd->focusWidget();
+        typeInto(quantity, QStringLiteral("1"));
+        QKeyEvent qty(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(quantity, &qty);
+    }
+    wyd->toolPicker()->aboutToShow = nullptr;
+    ok &= wyd->datasets().qrWydP->rowCount() == int(codes.size());
+    ok &= save(wyd, out, QStringLiteral("dokument-wydanie-pozycje.png"));
+    wyd->cancel();
+    delete wyd;
+
+    auto* card = new ui::TfrmExchangeCard(session, parent);
+    card->show();
+    answerPicker(card->dictKont(), [person](ui::TfrmMoja* dialog, ui::DictionaryList* list) {
+        list->dataset()->locate(QStringLiteral("NAZWA"), person);
+        dialog->ok();
+    });
+    card->pickEmployee();
+    answerPicker(card->dictNarz(), [](ui::TfrmMoja* dialog, ui::DictionaryList* list) {
+        list->dataset()->next();
+        list->dataset()->next();
+        dialog->ok();
+    });
+    card->pickTool();
+    card->damageCombo()->setFocus();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(card->damageCombo(), &down);
+    card->cardNumberEdit()->setFocus();
+    typeInto(card->cardNumberEdit(), QStringLiteral("KW/117"));
+    ok &= save(card, out, QStringLiteral("karta-wymiany.png"));
+    card->cancel();
+    delete card;
+    tr.rollback();
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -329,6 +442,7 @@ int main(int argc, char** argv)
         ok &= save(sysAdm, out, QStringLiteral("system-administrator-sql.png"));
         sysAdm->rollbackSql();
         sysAdm->reject();
+        ok &= saveDocumentScreens(run.session, trMain, &window, out);
         ok &= saveArchiveScreens(run.session, QFileInfo(args.at(1)).absoluteFilePath(), &window, out);
         return ok ? 0 : 1;
     } catch (const db::DbError& e) {

@@ -1603,6 +1603,47 @@ bool Dataset::last()
     return moveTo(rowCount() - 1);
 }
 
+bool Dataset::lastPage()
+{
+    if (!d->open || d->state != State::Browse)
+        return false;
+    const QString order = d->keyList ? QString() : d->singleAscendingOrder();
+    if (order.isEmpty() || !canFetchMore() || !d->select.limit.isEmpty())
+        return last();
+    try {
+        QVariantMap extra;
+        const QStringList conds = d->conditions(extra);
+        const auto body = [this](const QStringList& c, const QString& ordering) {
+            return d->select.build(c, ordering, false).mid(d->select.head.size()).trimmed();
+        };
+        // Rows without a value to order by come first and are never read back before a window.
+        QString nulls = QStringLiteral("SELECT FIRST 1 1 ") +
+                        body(conds + QStringList{order + QStringLiteral(" IS NULL")}, {});
+        const qsizetype own =
+            maskSql(nulls).lastIndexOf(QStringLiteral(" ORDER BY "), -1, Qt::CaseInsensitive);
+        if (own > 0)
+            nulls = nulls.left(own);
+        if (!d->execute(nulls, extra)->next()) {
+            // The window starts at the ordering value a page before the end.
+            auto st = d->execute(QStringLiteral("SELECT FIRST 1 SKIP %1 %2 %3")
+                                     .arg(kPage - 1)
+                                     .arg(order, body(conds, order + QStringLiteral(" DESC"))),
+                                 extra);
+            if (st->next()) {
+                d->lowerBound = st->value(0);
+                st.reset();
+                d->bounded = true;
+                d->reopen(true);
+                fetchAll();
+                return moveTo(rowCount() - 1);
+            }
+        }
+    } catch (const DbError& e) {
+        d->setError(e);
+    }
+    return last();
+}
+
 bool Dataset::next()
 {
     if (!d->open || d->state != State::Browse)

@@ -212,6 +212,10 @@ public:
     bool eof() const;
     bool first();
     bool last(); // fetches every row
+    // The last row as well, but a dataset ordered by one ascending expression reads only its last
+    // page (about 200 rows; those before it are read back as the program moves there, as after a
+    // locate); otherwise, or when a row has no value to order by, every row as last().
+    bool lastPage();
     bool next();
     bool prior();
     bool moveTo(int row);

@@ -337,20 +337,29 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
     return r;
 }
 
-std::optional<QDate> latestDocumentDate(Transaction& tr, int magPk, const DocumentKind& kind)
+std::optional<QDate> latestDocumentDate(Transaction& tr, int magPk, const DocumentKind& kind,
+                                        const QDate& today)
 {
     const bool transfer = kind.code == u"MM-";
-    Statement st(tr, transfer
-                         ? QStringLiteral("SELECT MAX(DATA) FROM WYD WHERE MAG_PK = :MAG AND "
-                                          "(RODZAJ = 'MM+' OR RODZAJ = 'MM-')")
-                         : QStringLiteral("SELECT MAX(DATA) FROM WYD WHERE MAG_PK = :MAG AND RODZAJ = :R"));
-    st.bind(QStringLiteral("MAG"), magPk);
-    if (!transfer)
-        st.bind(QStringLiteral("R"), kind.code);
-    st.execute();
-    if (!st.next() || st.isNull(0))
-        return std::nullopt;
-    return st.value(0).toDate();
+    const QString where = transfer
+                              ? QStringLiteral("WHERE MAG_PK = :MAG AND (RODZAJ = 'MM+' OR RODZAJ = 'MM-')")
+                              : QStringLiteral("WHERE MAG_PK = :MAG AND RODZAJ = :R");
+    // The maximum of a kind reads every document of it in the warehouse, all years (0.3 s for 135 000
+    // issues). When the last month holds one, the maximum is among the documents dated from then on,
+    // which the date index finds: the same result, a few milliseconds.
+    for (const bool recent : {true, false}) {
+        Statement st(tr, QStringLiteral("SELECT MAX(DATA) FROM WYD ") + where +
+                             (recent ? QStringLiteral(" AND DATA >= :OD") : QString()));
+        st.bind(QStringLiteral("MAG"), magPk);
+        if (!transfer)
+            st.bind(QStringLiteral("R"), kind.code);
+        if (recent)
+            st.bind(QStringLiteral("OD"), today.addDays(-31));
+        st.execute();
+        if (st.next() && !st.isNull(0))
+            return st.value(0).toDate();
+    }
+    return std::nullopt;
 }
 
 std::optional<Party> findPartyByBadge(Transaction& tr, const QString& code)

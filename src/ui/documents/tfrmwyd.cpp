@@ -755,7 +755,8 @@ void TfrmWyd::openLists()
             fillPriceLists();
         }
         m_ds.qrWyd->open();
-        m_ds.qrWyd->last();
+        // The latest documents, without reading the whole year's list (0.7 s for 45 000 issues).
+        m_ds.qrWyd->lastPage();
     } catch (const db::DbError& e) {
         messages().error(e.message());
     }
@@ -771,7 +772,7 @@ void TfrmWyd::firstShown()
     m_sbWyd->setDataset(m_ds.qrWyd);
     m_nbWyd->setDataset(m_ds.qrWyd);
     updateControls();
-    statusBar()->showMessage(QStringLiteral(" pozycji:  %1").arg(m_ds.qrWyd->rowCount()));
+    statusBar()->showMessage(QStringLiteral(" pozycji:  %1").arg(m_ds.qrWyd->recordCount()));
     if (m_newKey.isValid()) {
         m_pcWyd->setCurrentWidget(m_tsDane);
         (m_edNazwisko->isReadOnly() ? static_cast<QWidget*>(m_buttons.value(QStringLiteral("btnSlKont")))

@@ -765,6 +765,45 @@ private slots:
         QVERIFY(ds->eof());
     }
 
+    // The last page of a long ordered list: only the rows at its end are read, the ones before come
+    // back in order as the program moves there; a row without a value to order by, a list ordered
+    // otherwise or a short one are read whole, as last() does.
+    void lastPageReadsTheEnd()
+    {
+        test::TestDatabase tdb;
+        addManyTools(tdb.transaction(), 3000);
+        auto ds = toolsDataset(tdb.transaction());
+        ds->setOrderingItemNo(1); // NAZWA
+        ds->open();
+        QVERIFY(ds->lastPage());
+        QVERIFY2(!ds->lastError(), qPrintable(ds->lastErrorText()));
+        QCOMPARE(ds->value("NAZWA").toString(), QString("N02999"));
+        QVERIFY(ds->eof());
+        QVERIFY(ds->rowCount() <= 400); // not the 3000 rows
+        QVERIFY(ds->hasRowsBefore());
+        const int held = ds->rowCount();
+        QCOMPARE(ds->value(0, "NAZWA").toString(), QString("N%1").arg(3000 - held, 5, 10, QChar(u'0')));
+        QVERIFY(ds->moveTo(0));
+        QVERIFY(ds->prior());
+        QCOMPARE(ds->value("NAZWA").toString(), QString("N%1").arg(3000 - held - 1, 5, 10, QChar(u'0')));
+        QVERIFY(ds->first());
+        QCOMPARE(ds->value("NAZWA").toString(), QString("N00000"));
+
+        // A card without a name is listed first: the whole list is read.
+        db::Statement(tdb.transaction(), "INSERT INTO NARZ (NAZWA, INDEKS, MAG_PK) VALUES (NULL, 'BEZ', 1)")
+            .execute();
+        ds->refresh();
+        QVERIFY(ds->lastPage());
+        QCOMPARE(ds->rowCount(), 3001);
+        QCOMPARE(ds->value("NAZWA").toString(), QString("N02999"));
+        QVERIFY(ds->value(0, "NAZWA").isNull());
+
+        // Ordered by a descending expression: read whole as well.
+        ds->setOrderingItemNo(-2); // INDEKS DESC
+        QVERIFY(ds->lastPage());
+        QCOMPARE(ds->rowCount(), 3001);
+    }
+
     void fetchOnDemand()
     {
         test::TestDatabase tdb;
