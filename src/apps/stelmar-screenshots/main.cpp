@@ -417,19 +417,6 @@ int main(int argc, char** argv)
         ok &= save(card, out, QStringLiteral("kartoteka-magazynowa-obrot.png"));
         card->reject();
 
-        // The employee register: the list, one person's data and the tools the person holds.
-        {
-            run.session.parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("T"));
-            auto* employees = new ui::TfrmKarKont1(run.session, &window);
-            employees->show();
-            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow.png"));
-            employees->qrKar->last();
-            employees->turnTo(employees->dataPage());
-            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow-dane.png"));
-            employees->pages()->setCurrentWidget(employees->holdingsPage());
-            ok &= save(employees, out, QStringLiteral("kartoteka-pracownikow-stany.png"));
-            employees->reject();
-        }
 
         auto* sysAdm = new ui::TfrmSysAdm(run.session, &window);
         sysAdm->show();
