@@ -417,7 +417,6 @@ int main(int argc, char** argv)
         ok &= save(card, out, QStringLiteral("kartoteka-magazynowa-obrot.png"));
         card->reject();
 
-
         auto* sysAdm = new ui::TfrmSysAdm(run.session, &window);
         sysAdm->show();
         ok &= save(sysAdm, out, QStringLiteral("system-administrator.png"));
