@@ -1,5 +1,6 @@
 #include "testdatabase.h"
 
+#include "db/firebird/statement.h"
 #include "db/schema/schema.h"
 
 #include <QFile>
@@ -54,6 +55,17 @@ db::ConnectionParams TestDatabase::params() const
 db::Attachment TestDatabase::connectAgain() const
 {
     return db::Attachment::connect(params());
+}
+
+std::optional<QVariant> TestDatabase::committedValue(const QString& sql) const
+{
+    db::Attachment other = connectAgain();
+    db::Transaction tr(other);
+    db::Statement st(tr, sql);
+    st.execute();
+    if (!st.next())
+        return std::nullopt;
+    return st.value(0);
 }
 
 void TestDatabase::close()

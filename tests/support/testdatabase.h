@@ -4,7 +4,9 @@
 #include "db/firebird/transaction.h"
 
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
+#include <optional>
 
 namespace stelmar::test {
 
@@ -24,6 +26,9 @@ public:
 
     // A second, independent attachment to the same file (another workstation).
     db::Attachment connectAgain() const;
+    // The first column of the first row of `sql` as another workstation sees it (committed work
+    // only); none when the query gives no row.
+    std::optional<QVariant> committedValue(const QString& sql) const;
     // Closes the transaction and the attachment (e.g. before gbak restores over the file).
     void close();
 

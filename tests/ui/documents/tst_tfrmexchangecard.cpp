@@ -79,15 +79,7 @@ private:
     QList<std::shared_ptr<const print::RenderedReport>> m_printed;
     int m_committedWhenPrinted = -1;
 
-    int committed(const QString& sql)
-    {
-        db::Attachment other = m_db->connectAgain();
-        db::Transaction tr(other);
-        db::Statement st(tr, sql);
-        st.execute();
-        st.next();
-        return st.value(0).toInt();
-    }
+    int committed(const QString& sql) { return m_db->committedValue(sql).value_or(QVariant()).toInt(); }
 
     ui::TfrmExchangeCard* openScreen()
     {

@@ -94,20 +94,14 @@ private:
 
     int committed(const QString& sql)
     {
-        db::Attachment other = m_db->connectAgain();
-        db::Transaction t(other);
-        db::Statement st(t, sql);
-        st.execute();
-        return st.next() ? st.value(0).toInt() : -1;
+        const auto v = m_db->committedValue(sql);
+        return v ? v->toInt() : -1;
     }
 
     QString committedText(const QString& sql)
     {
-        db::Attachment other = m_db->connectAgain();
-        db::Transaction t(other);
-        db::Statement st(t, sql);
-        st.execute();
-        return st.next() ? st.value(0).toString() : QStringLiteral("<none>");
+        const auto v = m_db->committedValue(sql);
+        return v ? v->toString() : QStringLiteral("<none>");
     }
 
     ui::TfrmWyd* open(const char* kind, const DocumentAccess& access = kFull)

@@ -87,15 +87,7 @@ struct ToolsFixture
     }
 
     // Rows of a query, committed work only (another workstation's view).
-    int committedCount(const QString& sql)
-    {
-        db::Attachment other = db->connectAgain();
-        db::Transaction tr(other);
-        db::Statement st(tr, sql);
-        st.execute();
-        st.next();
-        return st.value(0).toInt();
-    }
+    int committedCount(const QString& sql) { return db->committedValue(sql).value_or(QVariant()).toInt(); }
 
     int count(const QString& sql)
     {
