@@ -21,6 +21,9 @@ SET AUTODDL ON;
 CREATE ASCENDING INDEX NARZ_IDX_MAG_NAZWA ON NARZ (MAG_PK, NAZWA, NARZ_PK);
 CREATE DESCENDING INDEX NARZ_IDX_MAG_NAZWA_DESC ON NARZ (MAG_PK, NAZWA, NARZ_PK);
 
+/* The balance of a lot whatever its tool record (the stock of a lot in a warehouse). */
+CREATE INDEX NARZ_PARTIE_STAN_IDX2 ON NARZ_PARTIE_STAN (WYDP_PK_ZAKUP);
+
 /* The assembled tools of a warehouse, in name order, without walking its other cards. */
 CREATE ASCENDING INDEX NARZ_IDX_MAG_SKLADANE ON NARZ (MAG_PK, SKLADANE, NAZWA);
 

@@ -741,7 +741,8 @@ void TestSchema::extensionObjects_data()
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
     // The pickers' and the numbering's indexes, with their direction (1: descending).
     for (const auto& [index, table, descending] :
-         {std::tuple{"NARZ_IDX_MAG_NAZWA", "NARZ", 0}, std::tuple{"NARZ_IDX_MAG_NAZWA_DESC", "NARZ", 1},
+         {std::tuple{"NARZ_PARTIE_STAN_IDX2", "NARZ_PARTIE_STAN", 0},
+          std::tuple{"NARZ_IDX_MAG_NAZWA", "NARZ", 0}, std::tuple{"NARZ_IDX_MAG_NAZWA_DESC", "NARZ", 1},
           std::tuple{"NARZ_IDX_MAG_SKLADANE", "NARZ", 0}, std::tuple{"WYD_IDX_NR_DESC", "WYD", 1},
           std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}})
         QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "
