@@ -14,6 +14,9 @@
     without reading the list.
   - STANY_NARZ is the balance rows of one tool record both use, as PARTIE_MAGAZYNU lists them.
   Every row carries KLUCZ, NARZ_PK * 2^32 + the lot (0 without a lot): one value naming the row.
+
+  Also: the balances indexed by lot (the stock of a lot), descending indexes for the next number
+  of a series and the latest date of a kind, and the recalculation merging the cards as well.
 */
 
 SET AUTODDL ON;
@@ -211,6 +214,150 @@ BEGIN
         KLUCZ = CAST(NARZ_PK AS BIGINT) * 4294967296 + COALESCE(WYDP_PK_ZAKUP, 0);
         SUSPEND;
       END
+END^
+
+/*
+  The full recalculation, as in step 1, with the cards merged too: a third cursor reads the cards
+  in key order beside the grouped lines, so a card is written only when its stock differs, and a
+  card without lines is set to 0 in the same pass. Step 1 looked every card up by key to compare
+  (100 000 look-ups) and then scanned the cards again for those without lines, probing the lines'
+  index for each.
+*/
+CREATE OR ALTER PROCEDURE PRZELICZ_STANY_PARTII
+AS
+  DECLARE VARIABLE V_NARZ_PK INTEGER;
+  DECLARE VARIABLE V_PARTIA INTEGER;
+  DECLARE VARIABLE V_ILOSC NUMERIC(18,3);
+  DECLARE VARIABLE V_JEST_LINIA SMALLINT;
+  DECLARE VARIABLE S_NARZ_PK INTEGER;
+  DECLARE VARIABLE S_PARTIA INTEGER;
+  DECLARE VARIABLE S_ILOSC NUMERIC(18,3);
+  DECLARE VARIABLE S_WIERSZE INTEGER;
+  DECLARE VARIABLE V_JEST_STAN SMALLINT;
+  DECLARE VARIABLE V_BIEZACY INTEGER;
+  DECLARE VARIABLE V_STAN NUMERIC(18,3);
+  DECLARE VARIABLE V_ROZNICA INTEGER;
+  DECLARE VARIABLE K_NARZ_PK INTEGER;
+  DECLARE VARIABLE K_STAN NUMERIC(18,3);
+  DECLARE VARIABLE V_JEST_KARTA SMALLINT;
+  DECLARE C_LINIE CURSOR FOR (
+    SELECT P.NARZ_PK, COALESCE(P.WYDP_PK_ZAKUP, -1) AS PARTIA,
+           SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) AS ILOSC
+      FROM WYDP P
+      GROUP BY P.NARZ_PK, COALESCE(P.WYDP_PK_ZAKUP, -1)
+      PLAN SORT (P NATURAL));
+  DECLARE C_STANY CURSOR FOR (
+    SELECT S.NARZ_PK, COALESCE(S.WYDP_PK_ZAKUP, -1) AS PARTIA, SUM(S.ILOSC) AS ILOSC, COUNT(*) AS WIERSZE
+      FROM NARZ_PARTIE_STAN S
+      GROUP BY S.NARZ_PK, COALESCE(S.WYDP_PK_ZAKUP, -1)
+      PLAN SORT (S NATURAL));
+  DECLARE C_KARTY CURSOR FOR (
+    SELECT N.NARZ_PK, N.STAN_AKT FROM NARZ N
+      PLAN SORT (N NATURAL)
+      ORDER BY N.NARZ_PK);
+BEGIN
+  V_BIEZACY = NULL;
+  V_STAN = 0;
+  OPEN C_LINIE;
+  OPEN C_STANY;
+  OPEN C_KARTY;
+  FETCH C_LINIE INTO :V_NARZ_PK, :V_PARTIA, :V_ILOSC;
+  V_JEST_LINIA = ROW_COUNT;
+  FETCH C_STANY INTO :S_NARZ_PK, :S_PARTIA, :S_ILOSC, :S_WIERSZE;
+  V_JEST_STAN = ROW_COUNT;
+  FETCH C_KARTY INTO :K_NARZ_PK, :K_STAN;
+  V_JEST_KARTA = ROW_COUNT;
+  WHILE (V_JEST_LINIA = 1 OR V_JEST_STAN = 1) DO
+  BEGIN
+    /* -1: a lot with lines only, 1: balances without lines, 0: both */
+    IF (V_JEST_STAN = 0) THEN
+      V_ROZNICA = -1;
+    ELSE IF (V_JEST_LINIA = 0) THEN
+      V_ROZNICA = 1;
+    ELSE IF (V_NARZ_PK < S_NARZ_PK OR (V_NARZ_PK = S_NARZ_PK AND V_PARTIA < S_PARTIA)) THEN
+      V_ROZNICA = -1;
+    ELSE IF (V_NARZ_PK > S_NARZ_PK OR (V_NARZ_PK = S_NARZ_PK AND V_PARTIA > S_PARTIA)) THEN
+      V_ROZNICA = 1;
+    ELSE
+      V_ROZNICA = 0;
+
+    IF (V_ROZNICA >= 0 AND NOT (V_ROZNICA = 0 AND S_WIERSZE = 1 AND S_ILOSC = V_ILOSC)) THEN
+    BEGIN
+      IF (S_PARTIA = -1) THEN
+        DELETE FROM NARZ_PARTIE_STAN WHERE NARZ_PK = :S_NARZ_PK AND WYDP_PK_ZAKUP IS NULL;
+      ELSE
+        DELETE FROM NARZ_PARTIE_STAN WHERE NARZ_PK = :S_NARZ_PK AND WYDP_PK_ZAKUP = :S_PARTIA;
+    END
+    IF (V_ROZNICA <= 0 AND V_ILOSC <> 0
+        AND NOT (V_ROZNICA = 0 AND S_WIERSZE = 1 AND S_ILOSC = V_ILOSC)) THEN
+      INSERT INTO NARZ_PARTIE_STAN (NARZ_PK, WYDP_PK_ZAKUP, ILOSC)
+        VALUES (:V_NARZ_PK, NULLIF(:V_PARTIA, -1), :V_ILOSC);
+
+    IF (V_ROZNICA <= 0) THEN
+    BEGIN
+      /* the card's stock, settled when its last lot has passed */
+      IF (V_BIEZACY IS DISTINCT FROM V_NARZ_PK) THEN
+      BEGIN
+        IF (V_BIEZACY IS NOT NULL) THEN
+        BEGIN
+          /* the cards before it have no lines: 0 */
+          WHILE (V_JEST_KARTA = 1 AND K_NARZ_PK < V_BIEZACY) DO
+          BEGIN
+            IF (K_STAN IS DISTINCT FROM 0) THEN
+              UPDATE NARZ SET STAN_AKT = 0 WHERE NARZ_PK = :K_NARZ_PK;
+            FETCH C_KARTY INTO :K_NARZ_PK, :K_STAN;
+            V_JEST_KARTA = ROW_COUNT;
+          END
+          IF (V_JEST_KARTA = 1 AND K_NARZ_PK = V_BIEZACY) THEN
+          BEGIN
+            IF (K_STAN IS DISTINCT FROM V_STAN) THEN
+              UPDATE NARZ SET STAN_AKT = :V_STAN WHERE NARZ_PK = :V_BIEZACY;
+            FETCH C_KARTY INTO :K_NARZ_PK, :K_STAN;
+            V_JEST_KARTA = ROW_COUNT;
+          END
+        END
+        V_BIEZACY = V_NARZ_PK;
+        V_STAN = 0;
+      END
+      V_STAN = V_STAN + V_ILOSC;
+      FETCH C_LINIE INTO :V_NARZ_PK, :V_PARTIA, :V_ILOSC;
+      V_JEST_LINIA = ROW_COUNT;
+    END
+    IF (V_ROZNICA >= 0) THEN
+    BEGIN
+      FETCH C_STANY INTO :S_NARZ_PK, :S_PARTIA, :S_ILOSC, :S_WIERSZE;
+      V_JEST_STAN = ROW_COUNT;
+    END
+  END
+  /* the last card with lines, then the cards after it (no lines: 0) */
+  IF (V_BIEZACY IS NOT NULL) THEN
+  BEGIN
+    /* the cards before it have no lines: 0 */
+          WHILE (V_JEST_KARTA = 1 AND K_NARZ_PK < V_BIEZACY) DO
+          BEGIN
+            IF (K_STAN IS DISTINCT FROM 0) THEN
+              UPDATE NARZ SET STAN_AKT = 0 WHERE NARZ_PK = :K_NARZ_PK;
+            FETCH C_KARTY INTO :K_NARZ_PK, :K_STAN;
+            V_JEST_KARTA = ROW_COUNT;
+          END
+          IF (V_JEST_KARTA = 1 AND K_NARZ_PK = V_BIEZACY) THEN
+          BEGIN
+            IF (K_STAN IS DISTINCT FROM V_STAN) THEN
+              UPDATE NARZ SET STAN_AKT = :V_STAN WHERE NARZ_PK = :V_BIEZACY;
+            FETCH C_KARTY INTO :K_NARZ_PK, :K_STAN;
+            V_JEST_KARTA = ROW_COUNT;
+          END
+  END
+  WHILE (V_JEST_KARTA = 1) DO
+  BEGIN
+    IF (K_STAN IS DISTINCT FROM 0) THEN
+      UPDATE NARZ SET STAN_AKT = 0 WHERE NARZ_PK = :K_NARZ_PK;
+    FETCH C_KARTY INTO :K_NARZ_PK, :K_STAN;
+    V_JEST_KARTA = ROW_COUNT;
+  END
+  CLOSE C_LINIE;
+  CLOSE C_STANY;
+  CLOSE C_KARTY;
 END^
 
 SET TERM ; ^

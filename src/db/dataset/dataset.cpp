@@ -957,7 +957,7 @@ bool Dataset::Impl::locateEqual(const QString& column, const QVariant& value, bo
     if (keyColumn.isEmpty() || index(keyColumn) < 0 || procedureWindow()) {
         // Without a key the row can only be reached by reading up to it; the database says first
         // whether there is one (a procedure is not asked: it would be run to its end).
-        if (!procedureWindow() && !keyList &&
+        if (!procedureWindow() && !keyList && select.groupBy.isEmpty() && select.limit.isEmpty() &&
             !anyRow((caseSensitive ? QStringLiteral("%1 = :DS_VALUE")
                                    : QStringLiteral("UPPER(%1) = UPPER(CAST(:DS_VALUE AS VARCHAR(8191)))"))
                         .arg(expressionOf(column)),
@@ -2482,7 +2482,9 @@ bool Dataset::locate(const QString& column, const QString& text, LocateMode mode
                 // of every row before it being read here.
                 if (const int r = d->locateByLookup(column, prefix); r >= 0)
                     return r == 1;
-                if (!d->procedureWindow() && c < d->selectColumnCount) {
+                // Not on a grouped or limited select: a condition there would change its rows.
+                if (!d->procedureWindow() && c < d->selectColumnCount && d->select.groupBy.isEmpty() &&
+                    d->select.limit.isEmpty()) {
                     const QString condition = QStringLiteral("UPPER(%1) STARTING WITH :DS_VALUE");
                     if (!d->keyColumn.isEmpty() && d->index(d->keyColumn) >= 0) {
                         QVariantMap extra;

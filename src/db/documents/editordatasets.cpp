@@ -221,6 +221,11 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
                            "FROM NARZ WHERE MAG_PK = :MAG_PK AND COALESCE(SKLADANE, 'N') <> 'T' "
                            "ORDER BY NAZWA"),
             "NARZ_PK");
+        // A scanned code through the barcode index (ordering by the name would walk the name index).
+        r.qrNarz->setLocateSql(QStringLiteral("BARCODE"),
+                               QStringLiteral("SELECT FIRST 1 NARZ_PK FROM NARZ WHERE BARCODE = :DS_VALUE "
+                                              "AND MAG_PK + 0 = :MAG_PK AND COALESCE(SKLADANE, 'N') <> 'T' "
+                                              "ORDER BY NAZWA || '', NARZ_PK"));
     } else {
         // The rows come in the order (name, tool record) from wherever the window is placed; a
         // scanned barcode, an index typed and a row's key are looked up through indexes first, so
