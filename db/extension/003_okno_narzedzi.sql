@@ -1,0 +1,132 @@
+/*
+  Stelmar's own schema extension, version 3: the tool picker's window opens at a tool record
+  without walking the records of the same name before it.
+
+  PARTIE_MAGAZYNU_OD of version 2 bounded its index walk by the name only and skipped the records
+  of that name below OD_NARZ_PK one by one: on a crib where thousands of cards share a name, the
+  keystroke that completed a scanned code took up to 100 ms. The records of the name are now read
+  with the index bounded on all three columns (warehouse, name, record), then the following (or,
+  backwards, the preceding) names.
+*/
+
+SET TERM ^ ;
+
+/* The tool picker of a warehouse in the order (name, tool record): with OD_NAZWY NULL from the
+   start; else from the record OD_NARZ_PK of that name on (OD_NARZ_PK NULL: from the first record
+   of a name at or after OD_NAZWY). WSTECZ 'T': the rows before that place, the nearest first. */
+CREATE OR ALTER PROCEDURE PARTIE_MAGAZYNU_OD (MAG_PK INTEGER, WARTOSCIOWA CHAR(1), ZEROWE CHAR(1),
+                                              OD_NAZWY VARCHAR(200) CHARACTER SET WIN1250 COLLATE PXW_PLK,
+                                              OD_NARZ_PK INTEGER, WSTECZ CHAR(1))
+RETURNS (
+  KLUCZ BIGINT,
+  NARZ_PK INTEGER,
+  WYDP_PK_ZAKUP INTEGER,
+  STAN NUMERIC(18,3),
+  CENA NUMERIC(18,4),
+  NAZWA VARCHAR(50),
+  INDEKS VARCHAR(20),
+  BARCODE VARCHAR(20),
+  OPIS VARCHAR(100),
+  JM VARCHAR(10),
+  UNIKATOWE CHAR(1),
+  SKLADANE CHAR(1))
+AS
+  DECLARE VARIABLE V_CENA_NARZ NUMERIC(18,4);
+BEGIN
+  IF (OD_NAZWY IS NULL) THEN
+    FOR SELECT N.NARZ_PK, N.NAZWA, N.INDEKS, N.BARCODE, N.OPIS, N.JM, N.UNIKATOWE, N.SKLADANE, N.CENA
+        FROM NARZ N
+        WHERE N.MAG_PK = :MAG_PK
+        PLAN (N ORDER NARZ_IDX_MAG_NAZWA)
+        ORDER BY N.MAG_PK, N.NAZWA, N.NARZ_PK
+        INTO :NARZ_PK, :NAZWA, :INDEKS, :BARCODE, :OPIS, :JM, :UNIKATOWE, :SKLADANE, :V_CENA_NARZ
+    DO
+      FOR SELECT S.WYDP_PK_ZAKUP, S.STAN, S.CENA FROM STANY_NARZ(:NARZ_PK, :WARTOSCIOWA, :ZEROWE, :V_CENA_NARZ) S
+          INTO :WYDP_PK_ZAKUP, :STAN, :CENA
+      DO
+      BEGIN
+        KLUCZ = CAST(NARZ_PK AS BIGINT) * 4294967296 + COALESCE(WYDP_PK_ZAKUP, 0);
+        SUSPEND;
+      END
+  ELSE IF (WSTECZ = 'T') THEN
+  BEGIN
+    /* the records of the name before OD_NARZ_PK (the index bounds all three columns), then the names before */
+    IF (OD_NARZ_PK IS NOT NULL) THEN
+      FOR SELECT N.NARZ_PK, N.NAZWA, N.INDEKS, N.BARCODE, N.OPIS, N.JM, N.UNIKATOWE, N.SKLADANE, N.CENA
+          FROM NARZ N
+          WHERE N.MAG_PK = :MAG_PK AND N.NAZWA = :OD_NAZWY AND N.NARZ_PK < :OD_NARZ_PK
+          PLAN (N ORDER NARZ_IDX_MAG_NAZWA_DESC)
+          ORDER BY N.MAG_PK DESC, N.NAZWA DESC, N.NARZ_PK DESC
+          INTO :NARZ_PK, :NAZWA, :INDEKS, :BARCODE, :OPIS, :JM, :UNIKATOWE, :SKLADANE, :V_CENA_NARZ
+      DO
+        FOR SELECT S.WYDP_PK_ZAKUP, S.STAN, S.CENA FROM STANY_NARZ(:NARZ_PK, :WARTOSCIOWA, :ZEROWE, :V_CENA_NARZ) S
+            INTO :WYDP_PK_ZAKUP, :STAN, :CENA
+        DO
+        BEGIN
+          KLUCZ = CAST(NARZ_PK AS BIGINT) * 4294967296 + COALESCE(WYDP_PK_ZAKUP, 0);
+          SUSPEND;
+        END
+    FOR SELECT N.NARZ_PK, N.NAZWA, N.INDEKS, N.BARCODE, N.OPIS, N.JM, N.UNIKATOWE, N.SKLADANE, N.CENA
+        FROM NARZ N
+        WHERE N.MAG_PK = :MAG_PK AND N.NAZWA < :OD_NAZWY
+        PLAN (N ORDER NARZ_IDX_MAG_NAZWA_DESC)
+        ORDER BY N.MAG_PK DESC, N.NAZWA DESC, N.NARZ_PK DESC
+        INTO :NARZ_PK, :NAZWA, :INDEKS, :BARCODE, :OPIS, :JM, :UNIKATOWE, :SKLADANE, :V_CENA_NARZ
+    DO
+      FOR SELECT S.WYDP_PK_ZAKUP, S.STAN, S.CENA FROM STANY_NARZ(:NARZ_PK, :WARTOSCIOWA, :ZEROWE, :V_CENA_NARZ) S
+          INTO :WYDP_PK_ZAKUP, :STAN, :CENA
+      DO
+      BEGIN
+        KLUCZ = CAST(NARZ_PK AS BIGINT) * 4294967296 + COALESCE(WYDP_PK_ZAKUP, 0);
+        SUSPEND;
+      END
+  END
+  ELSE IF (OD_NARZ_PK IS NOT NULL) THEN
+  BEGIN
+    FOR SELECT N.NARZ_PK, N.NAZWA, N.INDEKS, N.BARCODE, N.OPIS, N.JM, N.UNIKATOWE, N.SKLADANE, N.CENA
+        FROM NARZ N
+        WHERE N.MAG_PK = :MAG_PK AND N.NAZWA = :OD_NAZWY AND N.NARZ_PK >= :OD_NARZ_PK
+        PLAN (N ORDER NARZ_IDX_MAG_NAZWA)
+        ORDER BY N.MAG_PK, N.NAZWA, N.NARZ_PK
+        INTO :NARZ_PK, :NAZWA, :INDEKS, :BARCODE, :OPIS, :JM, :UNIKATOWE, :SKLADANE, :V_CENA_NARZ
+    DO
+      FOR SELECT S.WYDP_PK_ZAKUP, S.STAN, S.CENA FROM STANY_NARZ(:NARZ_PK, :WARTOSCIOWA, :ZEROWE, :V_CENA_NARZ) S
+          INTO :WYDP_PK_ZAKUP, :STAN, :CENA
+      DO
+      BEGIN
+        KLUCZ = CAST(NARZ_PK AS BIGINT) * 4294967296 + COALESCE(WYDP_PK_ZAKUP, 0);
+        SUSPEND;
+      END
+    FOR SELECT N.NARZ_PK, N.NAZWA, N.INDEKS, N.BARCODE, N.OPIS, N.JM, N.UNIKATOWE, N.SKLADANE, N.CENA
+        FROM NARZ N
+        WHERE N.MAG_PK = :MAG_PK AND N.NAZWA > :OD_NAZWY
+        PLAN (N ORDER NARZ_IDX_MAG_NAZWA)
+        ORDER BY N.MAG_PK, N.NAZWA, N.NARZ_PK
+        INTO :NARZ_PK, :NAZWA, :INDEKS, :BARCODE, :OPIS, :JM, :UNIKATOWE, :SKLADANE, :V_CENA_NARZ
+    DO
+      FOR SELECT S.WYDP_PK_ZAKUP, S.STAN, S.CENA FROM STANY_NARZ(:NARZ_PK, :WARTOSCIOWA, :ZEROWE, :V_CENA_NARZ) S
+          INTO :WYDP_PK_ZAKUP, :STAN, :CENA
+      DO
+      BEGIN
+        KLUCZ = CAST(NARZ_PK AS BIGINT) * 4294967296 + COALESCE(WYDP_PK_ZAKUP, 0);
+        SUSPEND;
+      END
+  END
+  ELSE
+    FOR SELECT N.NARZ_PK, N.NAZWA, N.INDEKS, N.BARCODE, N.OPIS, N.JM, N.UNIKATOWE, N.SKLADANE, N.CENA
+        FROM NARZ N
+        WHERE N.MAG_PK = :MAG_PK AND N.NAZWA >= :OD_NAZWY
+        PLAN (N ORDER NARZ_IDX_MAG_NAZWA)
+        ORDER BY N.MAG_PK, N.NAZWA, N.NARZ_PK
+        INTO :NARZ_PK, :NAZWA, :INDEKS, :BARCODE, :OPIS, :JM, :UNIKATOWE, :SKLADANE, :V_CENA_NARZ
+    DO
+      FOR SELECT S.WYDP_PK_ZAKUP, S.STAN, S.CENA FROM STANY_NARZ(:NARZ_PK, :WARTOSCIOWA, :ZEROWE, :V_CENA_NARZ) S
+          INTO :WYDP_PK_ZAKUP, :STAN, :CENA
+      DO
+      BEGIN
+        KLUCZ = CAST(NARZ_PK AS BIGINT) * 4294967296 + COALESCE(WYDP_PK_ZAKUP, 0);
+        SUSPEND;
+      END
+END^
+
+SET TERM ; ^
