@@ -1764,7 +1764,8 @@ private slots:
     // widgets and what it must leave in the database. Steps: "party" (the employee's name and
     // Enter), "F2:D" / "F2:M" / "F2:-" (F2 with the scanner reading the drill, the mill, or the
     // picker closed), "dodaj:-" (the "Dodaj" button, picker closed), "type:X" (X typed over the
-    // focused field), "enter", "post" (the update bar's post), "page:N", "older" (another saved
+    // focused field), "enter", "post" (the update bar's post), "page:N", "shot" (a screenshot with
+    // STELMAR_SCREENSHOT_DIR set), "older" (another saved
     // document made current), "ok" (the OK button), "F10", "esc", "yes" / "no" (the next
     // question's answer).
     void keyPaths_data()
@@ -1782,14 +1783,14 @@ private slots:
                                                                << "" << 1 << 4 << 0 << "";
         QTest::newRow("typed quantity taken by OK") << "party F2:D type:5 ok"
                                                     << "" << 1 << 5 << 0 << "";
-        QTest::newRow("9 of 2 through the bar's post") << "party F2:M type:9 post ok"
+        QTest::newRow("9 of 2 through the bar's post") << "party F2:M type:9 post shot ok"
                                                        << "" << 1 << 0 << 1 << low;
         QTest::newRow("9 of 2 through Dodaj") << "party F2:M type:9 dodaj:- ok"
                                               << "" << 1 << 0 << 1 << low;
         QTest::newRow("-3 through Dodaj, thrown away") << "party F2:D type:-3 dodaj:- yes esc"
                                                        << "" << 0 << 0 << 0 << "Ilość nie może być ujemna!";
         QTest::newRow("0 is not dropped silently")
-            << "party F2:D type:0 enter type:2 enter ok"
+            << "party F2:D type:0 enter shot type:2 enter ok"
             << "" << 1 << 2 << 0 << QString::fromUtf8(documents::kZeroQuantity);
         QTest::newRow("F10 on the header page is confirmed") << "party F2:D enter page:1 F10"
                                                              << "none" << 0 << 0 << 0 << "";
@@ -1856,12 +1857,18 @@ private slots:
                 key(Qt::Key_F10);
             } else if (step == u"esc") {
                 key(Qt::Key_Escape);
+            } else if (step == u"shot") {
+                screenshot(screen, QStringLiteral("keypaths-%1-midway.png")
+                                       .arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
             } else if (step == u"yes" || step == u"no") {
                 m_messages.answer(step == u"yes" ? Answer::Yes : Answer::No);
             } else {
                 QFAIL(qPrintable("unknown step " + step));
             }
         }
+        if (screen && screen->isVisible())
+            screenshot(screen, QStringLiteral("keypaths-%1.png")
+                                   .arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
         const QStringList shown = m_messages.texts();
         QCOMPARE(m_messages.unexpected(), 0);
         if (screen && screen->isVisible())
