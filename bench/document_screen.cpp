@@ -244,17 +244,20 @@ struct Bench
     }
 
     // A line of 1 of the tool `barcode`, as a scanner and the keyboard make it.
+    // `firstKey` takes the first keystroke after "Dodaj", `keys` the others.
     bool scanLine(ui::TfrmWyd* screen, const QString& barcode, Figures* ready = nullptr,
-                  Figures* keys = nullptr, Figures* enter = nullptr)
+                  Figures* keys = nullptr, Figures* enter = nullptr, Figures* firstKey = nullptr)
     {
         QElapsedTimer started;
         QElapsedTimer enterTimer;
         whenPickerReady(screen->toolPicker(), started, ready,
                         [&](ui::TfrmMoja* dialog, ui::DictionaryList* list) {
+                            bool first = true;
                             for (const QChar ch : barcode) {
                                 const double t = keystroke(dialog, list->filterEdit(), ch);
-                                if (keys)
-                                    keys->add(t);
+                                if (Figures* f = first && firstKey ? firstKey : keys)
+                                    f->add(t);
+                                first = false;
                             }
                             enterTimer.start();
                             QTest::keyClick(list->filterEdit(), Qt::Key_Return);
@@ -318,7 +321,8 @@ struct Bench
 
     void dodaj()
     {
-        Figures ready, scanKeys, scanEnter, lastKeys, nameKeys, floorOpen, floorCode, floorName;
+        Figures ready, readyAfterList, firstKeys, scanKeys, scanEnter, lastFirst, lastKeys, nameKeys,
+            floorOpen, floorCode, floorName, floorList;
         for (int r = 0; r < rounds; ++r) {
             QPointer<ui::TfrmWyd> screen = openIssue();
             if (!toLines(screen)) {
@@ -328,10 +332,16 @@ struct Bench
             // Three lines a round: two tools spread over the alphabet, then the last tool by name.
             for (int i = 0; i < 2; ++i)
                 if (!scanLine(screen, stocked.at((r * 7 + i * 3) % stocked.size()).first, &ready, &scanKeys,
-                              &scanEnter))
+                              &scanEnter, &firstKeys))
                     out << "no line for " << stocked.at((r * 7 + i * 3) % stocked.size()).first << Qt::endl;
-            if (!scanLine(screen, lastBarcode, &ready, &lastKeys, &scanEnter))
+            if (!scanLine(screen, lastBarcode, &ready, &lastKeys, &scanEnter, &lastFirst))
                 out << "no line for the last tool " << lastBarcode << Qt::endl;
+            // "Dodaj" after the picker's list was read to its end (what a search that reads the
+            // list leaves behind): the list held is thrown away or kept.
+            screen->datasets().qrNarz->fetchAll();
+            if (!scanLine(screen, stocked.at((r * 7 + 11) % stocked.size()).first, &readyAfterList, &scanKeys,
+                          &scanEnter, &firstKeys))
+                out << "no line after the list was read" << Qt::endl;
             // A name typed after a click on the title "Nazwa"; the picker is then cancelled.
             QElapsedTimer started;
             whenPickerReady(
@@ -352,25 +362,35 @@ struct Bench
             floorOpen.add(
                 timeSql(tr,
                         QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, STAN, JM, CENA, NARZ_PK, "
-                                       "SKLADANE, UNIKATOWE, WYDP_PK_ZAKUP FROM "
-                                       "PARTIE_MAGAZYNU(:M, 'T', 'N', NULL)"),
+                                       "SKLADANE, UNIKATOWE, WYDP_PK_ZAKUP, KLUCZ FROM "
+                                       "PARTIE_MAGAZYNU_OD(:M, 'T', 'N', NULL, NULL, 'N')"),
                         p, 200));
-            floorCode.add(
-                timeSql(tr,
-                        QStringLiteral("SELECT N.BARCODE, N.NAZWA, P.STAN, P.CENA, P.WYDP_PK_ZAKUP FROM "
-                                       "NARZ N CROSS JOIN PARTIE_NARZ(N.NARZ_PK, 'N') P WHERE "
-                                       "N.BARCODE = :B AND N.MAG_PK = :M"),
-                        {{QStringLiteral("M"), mag}, {QStringLiteral("B"), lastBarcode}}));
-            floorName.add(timeSql(
-                tr, QStringLiteral("SELECT BARCODE, NAZWA, STAN FROM PARTIE_MAGAZYNU(:M, 'T', 'N', :N)"),
-                {{QStringLiteral("M"), mag}, {QStringLiteral("N"), lastName.left(8)}}, 200));
+            floorCode.add(timeSql(
+                tr,
+                QStringLiteral(
+                    "SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM PARTIE_NARZ_KODU(:M, 'T', 'N', :B, NULL)"),
+                {{QStringLiteral("M"), mag}, {QStringLiteral("B"), lastBarcode}}));
+            floorName.add(timeSql(tr,
+                                  QStringLiteral("SELECT BARCODE, NAZWA, STAN FROM "
+                                                 "PARTIE_MAGAZYNU_OD(:M, 'T', 'N', :N, NULL, 'N')"),
+                                  {{QStringLiteral("M"), mag}, {QStringLiteral("N"), lastName.left(8)}},
+                                  200));
+            if (r == 0)
+                floorList.add(timeSql(
+                    tr, QStringLiteral("SELECT NARZ_PK FROM PARTIE_MAGAZYNU(:M, 'T', 'N', NULL)"), p));
             tr.rollback();
         }
         report(QStringLiteral("\"Dodaj\" to the picker ready for a key"), ready, &floorOpen);
-        report(QStringLiteral("  keystroke of a scanned barcode"), scanKeys, &floorCode);
-        report(QStringLiteral("  keystroke of the last tool's barcode"), lastKeys, &floorCode);
+        report(QStringLiteral("\"Dodaj\" after the list was read whole"), readyAfterList, &floorOpen);
+        report(QStringLiteral("  first keystroke after \"Dodaj\" (scanner)"), firstKeys, &floorCode);
+        report(QStringLiteral("  other keystrokes of a scanned barcode"), scanKeys, &floorCode);
+        report(QStringLiteral("  first keystroke, last tool by name"), lastFirst, &floorCode);
+        report(QStringLiteral("  other keystrokes, last tool by name"), lastKeys, &floorCode);
         report(QStringLiteral("  scanner's Enter to the quantity focused"), scanEnter);
         report(QStringLiteral("  keystroke of a name (title \"Nazwa\")"), nameKeys, &floorName);
+        report(QStringLiteral("  floor: the by-barcode lookup"), floorCode);
+        report(QStringLiteral("  floor: 200 rows from the name"), floorName);
+        report(QStringLiteral("  for comparison: the whole picker list"), floorList);
     }
 
     void ok()

@@ -391,8 +391,9 @@ int main(int argc, char** argv)
             }
             err() << "\r";
             out() << "Magazyny: " << sum.warehouses << ", narzędzia: " << sum.tools
-                  << ", pracownicy: " << sum.employees << ", dokumenty: " << sum.documents
-                  << ", pozycje: " << sum.lines << " (" << timer.elapsed() << " ms)" << Qt::endl;
+                  << ", narzędzia składane: " << sum.assembledTools << ", pracownicy: " << sum.employees
+                  << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines << " (" << timer.elapsed()
+                  << " ms)" << Qt::endl;
         } else {
             err() << QString::fromUtf8(kUsage);
             return 2;

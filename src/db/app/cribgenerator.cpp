@@ -116,6 +116,10 @@ private:
     void makeWarehouses();
     void makePlacesAndEmployees();
     void makeTools();
+    // Assembled tools (SKLADANE 'T') of each warehouse with their components (NARZ_SKL), made
+    // after the traffic from a generator of their own, so that a seed gives the same lines as
+    // before they existed.
+    void makeAssembledTools();
     // Keys come from the generators in blocks, so a run that fails halfway, or a workstation
     // writing at the same time, never meets a key twice.
     struct KeyBlock
@@ -165,6 +169,7 @@ private:
     KeyBlock m_wydpKeys{QStringLiteral("GEN_WYDP_PK")};
     bool m_lotBalances = false;
     qint64 m_lines = 0;
+    int m_assembled = 0;
     qint64 m_documents = 0;
     qint64 m_written = 0;
     qint64 m_total = 0;
@@ -290,6 +295,48 @@ void Generator::makeTools()
             loners.push_back(i);
         }
         tick();
+    }
+}
+
+void Generator::makeAssembledTools()
+{
+    std::mt19937_64 rng(m_size.seed ^ 0x5a5a5a5aull);
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Statement card(
+        m_tr,
+        QStringLiteral(
+            "insert into narz (narz_pk, indeks, nazwa, opis, jm, stan_akt, stan_minim, cena, barcode, "
+            "mag_pk, narzprz_pk, skladane, unikatowe, zlikwidowane) "
+            "values (:pk, :indeks, :nazwa, 'ZESTAW', 'KPL', 0, 0, 0, :barcode, :mag, :pk, 'T', 'N', 'N')"));
+    Statement part(m_tr, QStringLiteral("insert into narz_skl (narz_skl_pk, narz_pk, skladowe_pk, ilosc) "
+                                        "values (:pk, :narz, :skladowe, :ilosc)"));
+    for (size_t mag = 0; mag < m_toolsByMag.size(); ++mag) {
+        const auto& pool = m_toolsByMag[mag];
+        // One assembled tool for every 250 cards of the warehouse.
+        const int count = int(pool.size() / 250);
+        for (int i = 0; i < count; ++i) {
+            const int pk = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_NARZ_PK")));
+            card.bind(QStringLiteral("pk"), pk)
+                .bind(QStringLiteral("indeks"), QStringLiteral("Z-%1").arg(pk, 7, 10, QLatin1Char('0')))
+                .bind(QStringLiteral("nazwa"),
+                      QStringLiteral("ZESTAW %1 %2")
+                          .arg(QString::fromUtf8(kNames[size_t(pick(0, kNames.size() - 1))]))
+                          .arg(i + 1))
+                .bind(QStringLiteral("barcode"), QStringLiteral("3%1").arg(pk, 11, 10, QLatin1Char('0')))
+                .bind(QStringLiteral("mag"), m_magPk[mag]);
+            card.execute();
+            const int parts = pick(2, 4);
+            for (int c = 0; c < parts; ++c) {
+                part.bind(QStringLiteral("pk"),
+                          int(nextGeneratorValue(m_tr, QStringLiteral("GEN_NARZ_SKL_PK"))))
+                    .bind(QStringLiteral("narz"), pk)
+                    .bind(QStringLiteral("skladowe"),
+                          m_tools[size_t(pool[size_t(pick(0, int(pool.size()) - 1))])].pk)
+                    .bind(QStringLiteral("ilosc"), QVariant::fromValue(Decimal::fromInt(pick(1, 2))));
+                part.execute();
+            }
+            ++m_assembled;
+        }
     }
 }
 
@@ -550,6 +597,7 @@ CribSummary Generator::run()
 
     m_insWyd.reset();
     m_insWydp.reset();
+    makeAssembledTools();
     if (m_lotBalances) {
         // The lines went in without their balance changes (STELMAR_PARTIE_HURTEM): the one pass
         // that recomputes the cards writes every lot's balance folded, as the recalculation does.
@@ -568,7 +616,8 @@ CribSummary Generator::run()
     m_tr.commit();
     if (m_progress)
         m_progress(m_total, m_total);
-    return CribSummary{int(m_magPk.size()), int(m_tools.size()), int(m_holders.size()), m_documents, m_lines};
+    return CribSummary{int(m_magPk.size()), int(m_tools.size()), int(m_holders.size()), m_documents, m_lines,
+                       m_assembled};
 }
 
 } // namespace

@@ -12,7 +12,8 @@ namespace stelmar::db {
 // Fills a database with a synthetic but consistent tool crib for demonstrations and benchmarks:
 // three warehouses, tool cards with receipt lots and prices, employees with badge codes, places
 // of use, and documents of every movement kind over three years (receipts, issues and matching
-// returns, consumption, liquidation, rentals, transfers between warehouses). Stock never goes
+// returns, consumption, liquidation, rentals, transfers between warehouses) and assembled tools
+// with their components. Stock never goes
 // below zero and NARZ.STAN_AKT agrees with the lines. The same seed gives the same crib.
 struct CribSize
 {
@@ -48,6 +49,7 @@ struct CribSummary
     int employees = 0;
     qint64 documents = 0;
     qint64 lines = 0;
+    int assembledTools = 0; // beyond `tools`: one per 250 cards of a warehouse, with 2 to 4 components
 };
 
 // The whole crib is written in one transaction and committed at the end: a failure, a stop or a

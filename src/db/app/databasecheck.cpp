@@ -12,11 +12,6 @@ namespace stelmar::db {
 
 namespace {
 
-QString number(const Statement& st, int column)
-{
-    return st.isNull(column) ? QStringLiteral("0") : st.value(column).value<Decimal>().toString(3);
-}
-
 QString keyText(const Statement& st, int column)
 {
     return st.isNull(column) ? QStringLiteral("brak") : st.value(column).toString();
@@ -24,66 +19,110 @@ QString keyText(const Statement& st, int column)
 
 } // namespace
 
-void checkCardStock(Transaction& tr, QStringList& out)
+namespace {
+
+// (tool record, lot) -> the sum of its lines' PRZYCHOD - ROZCHOD; a lot key of -1 stands for "no
+// lot" (keys are positive).
+using LotKey = QPair<int, qint64>;
+using LineSums = QHash<LotKey, Decimal>;
+
+// One pass over the lines: a natural scan grouped by a sort (PLAN SORT (P NATURAL)). Walking an
+// index of WYDP in order instead reads the lines in the index's order, one random page each, which
+// on 2 000 000 lines took 9.8 s against about 2 s for this pass.
+LineSums groupLines(Transaction& tr)
 {
-    Statement st(
-        tr, QStringLiteral(
-                "SELECT N.NARZ_PK, N.STAN_AKT, S.SUMA FROM NARZ N "
-                "LEFT JOIN (SELECT P.NARZ_PK, SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) SUMA "
-                "FROM WYDP P GROUP BY P.NARZ_PK) S ON S.NARZ_PK = N.NARZ_PK "
-                "WHERE COALESCE(N.STAN_AKT, 0) <> COALESCE(S.SUMA, 0) ORDER BY N.NARZ_PK"));
+    LineSums sums;
+    Statement st(tr, QStringLiteral("SELECT P.NARZ_PK, COALESCE(P.WYDP_PK_ZAKUP, -1), "
+                                    "SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) FROM WYDP P "
+                                    "GROUP BY 1, 2 PLAN SORT (P NATURAL)"));
     st.execute();
     while (st.next())
-        out << QStringLiteral("Kartoteka %1: STAN_AKT %2, suma pozycji %3")
-                   .arg(st.value(0).toString(), number(st, 1), number(st, 2));
+        sums.insert(LotKey(st.value(0).toInt(), st.value(1).toLongLong()), st.value(2).value<Decimal>());
+    return sums;
+}
+
+void checkCardStock(Transaction& tr, const LineSums& lines, QStringList& out)
+{
+    QHash<int, Decimal> cards;
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        cards[it.key().first] += it.value();
+    // The cards read naturally and compared here (a card without lines must hold 0).
+    Statement st(tr, QStringLiteral("SELECT N.NARZ_PK, N.STAN_AKT FROM NARZ N"));
+    st.execute();
+    QList<QPair<int, QString>> faults;
+    while (st.next()) {
+        const int narzPk = st.value(0).toInt();
+        const Decimal stored = st.isNull(1) ? Decimal::fromInt(0) : st.value(1).value<Decimal>();
+        const auto sum = cards.constFind(narzPk);
+        if (stored != (sum == cards.constEnd() ? Decimal::fromInt(0) : sum.value()))
+            faults.append(
+                {narzPk,
+                 QStringLiteral("Kartoteka %1: STAN_AKT %2, suma pozycji %3")
+                     .arg(QString::number(narzPk), st.isNull(1) ? QStringLiteral("0") : stored.toString(3),
+                          sum == cards.constEnd() ? QStringLiteral("0") : sum.value().toString(3))});
+    }
+    std::sort(faults.begin(), faults.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& f : faults)
+        out << f.second;
+}
+
+void checkLotBalances(Transaction& tr, const LineSums& lines, QStringList& out)
+{
+    if (schemaExtensionVersion(tr) < 1)
+        return;
+    // (tool record, lot) -> (sum of the lines, balance)
+    QHash<LotKey, QPair<Decimal, Decimal>> sums;
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        sums[it.key()].first = it.value();
+    {
+        Statement st(tr, QStringLiteral("SELECT S.NARZ_PK, COALESCE(S.WYDP_PK_ZAKUP, -1), SUM(S.ILOSC) "
+                                        "FROM NARZ_PARTIE_STAN S GROUP BY 1, 2 PLAN SORT (S NATURAL)"));
+        st.execute();
+        while (st.next())
+            sums[LotKey(st.value(0).toInt(), st.value(1).toLongLong())].second = st.value(2).value<Decimal>();
+    }
+    QList<LotKey> keys = sums.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const LotKey& k : keys) {
+        const auto& [lineSum, balance] = sums.value(k);
+        if (lineSum != balance)
+            out << QStringLiteral("Partia %1 kartoteki %2: stan partii %3, suma pozycji partii %4")
+                       .arg(k.second < 0 ? QStringLiteral("(bez partii)") : QString::number(k.second))
+                       .arg(k.first)
+                       .arg(balance.toString(3), lineSum.toString(3));
+    }
+}
+
+} // namespace
+
+void checkCardStock(Transaction& tr, QStringList& out)
+{
+    checkCardStock(tr, groupLines(tr), out);
 }
 
 void checkLotBalances(Transaction& tr, QStringList& out)
 {
     if (schemaExtensionVersion(tr) < 1)
         return;
-    // (tool record, lot) -> (sum of the lines, balance); a lot key of -1 stands for "no lot"
-    // (keys are positive).
-    using Key = QPair<int, qint64>;
-    QHash<Key, QPair<Decimal, Decimal>> sums;
-    {
-        Statement st(tr, QStringLiteral("SELECT P.NARZ_PK, COALESCE(P.WYDP_PK_ZAKUP, -1), "
-                                        "SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) FROM WYDP P "
-                                        "GROUP BY 1, 2 PLAN SORT (P NATURAL)"));
-        st.execute();
-        while (st.next())
-            sums[Key(st.value(0).toInt(), st.value(1).toLongLong())].first = st.value(2).value<Decimal>();
-    }
-    {
-        Statement st(tr, QStringLiteral("SELECT S.NARZ_PK, COALESCE(S.WYDP_PK_ZAKUP, -1), SUM(S.ILOSC) "
-                                        "FROM NARZ_PARTIE_STAN S GROUP BY 1, 2"));
-        st.execute();
-        while (st.next())
-            sums[Key(st.value(0).toInt(), st.value(1).toLongLong())].second = st.value(2).value<Decimal>();
-    }
-    QList<Key> keys = sums.keys();
-    std::sort(keys.begin(), keys.end());
-    for (const Key& k : keys) {
-        const auto& [lines, balance] = sums.value(k);
-        if (lines != balance)
-            out << QStringLiteral("Partia %1 kartoteki %2: stan partii %3, suma pozycji partii %4")
-                       .arg(k.second < 0 ? QStringLiteral("(bez partii)") : QString::number(k.second))
-                       .arg(k.first)
-                       .arg(balance.toString(3), lines.toString(3));
-    }
+    checkLotBalances(tr, groupLines(tr), out);
 }
 
 void checkLotOwners(Transaction& tr, QStringList& out)
 {
-    Statement st(tr,
-                 QStringLiteral(
-                     "SELECT P.WYDP_PK, P.WYDP_PK_ZAKUP, L.WYDP_PK, P.NARZ_PK, L.NARZ_PK FROM WYDP P "
-                     "LEFT JOIN WYDP L ON L.WYDP_PK = P.WYDP_PK_ZAKUP "
-                     "LEFT JOIN NARZ A ON A.NARZ_PK = P.NARZ_PK "
-                     "LEFT JOIN NARZ B ON B.NARZ_PK = L.NARZ_PK "
-                     "WHERE P.WYDP_PK_ZAKUP IS NOT NULL AND (L.WYDP_PK IS NULL OR "
-                     "COALESCE(A.NARZPRZ_PK, A.NARZ_PK) IS DISTINCT FROM COALESCE(B.NARZPRZ_PK, B.NARZ_PK)) "
-                     "ORDER BY P.WYDP_PK"));
+    // A natural scan of the lines with their lot line by primary key; the cards are looked up only
+    // for a line whose lot line belongs to another card (the same card needs no look-up). Ordered
+    // by the key only after the few rows are found (+ 0): ordering by WYDP_PK made the engine walk
+    // every line through the primary key with two card look-ups each (20.6 s on 2 000 000 lines,
+    // against about 5 s).
+    Statement st(
+        tr, QStringLiteral(
+                "SELECT P.WYDP_PK, P.WYDP_PK_ZAKUP, L.WYDP_PK, P.NARZ_PK, L.NARZ_PK FROM WYDP P "
+                "LEFT JOIN WYDP L ON L.WYDP_PK = P.WYDP_PK_ZAKUP "
+                "WHERE P.WYDP_PK_ZAKUP IS NOT NULL AND (L.WYDP_PK IS NULL OR (L.NARZ_PK <> P.NARZ_PK AND "
+                "(SELECT COALESCE(A.NARZPRZ_PK, A.NARZ_PK) FROM NARZ A WHERE A.NARZ_PK = P.NARZ_PK) "
+                "IS DISTINCT FROM "
+                "(SELECT COALESCE(B.NARZPRZ_PK, B.NARZ_PK) FROM NARZ B WHERE B.NARZ_PK = L.NARZ_PK))) "
+                "ORDER BY P.WYDP_PK + 0"));
     st.execute();
     while (st.next()) {
         if (st.isNull(2))
@@ -195,8 +234,10 @@ void checkNegativeStock(Transaction& tr, QStringList& out)
 QStringList checkDatabase(Transaction& tr)
 {
     QStringList out;
-    checkCardStock(tr, out);
-    checkLotBalances(tr, out);
+    // The lines grouped once for both sums.
+    const LineSums lines = groupLines(tr);
+    checkCardStock(tr, lines, out);
+    checkLotBalances(tr, lines, out);
     checkLotOwners(tr, out);
     checkTransfers(tr, out);
     checkDocumentNumbers(tr, out);

@@ -263,6 +263,16 @@ struct Dataset::Impl
 
     std::optional<DbError> error;
 
+    // A select from a procedure that starts where it is told (setProcedureWindow): the columns of
+    // its order, the parameters that place the window, the one that turns it backwards, and the
+    // place of the window open (when bounded).
+    QStringList windowColumns;
+    QStringList windowParams;
+    QString windowBackParam;
+    QVariantList windowFrom;
+    QHash<QString, QString> locateSqls; // upper-case column -> lookup over an index
+    mutable qint64 rowsRead = 0;
+
     // links
     Dataset* master = nullptr;
     QList<QPair<QString, QString>> masterLinks; // master column, parameter
@@ -435,6 +445,7 @@ struct Dataset::Impl
 
     Row readRow(Statement& st) const
     {
+        ++rowsRead;
         Row r;
         r.reserve(selectColumnCount);
         for (int i = 0; i < selectColumnCount; ++i)
@@ -450,11 +461,25 @@ struct Dataset::Impl
         return st;
     }
 
+    bool procedureWindow() const { return !windowColumns.isEmpty(); }
+
+    // The parameters that place a procedure window: where the window starts (NULL when the
+    // dataset is not bounded) and which way it reads.
+    void addWindowParams(QVariantMap& extra, bool backwards) const
+    {
+        for (qsizetype i = 0; i < windowParams.size(); ++i)
+            extra.insert(windowParams[i].toUpper(), bounded ? windowFrom.value(i) : QVariant());
+        if (!windowBackParam.isEmpty())
+            extra.insert(windowBackParam.toUpper(), backwards ? QStringLiteral("T") : QStringLiteral("N"));
+    }
+
     QVariantMap boundParams() const
     {
         QVariantMap extra;
         conditions(extra);
-        if (bounded)
+        if (procedureWindow())
+            addWindowParams(extra, false);
+        else if (bounded)
             extra.insert(QStringLiteral("DS_LO"), lowerBound);
         return extra;
     }
@@ -650,7 +675,9 @@ struct Dataset::Impl
             startIndex(filterExpression);
         QVariantMap extra;
         QStringList conds = conditions(extra);
-        if (bounded) {
+        if (procedureWindow()) {
+            addWindowParams(extra, false);
+        } else if (bounded) {
             conds << QStringLiteral("%1 >= :DS_LO").arg(singleAscendingOrder());
             extra.insert(QStringLiteral("DS_LO"), lowerBound);
         }
@@ -708,10 +735,15 @@ struct Dataset::Impl
                 if (!backward) {
                     QVariantMap extra;
                     QStringList conds = conditions(extra);
-                    const QString order = singleAscendingOrder();
-                    conds << QStringLiteral("%1 < :DS_LO").arg(order);
-                    extra.insert(QStringLiteral("DS_LO"), lowerBound);
-                    backwardSql = select.build(conds, order + QStringLiteral(" DESC"));
+                    if (procedureWindow()) {
+                        addWindowParams(extra, true);
+                        backwardSql = select.build(conds, orderingSql());
+                    } else {
+                        const QString order = singleAscendingOrder();
+                        conds << QStringLiteral("%1 < :DS_LO").arg(order);
+                        extra.insert(QStringLiteral("DS_LO"), lowerBound);
+                        backwardSql = select.build(conds, order + QStringLiteral(" DESC"));
+                    }
                     backward = execute(backwardSql, extra);
                     for (int i = 0; i < backwardRead; ++i)
                         if (!backward->next()) {
@@ -819,6 +851,10 @@ struct Dataset::Impl
                     int* found) const;
     bool locateKeyImpl(const QVariant& key);
     bool locateEqual(const QString& column, const QVariant& value, bool caseSensitive);
+    int locateByLookup(const QString& column, const QVariant& value);
+    bool openWindowAtKey(const QVariant& key, const QVariantList& from);
+    bool anyRow(const QString& condition, const QVariant& value);
+    bool scanForward(int column, const std::function<bool(const QVariant&)>& match);
     void refreshRow(int row, const QVariant& key);
     void writeRow();
     QString tableOf() const { return tableName.isEmpty() ? select.mainTable : tableName; }
@@ -868,6 +904,8 @@ bool Dataset::Impl::locateKeyImpl(const QVariant& key)
         setCurrent(found);
         return true;
     }
+    if (procedureWindow() && !keyList && locateSqls.contains(keyColumn.toUpper()))
+        return locateByLookup(keyColumn, key) == 1;
     // Where is the row in the ordering? Read its ordering value and open the window there.
     const QString order = keyList ? QString() : singleAscendingOrder();
     if (!order.isEmpty()) {
@@ -913,17 +951,20 @@ bool Dataset::Impl::locateEqual(const QString& column, const QVariant& value, bo
     }
     if (!q->canFetchMore() && !q->hasRowsBefore())
         return false;
-    if (keyColumn.isEmpty() || index(keyColumn) < 0) {
-        while (q->canFetchMore()) {
-            const int from = int(rows.size());
-            q->fetchMore(kPage * 5);
-            for (int i = from; i < int(rows.size()); ++i)
-                if (match(rawValue(i, c))) {
-                    setCurrent(i);
-                    return true;
-                }
-        }
-        return false;
+    if (!keyList && caseSensitive) {
+        if (const int r = locateByLookup(column, value); r >= 0)
+            return r == 1;
+    }
+    if (keyColumn.isEmpty() || index(keyColumn) < 0 || procedureWindow()) {
+        // Without a key the row can only be reached by reading up to it; the database says first
+        // whether there is one (a procedure is not asked: it would be run to its end).
+        if (!procedureWindow() && !keyList && select.groupBy.isEmpty() && select.limit.isEmpty() &&
+            !anyRow((caseSensitive ? QStringLiteral("%1 = :DS_VALUE")
+                                   : QStringLiteral("UPPER(%1) = UPPER(CAST(:DS_VALUE AS VARCHAR(8191)))"))
+                        .arg(expressionOf(column)),
+                    value))
+            return false;
+        return scanForward(c, match);
     }
     // Ask the database for the key of the first such row, then go there.
     QVariantMap extra;
@@ -941,6 +982,99 @@ bool Dataset::Impl::locateEqual(const QString& column, const QVariant& value, bo
     const QVariant key = st->value(0);
     st.reset();
     return locateKeyImpl(key);
+}
+
+// Reads on until a row matches; false at the end.
+bool Dataset::Impl::scanForward(int column, const std::function<bool(const QVariant&)>& match)
+{
+    while (q->canFetchMore()) {
+        const int from = int(rows.size());
+        q->fetchMore(kPage * 5);
+        for (int i = from; i < int(rows.size()); ++i)
+            if (match(rawValue(i, column))) {
+                setCurrent(i);
+                return true;
+            }
+    }
+    return false;
+}
+
+// Whether any row of the query as it stands meets `condition` (over the select's expressions,
+// with :DS_VALUE); asked without the order, so that the engine may take any index.
+bool Dataset::Impl::anyRow(const QString& condition, const QVariant& value)
+{
+    QVariantMap extra;
+    QStringList conds = conditions(extra);
+    conds << condition;
+    extra.insert(QStringLiteral("DS_VALUE"), value);
+    SelectSql unordered = select;
+    unordered.orderBy.clear();
+    const QString body = unordered.build(conds, {}, false).mid(unordered.head.size()).trimmed();
+    auto st = execute(QStringLiteral("SELECT FIRST 1 1 %1").arg(body), extra);
+    return st->next();
+}
+
+// -1: the column has no lookup; 0: the lookup found no row; 1: the row found is current.
+int Dataset::Impl::locateByLookup(const QString& column, const QVariant& value)
+{
+    const auto it = locateSqls.constFind(column.trimmed().toUpper());
+    if (it == locateSqls.constEnd() || keyColumn.isEmpty())
+        return -1;
+    QVariantMap extra;
+    extra.insert(QStringLiteral("DS_VALUE"), value);
+    auto st = execute(it.value(), extra);
+    if (!st->next())
+        return 0;
+    const QVariant key = st->value(0);
+    QVariantList from;
+    for (int i = 1; i < st->columnCount(); ++i)
+        from << st->value(i);
+    st.reset();
+    return openWindowAtKey(key, from) ? 1 : 0;
+}
+
+// Makes the row of `key` current: among the rows held, else in a window opened at `from` (a
+// procedure window), else as locateKey does.
+bool Dataset::Impl::openWindowAtKey(const QVariant& key, const QVariantList& from)
+{
+    const int k = index(keyColumn);
+    if (k < 0 || isNullValue(key))
+        return false;
+    const auto match = [&](const QVariant& v) { return sameValue(v, key); };
+    int found = -1;
+    if (locateHeld(k, match, true, &found)) {
+        setCurrent(found);
+        return true;
+    }
+    if (!procedureWindow() || from.isEmpty()) {
+        if (procedureWindow())
+            return scanForward(k, match);
+        return locateKeyImpl(key);
+    }
+    windowFrom = from;
+    bounded = true;
+    reopen(true);
+    // The window starts at the row's place; the rows of that place (the lots of one tool record)
+    // come first, so the search ends at the first row of another place (the row may have gone).
+    QList<int> placeColumns;
+    for (const QString& c : windowColumns)
+        placeColumns << index(c);
+    const auto samePlace = [&](int row) {
+        for (qsizetype i = 0; i < placeColumns.size() && i < from.size(); ++i)
+            if (placeColumns[i] >= 0 && !sameValue(rawValue(row, placeColumns[i]), from[i]))
+                return false;
+        return true;
+    };
+    for (int i = 0;; ++i) {
+        if (i >= int(rows.size()) && (!q->canFetchMore() || q->fetchMore(kPage) == 0))
+            return false;
+        if (!samePlace(i))
+            return false;
+        if (match(rawValue(i, k))) {
+            setCurrent(i);
+            return true;
+        }
+    }
 }
 
 void Dataset::Impl::refreshRow(int row, const QVariant& key)
@@ -2340,9 +2474,11 @@ bool Dataset::locate(const QString& column, const QString& text, LocateMode mode
         const QString prefix = text.toUpper();
         const auto match = [&](const QVariant& v) { return v.toString().toUpper().startsWith(prefix); };
         const QString order = d->singleAscendingOrder();
-        const bool ordered =
-            !d->keyList && !order.isEmpty() && c < d->selectColumnCount &&
-            order.trimmed().compare(d->expressionOf(column).trimmed(), Qt::CaseInsensitive) == 0;
+        const bool windowed = d->procedureWindow() && !d->keyList &&
+                              column.trimmed().compare(d->windowColumns.first(), Qt::CaseInsensitive) == 0;
+        const bool ordered = windowed || (!d->keyList && !order.isEmpty() && c < d->selectColumnCount &&
+                                          order.trimmed().compare(d->expressionOf(column).trimmed(),
+                                                                  Qt::CaseInsensitive) == 0);
         int found = -1;
         // Among the rows held, the first match is the first of all unless rows before them are unread.
         if (d->locateHeld(c, match, !hasRowsBefore(), &found)) {
@@ -2350,20 +2486,44 @@ bool Dataset::locate(const QString& column, const QString& text, LocateMode mode
             return true;
         }
         if (!ordered) {
-            while (canFetchMore()) {
-                const int from = rowCount();
-                fetchMore(kPage * 5);
-                for (int i = from; i < rowCount(); ++i)
-                    if (match(d->rawValue(i, c))) {
-                        d->setCurrent(i);
-                        return true;
+            if (!canFetchMore() && !hasRowsBefore())
+                return false;
+            if (!d->keyList) {
+                // The database answers where the first such row is (or that there is none) instead
+                // of every row before it being read here.
+                if (const int r = d->locateByLookup(column, prefix); r >= 0)
+                    return r == 1;
+                // Not on a grouped or limited select: a condition there would change its rows.
+                if (!d->procedureWindow() && c < d->selectColumnCount && d->select.groupBy.isEmpty() &&
+                    d->select.limit.isEmpty()) {
+                    const QString condition = QStringLiteral("UPPER(%1) STARTING WITH :DS_VALUE");
+                    if (!d->keyColumn.isEmpty() && d->index(d->keyColumn) >= 0) {
+                        QVariantMap extra;
+                        QStringList conds = d->conditions(extra);
+                        conds << condition.arg(d->expressionOf(column));
+                        extra.insert(QStringLiteral("DS_VALUE"), prefix);
+                        const QString body = d->select.build(conds, d->orderingSql(), false)
+                                                 .mid(d->select.head.size())
+                                                 .trimmed();
+                        auto st = d->execute(
+                            QStringLiteral("SELECT FIRST 1 %1 %2").arg(d->expressionOf(d->keyColumn), body),
+                            extra);
+                        if (!st->next())
+                            return false;
+                        const QVariant key = st->value(0);
+                        st.reset();
+                        return d->locateKeyImpl(key);
                     }
+                    if (!d->anyRow(condition.arg(d->expressionOf(column)), prefix))
+                        return false;
+                }
             }
-            return false;
+            return d->scanForward(c, match);
         }
         // Ordered by this column: open the window at the text; its first row is the match or the
         // nearest one after it.
         d->lowerBound = prefix;
+        d->windowFrom = QVariantList{prefix};
         d->bounded = true;
         d->reopen(true);
         if (d->rows.empty()) {
@@ -2378,6 +2538,24 @@ bool Dataset::locate(const QString& column, const QString& text, LocateMode mode
         d->setError(e);
         return false;
     }
+}
+
+void Dataset::setProcedureWindow(const QStringList& columns, const QStringList& fromParams,
+                                 const QString& backParam)
+{
+    d->windowColumns = columns;
+    d->windowParams = fromParams;
+    d->windowBackParam = backParam;
+}
+
+void Dataset::setLocateSql(const QString& column, const QString& sql)
+{
+    d->locateSqls.insert(column.trimmed().toUpper(), sql);
+}
+
+qint64 Dataset::rowsRead() const
+{
+    return d->rowsRead;
 }
 
 bool Dataset::locateKey(const QVariant& key)

@@ -302,6 +302,25 @@ public:
     // The row whose key equals `key`; fetches as far as needed.
     bool locateKey(const QVariant& key);
 
+    // A select from a selectable procedure that hands its rows out in ascending order of `columns`
+    // (e.g. name, then key) from a place on: `fromParams` (one per column) give the place (NULL:
+    // from the start; the first alone: from the first row at or after it) and `backParam` 'T' makes
+    // it hand out the rows before the place in descending order instead. A locate on the first
+    // column then opens a window at the text, as on a select ordered by an index, instead of reading
+    // every row before it; the rows before the window are read back through `backParam`.
+    void setProcedureWindow(const QStringList& columns, const QStringList& fromParams,
+                            const QString& backParam);
+    // How a locate on `column` finds a row the dataset does not hold without reading the rows
+    // before it: `sql` (the dataset's parameters and :DS_VALUE, the value or prefix searched,
+    // bound) answers over an index with the key of the first row found and, for a procedure
+    // window, its values of the window's columns. No row: nothing is found and nothing is read.
+    // A lookup for the key column serves locateKey(), refresh() and key seeking.
+    void setLocateSql(const QString& column, const QString& sql);
+    // Rows of the select read from the database so far (every cursor, window and key list; not
+    // the list a filter narrows in memory):
+    // what a locate or a refresh cost.
+    qint64 rowsRead() const;
+
     // ---- Links between datasets -----------------------------------------------------------------------
 
     // Master-detail: lines "MASTER_COLUMN=PARAM"; whenever the master's current row changes (or it

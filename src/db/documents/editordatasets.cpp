@@ -219,14 +219,40 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
                            "INDEKS_GMM, NR_DKJ, TERMIN_KONTR, UWAGI, NARZ_PK, SKLADANE, UNIKATOWE, "
                            "CAST(NULL AS INTEGER) AS WYDP_PK_ZAKUP "
                            "FROM NARZ WHERE MAG_PK = :MAG_PK AND COALESCE(SKLADANE, 'N') <> 'T' "
-                           "ORDER BY NAZWA"));
+                           "ORDER BY NAZWA"),
+            "NARZ_PK");
+        // A scanned code through the barcode index (ordering by the name would walk the name index).
+        r.qrNarz->setLocateSql(QStringLiteral("BARCODE"),
+                               QStringLiteral("SELECT FIRST 1 NARZ_PK FROM NARZ WHERE BARCODE = :DS_VALUE "
+                                              "AND MAG_PK + 0 = :MAG_PK AND COALESCE(SKLADANE, 'N') <> 'T' "
+                                              "ORDER BY NAZWA || '', NARZ_PK"));
     } else {
+        // The rows come in the order (name, tool record) from wherever the window is placed; a
+        // scanned barcode, an index typed and a row's key are looked up through indexes first, so
+        // no search reads the list up to the row (see Dataset::setProcedureWindow).
         r.qrNarz =
             make(tr, parent, "qrNarz",
                  QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, STAN, JM, CENA, NARZ_PK, SKLADANE, "
-                                "UNIKATOWE, WYDP_PK_ZAKUP FROM PARTIE_MAGAZYNU(:MAG_PK, :W, :Z, NULL)"));
+                                "UNIKATOWE, WYDP_PK_ZAKUP, KLUCZ FROM PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, "
+                                ":OD_NAZWY, :OD_NARZ_PK, :WSTECZ)"),
+                 "KLUCZ");
         r.qrNarz->setParam(QStringLiteral("W"), QStringLiteral("T"));
         r.qrNarz->setParam(QStringLiteral("Z"), QStringLiteral("N"));
+        r.qrNarz->setProcedureWindow({QStringLiteral("NAZWA"), QStringLiteral("NARZ_PK")},
+                                     {QStringLiteral("OD_NAZWY"), QStringLiteral("OD_NARZ_PK")},
+                                     QStringLiteral("WSTECZ"));
+        r.qrNarz->setLocateSql(QStringLiteral("BARCODE"),
+                               QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
+                                              "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, :DS_VALUE, NULL)"));
+        r.qrNarz->setLocateSql(QStringLiteral("INDEKS"),
+                               QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
+                                              "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, NULL, :DS_VALUE)"));
+        // A row's key names its tool record (KLUCZ / 2^32): the window opens at that record.
+        r.qrNarz->setLocateSql(
+            QStringLiteral("KLUCZ"),
+            QStringLiteral("SELECT CAST(:DS_VALUE AS BIGINT), N.NAZWA, N.NARZ_PK FROM NARZ N "
+                           "WHERE N.NARZ_PK = CAST(:DS_VALUE AS BIGINT) / 4294967296 "
+                           "AND N.MAG_PK = :MAG_PK"));
     }
     r.qrNarz->setParam(QStringLiteral("MAG_PK"), 0);
     r.qrNarz->setReadOnly(true);
@@ -240,12 +266,16 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
                       {"NARZ_PK", "", -1},
                       {"SKLADANE", "", -1},
                       {"UNIKATOWE", "", -1},
-                      {"WYDP_PK_ZAKUP", "", -1}});
+                      {"WYDP_PK_ZAKUP", "", -1},
+                      {"KLUCZ", "", -1}});
 
-    r.qrNarzSkladane = make(tr, parent, "qrNarzSkladane",
-                            QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, NARZ_PK FROM NARZ "
-                                           "WHERE MAG_PK = :MAG_PK AND SKLADANE = 'T' ORDER BY NAZWA"),
-                            "NARZ_PK");
+    // Walks the index (MAG_PK, SKLADANE, NAZWA): the warehouse's few assembled tools, in name order,
+    // without the warehouse's other cards (the name index alone walked all 70 000 of them).
+    r.qrNarzSkladane =
+        make(tr, parent, "qrNarzSkladane",
+             QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, NARZ_PK FROM NARZ "
+                            "WHERE MAG_PK = :MAG_PK AND SKLADANE = 'T' ORDER BY MAG_PK, SKLADANE, NAZWA"),
+             "NARZ_PK");
     r.qrNarzSkladane->setParam(QStringLiteral("MAG_PK"), 0);
     r.qrNarzSkladane->setReadOnly(true);
     titles(r.qrNarzSkladane, {{"BARCODE", "Kod kreskowy", 110},
@@ -337,29 +367,24 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
     return r;
 }
 
-std::optional<QDate> latestDocumentDate(Transaction& tr, int magPk, const DocumentKind& kind,
-                                        const QDate& today)
+std::optional<QDate> latestDocumentDate(Transaction& tr, int magPk, const DocumentKind& kind)
 {
-    const bool transfer = kind.code == u"MM-";
-    const QString where = transfer
-                              ? QStringLiteral("WHERE MAG_PK = :MAG AND (RODZAJ = 'MM+' OR RODZAJ = 'MM-')")
-                              : QStringLiteral("WHERE MAG_PK = :MAG AND RODZAJ = :R");
-    // The maximum of a kind reads every document of it in the warehouse, all years (0.3 s for 135 000
-    // issues). When the last month holds one, the maximum is among the documents dated from then on,
-    // which the date index finds: the same result, a few milliseconds.
-    for (const bool recent : {true, false}) {
-        Statement st(tr, QStringLiteral("SELECT MAX(DATA) FROM WYD ") + where +
-                             (recent ? QStringLiteral(" AND DATA >= :OD") : QString()));
-        st.bind(QStringLiteral("MAG"), magPk);
-        if (!transfer)
-            st.bind(QStringLiteral("R"), kind.code);
-        if (recent)
-            st.bind(QStringLiteral("OD"), today.addDays(-31));
+    // One entry of the descending index (MAG_PK, RODZAJ, DATA) per code: a few milliseconds
+    // whatever the number of documents (MAX over the kind's documents read 0.1 to 0.3 s).
+    const QStringList codes = kind.code == u"MM-" ? QStringList{QStringLiteral("MM+"), QStringLiteral("MM-")}
+                                                  : QStringList{kind.code};
+    std::optional<QDate> latest;
+    for (const QString& code : codes) {
+        Statement st(tr, QStringLiteral("SELECT MAX(DATA) FROM WYD WHERE MAG_PK = :MAG AND RODZAJ = :R"));
+        st.bind(QStringLiteral("MAG"), magPk).bind(QStringLiteral("R"), code);
         st.execute();
-        if (st.next() && !st.isNull(0))
-            return st.value(0).toDate();
+        if (st.next() && !st.isNull(0)) {
+            const QDate date = st.value(0).toDate();
+            if (!latest || date > *latest)
+                latest = date;
+        }
     }
-    return std::nullopt;
+    return latest;
 }
 
 std::optional<Party> findPartyByBadge(Transaction& tr, const QString& code)

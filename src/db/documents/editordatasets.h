@@ -53,9 +53,8 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
                                                     QObject* parent);
 
 // The date of the latest document of the kind in the warehouse (transfers: MM+ or MM-); none when
-// the warehouse has none. `today` only decides how the database looks for it.
-std::optional<QDate> latestDocumentDate(Transaction& tr, int magPk, const DocumentKind& kind,
-                                        const QDate& today = QDate::currentDate());
+// the warehouse has none.
+std::optional<QDate> latestDocumentDate(Transaction& tr, int magPk, const DocumentKind& kind);
 
 // A party of a document (KONT) as the header takes it.
 struct Party

@@ -16,8 +16,8 @@ Decimal decimalValue(const Statement& st, int column)
 
 Decimal toolStock(Transaction& tr, int narzPk)
 {
-    Statement st(tr, QStringLiteral("SELECT SUM(COALESCE(PRZYCHOD, 0) - COALESCE(ROZCHOD, 0)) FROM WYDP "
-                                    "WHERE NARZ_PK = :NARZ_PK"));
+    // The balance table the line triggers keep (a handful of rows per lot), not the lines.
+    Statement st(tr, QStringLiteral("SELECT SUM(ILOSC) FROM NARZ_PARTIE_STAN WHERE NARZ_PK = :NARZ_PK"));
     st.bind(QStringLiteral("NARZ_PK"), narzPk);
     st.execute();
     return st.next() ? decimalValue(st, 0) : Decimal::fromInt(0);
@@ -25,10 +25,10 @@ Decimal toolStock(Transaction& tr, int narzPk)
 
 Decimal lotStock(Transaction& tr, int lotPk, int magPk)
 {
-    Statement st(tr,
-                 QStringLiteral("SELECT SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) FROM WYDP P "
-                                "JOIN WYD W ON W.WYD_PK = P.WYD_PK "
-                                "WHERE P.WYDP_PK_ZAKUP = :LOT AND W.MAG_PK = :MAG_PK"));
+    // A balance belongs to a tool record, and a record to one warehouse.
+    Statement st(tr, QStringLiteral("SELECT SUM(S.ILOSC) FROM NARZ_PARTIE_STAN S "
+                                    "JOIN NARZ N ON N.NARZ_PK = S.NARZ_PK "
+                                    "WHERE S.WYDP_PK_ZAKUP = :LOT AND N.MAG_PK = :MAG_PK"));
     st.bind(QStringLiteral("LOT"), lotPk).bind(QStringLiteral("MAG_PK"), magPk);
     st.execute();
     return st.next() ? decimalValue(st, 0) : Decimal::fromInt(0);
@@ -64,10 +64,20 @@ void recountToolStock(Transaction& tr, const QSet<int>& narzPks)
         return;
     QList<int> sorted(narzPks.begin(), narzPks.end());
     std::sort(sorted.begin(), sorted.end()); // one order for every workstation: no deadlock between two saves
-    Statement st(tr, QStringLiteral("EXECUTE PROCEDURE PRZELICZ_STAN_NARZ(:NARZ_PK)"));
+    // The sum comes from the balance table first; the card is written (and locked) by the update
+    // alone, and only when its stock differs.
+    Statement sum(
+        tr, QStringLiteral("SELECT COALESCE(SUM(ILOSC), 0) FROM NARZ_PARTIE_STAN WHERE NARZ_PK = :NARZ_PK"));
+    Statement update(tr, QStringLiteral("UPDATE NARZ SET STAN_AKT = :STAN WHERE NARZ_PK = :NARZ_PK "
+                                        "AND STAN_AKT IS DISTINCT FROM :STAN"));
     for (const int narzPk : sorted) {
-        st.bind(QStringLiteral("NARZ_PK"), narzPk);
-        st.execute();
+        sum.bind(QStringLiteral("NARZ_PK"), narzPk);
+        sum.execute();
+        const Decimal stock = sum.next() ? decimalValue(sum, 0) : Decimal::fromInt(0);
+        sum.close();
+        update.bind(QStringLiteral("STAN"), QVariant::fromValue(stock))
+            .bind(QStringLiteral("NARZ_PK"), narzPk);
+        update.execute();
     }
 }
 

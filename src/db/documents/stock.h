@@ -14,8 +14,9 @@ class Transaction;
 namespace documents {
 
 // The stock of a tool record and of a purchase lot. The definition is the sum of PRZYCHOD minus
-// ROZCHOD over the lines; every rule that needs a balance reads it through these functions, so a
-// kept balance table can later answer instead of the sums.
+// ROZCHOD over the lines; every rule that needs a balance reads it through these functions, which
+// read the balance table the line triggers keep (NARZ_PARTIE_STAN, the same sums in the saving
+// transaction: committed lines and its own).
 
 // The stock of a tool record: all of its lines, whatever the kind of their documents.
 Decimal toolStock(Transaction& tr, int narzPk);
@@ -28,7 +29,8 @@ Decimal lotStock(Transaction& tr, int lotPk, int magPk);
 // The quantity on lines without a lot is one more entry without a lot.
 QList<stelmar::documents::LotBalance> lotsInStock(Transaction& tr, int narzPk, int magPk);
 
-// NARZ.STAN_AKT := the stock of each tool record given (one indexed sum per record).
+// NARZ.STAN_AKT := the stock of each tool record given (its balance rows; the card is updated only
+// when the stock differs).
 void recountToolStock(Transaction& tr, const QSet<int>& narzPks);
 
 // The tool records on a document's lines.

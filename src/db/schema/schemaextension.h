@@ -8,9 +8,10 @@ class Attachment;
 class Transaction;
 
 // Stelmar's own schema objects beyond the data model (the lot balances, their triggers and
-// procedures). They carry a version of their own in WERSJA_ROZSZERZENIA so that the data model's
-// version (WERSJA, kSchemaVersion) does not move. Step N is the script ":/sql/extension/NNN_*.sql".
-inline constexpr int kSchemaExtensionVersion = 1;
+// procedures, the pickers' lookups and indexes). They carry a version of their own in WERSJA_ROZSZERZENIA so
+// that the data model's version (WERSJA, kSchemaVersion) does not move. Step N is the script
+// ":/sql/extension/NNN_*.sql".
+inline constexpr int kSchemaExtensionVersion = 2;
 
 // The extension's scripts in the order they apply (Qt resource paths).
 QStringList schemaExtensionScripts();

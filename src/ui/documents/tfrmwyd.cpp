@@ -278,6 +278,8 @@ TfrmWyd::TfrmWyd(db::Session& session, const QString& kindName, const DocumentAc
     connect(m_ds.qrWyd, &db::Dataset::currentRowChanged, this, &TfrmWyd::updateControls);
     connect(m_ds.qrWyd, &db::Dataset::rowsReset, this, &TfrmWyd::updateControls);
     connect(m_ds.qrWydP, &db::Dataset::currentRowChanged, this, &TfrmWyd::lineChanged);
+    for (auto signal : {&db::Dataset::posted, &db::Dataset::deleted, &db::Dataset::rowsReset})
+        connect(m_ds.qrWydP, signal, this, &TfrmWyd::markPickerStale);
     connect(m_ds.qrWydP_zwrot, &db::Dataset::currentRowChanged, this, &TfrmWyd::returnRowChanged);
     connect(m_pcWyd, &QTabWidget::currentChanged, this, &TfrmWyd::pageChanged);
     // Buttons hear the mouse moving over them (focus on hovering); a window opening under a
@@ -1409,13 +1411,26 @@ bool TfrmWyd::addLine()
     return true;
 }
 
+void TfrmWyd::markPickerStale()
+{
+    m_pickerStale = true;
+}
+
 bool TfrmWyd::pickTool(bool twoLists, bool* assembled)
 {
     *assembled = false;
     try {
-        for (db::Dataset* ds : {m_ds.qrNarz, twoLists ? m_ds.qrNarzSkladane : nullptr})
-            if (ds)
-                ds->isOpen() ? ds->refresh() : ds->open();
+        // The picker shows its first rows: the list is read again from its start (one page) when
+        // lines changed since it was read (the balances it shows), or after a while (other
+        // workstations), never searched for the row it was on. The assembled tools hold no stock:
+        // read once per screen.
+        if (!m_ds.qrNarz->isOpen() || m_pickerStale || m_pickerRead.hasExpired(kPickerFreshMs)) {
+            m_ds.qrNarz->open();
+            m_pickerStale = false;
+            m_pickerRead.start();
+        }
+        if (twoLists && !m_ds.qrNarzSkladane->isOpen())
+            m_ds.qrNarzSkladane->open();
     } catch (const db::DbError& e) {
         messages().error(e.message());
         return false;

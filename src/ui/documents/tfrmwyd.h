@@ -8,6 +8,7 @@
 #include "ui/data/formfields.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QVariant>
@@ -199,6 +200,8 @@ private:
     // The tool picker of "Dodaj" and "Narzędzie", with the assembled tools as a second list when
     // `twoLists`; *assembled tells a pick from that list.
     bool pickTool(bool twoLists, bool* assembled);
+    // The lines changed: the balances the tool picker shows may have changed too.
+    void markPickerStale();
     // The picked tool row into the line being inserted or edited; the focus to its quantity.
     void takePickedTool();
     bool linesEditable() const;
@@ -261,6 +264,10 @@ private:
                             // confirmation for the save running
     bool m_justPicked = false;
     QVariant m_scannedLine; // the line of a tool picked by its barcode, while its quantity is typed
+    // The tool picker's list: read again at the next "Dodaj" when stale or older than this.
+    static constexpr qint64 kPickerFreshMs = 30000;
+    bool m_pickerStale = true;
+    QElapsedTimer m_pickerRead;
     bool m_changingPage = false;
     bool m_settingDate = false;
     int m_lastPage = 1;

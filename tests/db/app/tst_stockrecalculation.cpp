@@ -72,8 +72,31 @@ private slots:
         Statement(
             tr, "insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod) values (2, 1, 1001, 0, 3.25)")
             .execute();
+        // Cards without lines before and between cards with lines, one with lines and no stock
+        // stored, one already right.
+        Statement(tr, "insert into narz (narz_pk, indeks, nazwa, mag_pk, narzprz_pk, stan_akt) "
+                      "values (1000, 'Z', 'PIŁA', 1, 1000, -2)")
+            .execute();
+        Statement(tr, "insert into narz (narz_pk, indeks, nazwa, mag_pk, narzprz_pk, stan_akt) "
+                      "values (1003, 'C', 'GWINTOWNIK', 1, 1003, null)")
+            .execute();
+        Statement(tr, "insert into narz (narz_pk, indeks, nazwa, mag_pk, narzprz_pk, stan_akt) "
+                      "values (1004, 'D', 'NÓŻ', 1, 1004, 1)")
+            .execute();
+        Statement(tr,
+                  "insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod) values (3, 1, 1003, 2, 0)")
+            .execute();
+        Statement(tr,
+                  "insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod) values (4, 1, 1004, 1, 0)")
+            .execute();
         recalculateStock(tr, QDate(2026, 12, 16));
         tr.commit();
+        Statement others(tr, "select list(narz_pk || '=' || stan_akt, ' ') from (select narz_pk, stan_akt "
+                             "from narz where narz_pk in (1000, 1003, 1004) order by narz_pk)");
+        others.execute();
+        QVERIFY(others.next());
+        QCOMPARE(others.value(0).toString(), QString("1000=0.000 1003=2.000 1004=1.000"));
+        others.close();
         Statement st(tr, "select narz_pk, stan_akt from narz where narz_pk in (1001, 1002) order by narz_pk");
         st.execute();
         QVERIFY(st.next());

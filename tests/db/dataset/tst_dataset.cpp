@@ -765,6 +765,138 @@ private slots:
         QVERIFY(ds->eof());
     }
 
+    // A locate of a row the dataset does not hold asks the database instead of reading the list
+    // page by page: a text nobody has costs one probe and no row; a row found by key opens a
+    // window at it. Counted in rows read, on 3 000 rows of which one page is held.
+    void locateAsksTheDatabase_data()
+    {
+        QTest::addColumn<bool>("keyed");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<QString>("found"); // the name found; empty: none
+        QTest::addColumn<int>("maxRead");   // rows the locate may read
+        for (const bool keyed : {false, true}) {
+            const char* k = keyed ? "key: " : "no key: ";
+            QTest::addRow("%sexact, nobody has it", k) << keyed << "INDEKS"
+                                                       << "X9" << true << "" << 0;
+            QTest::addRow("%sprefix, nobody has it", k) << keyed << "NAZWA"
+                                                        << "Q" << false << "" << 0;
+            QTest::addRow("%sexact, a digit of a longer code", k) << keyed << "INDEKS"
+                                                                  << "X0299" << true << "" << 0;
+        }
+        QTest::newRow("key: exact, far away") << true << "INDEKS"
+                                              << "X02990" << true << "N02990" << 400;
+        QTest::newRow("key: prefix, far away") << true << "NAZWA"
+                                               << "n0295" << false << "N02950" << 400;
+        // Without a key the row can only be reached by reading up to it.
+        QTest::newRow("no key: prefix, far away") << false << "NAZWA"
+                                                  << "N0295" << false << "N02950" << 3000;
+    }
+
+    void locateAsksTheDatabase()
+    {
+        QFETCH(bool, keyed);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(bool, exact);
+        QFETCH(QString, found);
+        QFETCH(int, maxRead);
+        test::TestDatabase tdb;
+        addManyTools(tdb.transaction(), 3000);
+        Dataset ds(tdb.transaction());
+        // Ordered by the key, searched by other columns: no window on the searched column.
+        ds.setSelectSql("SELECT NAZWA, INDEKS, NARZ_PK FROM NARZ ORDER BY NARZ_PK");
+        if (keyed)
+            ds.setKeyColumn("NARZ_PK");
+        ds.open();
+        QCOMPARE(ds.rowCount(), 200);
+        ds.moveTo(5);
+        const QString before = ds.value("NAZWA").toString();
+        const qint64 read = ds.rowsRead();
+        QCOMPARE(ds.locate(column, text, exact ? Dataset::LocateMode::Exact : Dataset::LocateMode::Prefix),
+                 !found.isEmpty());
+        QVERIFY2(!ds.lastError(), qPrintable(ds.lastErrorText()));
+        QVERIFY2(ds.rowsRead() - read <= maxRead, qPrintable(QString::number(ds.rowsRead() - read)));
+        QCOMPARE(ds.value("NAZWA").toString(), found.isEmpty() ? before : found);
+        if (found.isEmpty())
+            QCOMPARE(ds.rowCount(), 200);
+    }
+
+    // A select from a procedure that starts where it is told: a locate on its order opens a window
+    // there, the rows before come back in order, a lookup finds a row by another column and the
+    // key, and whatever the way the rows are those of the whole list.
+    void procedureWindow()
+    {
+        test::TestDatabase tdb;
+        addManyTools(tdb.transaction(), 3000);
+        db::Statement(
+            tdb.transaction(),
+            "CREATE PROCEDURE OKNO (OD VARCHAR(50), OD_PK INTEGER, WSTECZ CHAR(1)) "
+            "RETURNS (NARZ_PK INTEGER, NAZWA VARCHAR(50), INDEKS VARCHAR(20)) AS BEGIN "
+            "IF (OD IS NULL) THEN FOR SELECT NARZ_PK, NAZWA, INDEKS FROM NARZ ORDER BY NAZWA, NARZ_PK "
+            "INTO :NARZ_PK, :NAZWA, :INDEKS DO SUSPEND; "
+            "ELSE IF (WSTECZ = 'T') THEN FOR SELECT NARZ_PK, NAZWA, INDEKS FROM NARZ "
+            "WHERE NAZWA < :OD OR (NAZWA = :OD AND NARZ_PK < COALESCE(:OD_PK, -1)) "
+            "ORDER BY NAZWA DESC, NARZ_PK DESC INTO :NARZ_PK, :NAZWA, :INDEKS DO SUSPEND; "
+            "ELSE FOR SELECT NARZ_PK, NAZWA, INDEKS FROM NARZ "
+            "WHERE NAZWA > :OD OR (NAZWA = :OD AND NARZ_PK >= COALESCE(:OD_PK, -1)) "
+            "ORDER BY NAZWA, NARZ_PK INTO :NARZ_PK, :NAZWA, :INDEKS DO SUSPEND; END")
+            .execute();
+        tdb.transaction().commit();
+        QStringList whole;
+        {
+            db::Statement st(tdb.transaction(), "SELECT NAZWA FROM NARZ ORDER BY NAZWA, NARZ_PK");
+            st.execute();
+            while (st.next())
+                whole << st.value(0).toString();
+        }
+        Dataset ds(tdb.transaction());
+        ds.setSelectSql("SELECT NAZWA, INDEKS, NARZ_PK FROM OKNO(:OD, :OD_PK, :WSTECZ)");
+        ds.setKeyColumn("NARZ_PK");
+        ds.setProcedureWindow({"NAZWA", "NARZ_PK"}, {"OD", "OD_PK"}, "WSTECZ");
+        ds.setLocateSql("INDEKS",
+                        "SELECT FIRST 1 NARZ_PK, NAZWA, NARZ_PK FROM NARZ WHERE INDEKS = :DS_VALUE");
+        ds.setLocateSql("NARZ_PK", "SELECT NARZ_PK, NAZWA, NARZ_PK FROM NARZ WHERE NARZ_PK = :DS_VALUE");
+        ds.open();
+        QCOMPARE(ds.rowCount(), 200);
+        QCOMPARE(ds.value(0, "NAZWA").toString(), whole.first());
+
+        qint64 read = ds.rowsRead();
+        QVERIFY(ds.locate("NAZWA", "n0250"));
+        QCOMPARE(ds.value("NAZWA").toString(), QString("N02500"));
+        QVERIFY(ds.rowsRead() - read <= 200);
+        QVERIFY(ds.hasRowsBefore());
+        QVERIFY(ds.prior());
+        QCOMPARE(ds.value("NAZWA").toString(), QString("N02499"));
+        for (int r = 0; r < ds.rowCount(); ++r) // the window and the rows read back, in order
+            QCOMPARE(ds.value(r, "NAZWA").toString(),
+                     whole[whole.indexOf(ds.value(0, "NAZWA").toString()) + r]);
+
+        // Nearest match after everything: the last row.
+        QVERIFY(!ds.locate("NAZWA", "ZZZ"));
+        QCOMPARE(ds.value("NAZWA").toString(), whole.last());
+
+        // A lookup by another column; one nobody has reads nothing.
+        read = ds.rowsRead();
+        QVERIFY(!ds.locate("INDEKS", "X9", Dataset::LocateMode::Exact));
+        QCOMPARE(ds.rowsRead(), read);
+        QVERIFY(ds.locate("INDEKS", "X01234", Dataset::LocateMode::Exact));
+        QCOMPARE(ds.value("NAZWA").toString(), QString("N01234"));
+        QVERIFY(ds.rowsRead() - read <= 200);
+
+        // The key: refresh keeps the row without reading up to it; first() goes back to the start.
+        read = ds.rowsRead();
+        ds.refresh();
+        QCOMPARE(ds.value("NAZWA").toString(), QString("N01234"));
+        QVERIFY(ds.rowsRead() - read <= 400);
+        QVERIFY(ds.first());
+        QVERIFY(!ds.hasRowsBefore());
+        QCOMPARE(ds.value("NAZWA").toString(), whole.first());
+        ds.fetchAll();
+        QCOMPARE(ds.rowCount(), whole.size());
+    }
+
     // The last page of a long ordered list: only the rows at its end are read, the ones before come
     // back in order as the program moves there; a row without a value to order by, a list ordered
     // otherwise or a short one are read whole, as last() does.

@@ -42,9 +42,8 @@ class TestEditorDatasets : public QObject
     Q_OBJECT
 
 private slots:
-    // Looking at the last month first must give what the maximum over all documents gives: with
-    // documents only older than a month, only recent ones, both, dated ahead, of other kinds or
-    // warehouses, and for transfers both codes.
+    // The latest date of the kind in the warehouse: with documents only older than a month, only
+    // recent ones, both, dated ahead, of other kinds or warehouses, and for transfers both codes.
     void latestDocumentDate_data()
     {
         QTest::addColumn<QString>("kind");
@@ -83,8 +82,7 @@ private slots:
             header(tr, "Przeniesienie", 1, -5, "MM+");
             header(tr, "Przeniesienie", 2, 3);
         }
-        const std::optional<QDate> latest =
-            db::documents::latestDocumentDate(tr, 1, *findDocumentKind(kind), kToday);
+        const std::optional<QDate> latest = db::documents::latestDocumentDate(tr, 1, *findDocumentKind(kind));
         if (expectedDays == 999) {
             QVERIFY(!latest);
         } else {

@@ -10,6 +10,7 @@
 
 #include <QTest>
 #include <optional>
+#include <tuple>
 
 using namespace stelmar;
 using namespace stelmar::db;
@@ -734,9 +735,20 @@ void TestSchema::extensionObjects_data()
         QTest::newRow(t) << QString("select count(*) from rdb$triggers where rdb$trigger_name = '%1' "
                                     "and rdb$relation_name = 'WYDP' and rdb$trigger_inactive = 0")
                                 .arg(t);
-    for (const char* p : {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ"})
+    for (const char* p : {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ", "STANY_NARZ",
+                          "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
+    // The pickers' and the numbering's indexes, with their direction (1: descending).
+    for (const auto& [index, table, descending] :
+         {std::tuple{"NARZ_PARTIE_STAN_IDX2", "NARZ_PARTIE_STAN", 0},
+          std::tuple{"NARZ_IDX_MAG_NAZWA", "NARZ", 0}, std::tuple{"NARZ_IDX_MAG_NAZWA_DESC", "NARZ", 1},
+          std::tuple{"NARZ_IDX_MAG_SKLADANE", "NARZ", 0}, std::tuple{"WYD_IDX_NR_DESC", "WYD", 1},
+          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}})
+        QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "
+                                        "and rdb$relation_name = '%2' and coalesce(rdb$index_type, 0) = %3")
+                                    .arg(index, table)
+                                    .arg(descending);
 }
 
 void TestSchema::extensionObjects()
