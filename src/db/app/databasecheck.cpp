@@ -228,7 +228,7 @@ void checkNegativeStock(Transaction& tr, QStringList& out)
     while (st.next())
         out << QStringLiteral(
                    "Kartoteka %1: stan %2 poniżej zera, choć wydawanie poniżej stanów jest wyłączone")
-                   .arg(st.value(0).toString(), number(st, 1));
+                   .arg(st.value(0).toString(), st.value(1).value<Decimal>().toString(3));
 }
 
 QStringList checkDatabase(Transaction& tr)
