@@ -18,6 +18,25 @@ inline constexpr const char* kReturnTooMuchTitle = "Uwaga";
 inline constexpr const char* kNoLinesRefusal =
     "Nie można zapisać dokumentu ponieważ nie istnieją dla dokumentu wybrane pozycje. Proszę wybrać "
     "pozycje dokumentu!";
+inline constexpr const char* kNegativeQuantity = "Ilość nie może być ujemna, narzędzie";
+inline constexpr const char* kZeroQuantity = "Podaj ilość większą od zera, narzędzie";
+inline constexpr const char* kAssembledLine =
+    "Narzędzie składane wydaje się przez jego części, nie może być pozycją dokumentu:";
+inline constexpr const char* kToolOfAnotherWarehouse = "Narzędzie nie należy do bieżącego magazynu:";
+inline constexpr const char* kToolMissing =
+    "Wybrane narzędzie nie istnieje w kartotece narzędziowej, więc pozycja nie może zostać dodana!";
+inline constexpr const char* kConfirmationMissing =
+    "Dokument musi potwierdzić pracownik: zapisz go przyciskiem \"Autoryzacja\".";
+inline constexpr const char* kYearChangeRefusal =
+    "Dokument ma już numer w roku %1: jego data nie może przejść na rok %2. Wpisz datę z roku %1.";
+inline constexpr const char* kDerivedReadOnly =
+    "Dokument MM+ powstaje z przeniesienia w magazynie źródłowym i nie może być zmieniany ani "
+    "usuwany. Zmień lub usuń jego dokument MM-.";
+inline constexpr const char* kDerivedStockMovedOn =
+    "Nie można usunąć dokumentu: narzędzia przyjęte dokumentem %1 zostały już wydane z magazynu "
+    "docelowego.";
+inline constexpr const char* kToolBusy =
+    "Narzędzie jest właśnie zapisywane na innym stanowisku. Spróbuj ponownie za chwilę:";
 inline constexpr const char* kLiquidationFailed =
     "Nie udało sie utworzyć dokumentu likwidacji do dokumentu zwrotu!";
 

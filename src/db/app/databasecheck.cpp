@@ -211,6 +211,26 @@ void checkDocumentNumbers(Transaction& tr, QStringList& out)
                         st.value(0).toString(), st.value(4).toString(), st.value(5).toString());
 }
 
+void checkNegativeStock(Transaction& tr, QStringList& out)
+{
+    if (schemaExtensionVersion(tr) < 1)
+        return;
+    {
+        Statement setting(tr,
+                          QStringLiteral("SELECT FIRST 1 WYDAJ_PONIZEJ_STANOW FROM FIRMY ORDER BY FIRMY_PK"));
+        setting.execute();
+        if (setting.next() && setting.value(0).toString().trimmed() == u"T")
+            return;
+    }
+    Statement st(tr, QStringLiteral("SELECT S.NARZ_PK, SUM(S.ILOSC) FROM NARZ_PARTIE_STAN S GROUP BY 1 "
+                                    "HAVING SUM(S.ILOSC) < 0"));
+    st.execute();
+    while (st.next())
+        out << QStringLiteral(
+                   "Kartoteka %1: stan %2 poniżej zera, choć wydawanie poniżej stanów jest wyłączone")
+                   .arg(st.value(0).toString(), st.value(1).value<Decimal>().toString(3));
+}
+
 QStringList checkDatabase(Transaction& tr)
 {
     QStringList out;
@@ -221,6 +241,7 @@ QStringList checkDatabase(Transaction& tr)
     checkLotOwners(tr, out);
     checkTransfers(tr, out);
     checkDocumentNumbers(tr, out);
+    checkNegativeStock(tr, out);
     return out;
 }
 

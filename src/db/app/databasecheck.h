@@ -14,6 +14,8 @@ class Transaction;
 //   warehouse);
 // - every line of an MM+ document mirrors a line of its MM- (WYDP_LINK_PK: same tool, lot and
 //   quantity) and every line of an MM- that has its MM+ is mirrored exactly once;
+// - no card's stock is below 0 while the site forbids issuing below stock
+//   (FIRMY.WYDAJ_PONIZEJ_STANOW other than 'T'; read from the lot balances);
 // - a numbered document's number is unique in its series (warehouse, code, year; legacy numbers
 //   marked NR_DAWNY left out).
 // Reads only; run it in one snapshot so that the sums and balances are of one moment.
@@ -25,5 +27,6 @@ void checkLotBalances(Transaction& tr, QStringList& out); // nothing without the
 void checkLotOwners(Transaction& tr, QStringList& out);
 void checkTransfers(Transaction& tr, QStringList& out);
 void checkDocumentNumbers(Transaction& tr, QStringList& out);
+void checkNegativeStock(Transaction& tr, QStringList& out); // nothing without the schema extension
 
 } // namespace stelmar::db

@@ -199,6 +199,7 @@ struct Dataset::Impl
     QHash<QString, QString> requiredColumns;               // upper-case name -> field name
     QHash<QString, QPair<QString, int>> columnTitles;      // upper-case name -> title, width
     std::map<int, std::function<QString()>> inputHandlers; // pending input of the bound controls
+    std::function<QString()> postCheck;                    // the owner's rule for a row to be posted
     int nextInputHandler = 1;
     bool takingInput = false;
 
@@ -1949,6 +1950,11 @@ int Dataset::addPendingInputHandler(std::function<QString()> takeInput)
     return id;
 }
 
+void Dataset::setPostCheck(std::function<QString()> check)
+{
+    d->postCheck = std::move(check);
+}
+
 void Dataset::removePendingInputHandler(int id)
 {
     d->inputHandlers.erase(id);
@@ -2101,6 +2107,11 @@ bool Dataset::post()
         return applySearch();
     if (d->state != State::Edit && d->state != State::Insert)
         return false;
+    if (d->postCheck)
+        if (const QString refused = d->postCheck(); !refused.isEmpty()) {
+            d->setError(DbError(refused));
+            return false;
+        }
     if (const int missing = missingRequiredColumn(); missing >= 0) {
         d->setError(DbError(requiredFieldText(d->requiredColumns.value(d->columns[missing].name.toUpper()))));
         emit requiredColumnMissing(missing);

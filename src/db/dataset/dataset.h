@@ -172,6 +172,11 @@ public:
     // took their text.
     QString takePendingInput();
 
+    // A rule the row must meet to be posted, asked by post() after the pending input was taken (so
+    // every way of posting meets it: the update bar, a page change, a move to another row, OK):
+    // a Polish refusal keeps the row as it is, empty lets it be written.
+    void setPostCheck(std::function<QString()> check);
+
     // The message the update bar asks before a delete.
     void setDeleteConfirmation(const QString& text);
     QString deleteConfirmation() const; // default "Czy na pewno chcesz usunąć te dane ???"

@@ -3,6 +3,9 @@
 #include "core/documents/stockrules.h"
 #include "db/documents/documentlines.h"
 #include "db/documents/documentnumbering.h"
+#include "db/documents/editordatasets.h"
+#include "db/documents/lotbalances.h"
+#include "db/documents/stock.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
@@ -330,6 +333,66 @@ OnwardTransfer passReturnToWarehouse(Transaction& tr, int zwrotPk, int followMag
     }
     result.mmPlus = completeTransfer(tr, readSource(tr, result.mmMinus), followMag);
     return result;
+}
+
+QSet<int> deleteDocumentWithDerived(Transaction& tr, int wydPk, bool rental)
+{
+    using stelmar::documents::DocumentRefused;
+    const SourceHeader h = readSource(tr, wydPk);
+    const QString code = h.rodzaj.trimmed();
+    if (code == QLatin1String("MM+"))
+        throw DocumentRefused(QString::fromUtf8(stelmar::documents::kDerivedReadOnly));
+
+    // The documents made from it, the ones that received stock last.
+    QList<int> derived;
+    const QString linkCode = documentCode(tr, h.wydLinkPk).trimmed();
+    if (code == QLatin1String("MM-") && linkCode == QLatin1String("MM+")) {
+        derived << h.wydLinkPk.toInt();
+    } else if (code == QLatin1String("Z") && linkCode == QLatin1String("L")) {
+        derived << h.wydLinkPk.toInt();
+    } else if (code == QLatin1String("Z") &&
+               (linkCode == QLatin1String("MM-") || linkCode == QLatin1String("W"))) {
+        const SourceHeader mm = readSource(tr, h.wydLinkPk.toInt());
+        if (documentCode(tr, mm.wydLinkPk).trimmed() == QLatin1String("MM+") ||
+            documentCode(tr, mm.wydLinkPk).trimmed() == QLatin1String("P"))
+            derived << mm.wydLinkPk.toInt();
+        derived << h.wydLinkPk.toInt();
+    }
+
+    // An MM+ whose quantities went out again cannot be taken back.
+    for (const int d : derived) {
+        if (documentCode(tr, d).trimmed() == QLatin1String("L"))
+            continue;
+        Statement st(tr, QStringLiteral("SELECT NARZ_PK, SUM(COALESCE(PRZYCHOD, 0) - COALESCE(ROZCHOD, 0)) "
+                                        "FROM WYDP WHERE WYD_PK = :ID GROUP BY 1"));
+        st.bind(QStringLiteral("ID"), d);
+        st.execute();
+        QList<std::pair<int, Decimal>> brought;
+        while (st.next())
+            if (!st.isNull(1))
+                brought.append({st.value(0).toInt(), st.value(1).value<Decimal>()});
+        st.close();
+        for (const auto& [narzPk, quantity] : brought)
+            if (quantity > Decimal::fromInt(0) && toolBalance(tr, narzPk) < quantity)
+                throw DocumentRefused(QString::fromUtf8(stelmar::documents::kDerivedStockMovedOn)
+                                          .arg(documentDisplayNumber(tr, d)));
+    }
+
+    QSet<int> tools;
+    for (const int d : derived) {
+        if (documentCode(tr, d).trimmed() == QLatin1String("L")) {
+            // The return's unique tools go back to the stock they were returned to.
+            Statement st(tr, QStringLiteral("UPDATE NARZ SET ZLIKWIDOWANE = 'N' WHERE NARZ_PK = :N AND "
+                                            "UNIKATOWE = 'T' AND ZLIKWIDOWANE = 'T'"));
+            for (const int narzPk : documentTools(tr, d)) {
+                st.bind(QStringLiteral("N"), narzPk);
+                st.execute();
+            }
+        }
+        tools |= deleteDocument(tr, d, false);
+    }
+    tools |= deleteDocument(tr, wydPk, rental);
+    return tools;
 }
 
 std::optional<int> followOnWarehouse(Transaction& tr, int magPk)

@@ -2,6 +2,7 @@
 
 #include "core/decimal.h"
 
+#include <QSet>
 #include <optional>
 
 namespace stelmar::db {
@@ -46,6 +47,16 @@ struct OnwardTransfer
     int mmPlus = 0;
 };
 OnwardTransfer passReturnToWarehouse(Transaction& tr, int zwrotPk, int followMag);
+
+// Deletes a document with the documents the save made from it, in the caller's transaction: an
+// MM- with its MM+; a return with its liquidation (its unique tools are no longer liquidated) or
+// with the MM- and MM+ that passed it on. A generated MM+ is never deleted on its own
+// (kDerivedReadOnly); when what an MM+ brought into its warehouse has gone out again since, the
+// deletion is refused (kDerivedStockMovedOn with the MM+ number): deleting it would leave that
+// stock below 0. Refusals (DocumentRefused) come before anything is deleted. `rental` deletes the
+// invoices and contract of a rental too. Returns the tool records of every deleted line, for the
+// stock recount at save.
+QSet<int> deleteDocumentWithDerived(Transaction& tr, int wydPk, bool rental);
 
 // The follow-on warehouse of a warehouse (MAG.MAG_PRZENIESIENIE_PK), none when empty or itself.
 std::optional<int> followOnWarehouse(Transaction& tr, int magPk);

@@ -98,6 +98,30 @@ AllocationResult allocateIssueLines(Transaction& tr, int wydPk, int narzPk, int 
     return result;
 }
 
+AllocationResult reallocateIssueLine(Transaction& tr, std::optional<int> wydpPk, int wydPk, int narzPk, int magPk,
+                                     const Decimal& quantity)
+{
+    Statement(tr, QStringLiteral("SAVEPOINT ROZLOZENIE_NA_PARTIE")).execute();
+    try {
+        if (wydpPk) {
+            Statement del(tr, QStringLiteral("DELETE FROM WYDP WHERE WYDP_PK = :WYDP_PK"));
+            del.bind(QStringLiteral("WYDP_PK"), *wydpPk);
+            del.execute();
+        }
+        const AllocationResult r = allocateIssueLines(tr, wydPk, narzPk, magPk, true, quantity);
+        Statement(tr, r.ok ? QStringLiteral("RELEASE SAVEPOINT ROZLOZENIE_NA_PARTIE")
+                           : QStringLiteral("ROLLBACK TO SAVEPOINT ROZLOZENIE_NA_PARTIE"))
+            .execute();
+        return r;
+    } catch (...) {
+        try {
+            Statement(tr, QStringLiteral("ROLLBACK TO SAVEPOINT ROZLOZENIE_NA_PARTIE")).execute();
+        } catch (const DbError&) {
+        }
+        throw;
+    }
+}
+
 ExplosionResult explodeAssembledTool(Transaction& tr, int wydPk, int assembledPk, int magPk,
                                      bool valueRecords)
 {

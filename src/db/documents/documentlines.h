@@ -43,6 +43,13 @@ struct AllocationResult
 AllocationResult allocateIssueLines(Transaction& tr, int wydPk, int narzPk, int magPk, bool valueRecords,
                                     const Decimal& quantity);
 
+// A scanned tool whose typed quantity is more than its line's lot holds: the line (`wydpPk`, when
+// it is stored) gives way to lines taken from the record's lots oldest first (allocateIssueLines
+// with value records). When the lots together hold less, nothing changes and the result is a
+// failure.
+AllocationResult reallocateIssueLine(Transaction& tr, std::optional<int> wydpPk, int wydPk, int narzPk, int magPk,
+                                     const Decimal& quantity);
+
 struct ExplosionResult
 {
     bool ok = true;                     // false: a component lacked stock (kAssembledToolRefusal)

@@ -1,7 +1,9 @@
 #include "db/documents/exchangecards.h"
 
+#include "core/documents/stockrules.h"
 #include "db/dataset/dataset.h"
 #include "db/documents/documentnumbering.h"
+#include "db/documents/documentsave.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
@@ -127,7 +129,7 @@ ExchangeCardDatasets createExchangeCardDatasets(Transaction& tr, QObject* parent
     auto* narz = new Dataset(tr, parent);
     narz->setObjectName(QStringLiteral("qrNarz"));
     narz->setSelectSql(QStringLiteral(
-        "SELECT P.NAZWA, P.OPIS, P.STAN AS STAN_AKT, P.CENA, P.JM, P.INDEKS, P.BARCODE, P.UNIKATOWE, "
+        "SELECT P.BARCODE, P.NAZWA, P.OPIS, P.STAN AS STAN_AKT, P.CENA, P.JM, P.INDEKS, P.UNIKATOWE, "
         "P.NARZ_PK, P.WYDP_PK_ZAKUP AS WYDP_PK, "
         "CAST(P.NARZ_PK || '/' || COALESCE(P.WYDP_PK_ZAKUP, 0) AS VARCHAR(30)) AS PARTIA "
         "FROM PARTIE_MAGAZYNU(:MAG_PK, 'T', 'N', NULL) P WHERE P.SKLADANE IS DISTINCT FROM 'T' AND P.STAN > "
@@ -135,13 +137,14 @@ ExchangeCardDatasets createExchangeCardDatasets(Transaction& tr, QObject* parent
     narz->setParam(QStringLiteral("MAG_PK"), magPk);
     narz->setKeyColumn(QStringLiteral("PARTIA"));
     narz->setReadOnly(true);
-    const std::tuple<const char*, const char*, int> narzTitles[] = {{"NAZWA", "Nazwa", 300},
+    // The barcode first: the picker searches its first column, and a scanner types a code.
+    const std::tuple<const char*, const char*, int> narzTitles[] = {{"BARCODE", "Kod kreskowy", 110},
+                                                                    {"NAZWA", "Nazwa", 300},
                                                                     {"OPIS", "Opis", 160},
                                                                     {"STAN_AKT", "Stan", 70},
                                                                     {"CENA", "Cena", 80},
                                                                     {"JM", "jm", 40},
                                                                     {"INDEKS", "Indeks", 110},
-                                                                    {"BARCODE", "Kod kreskowy", 0},
                                                                     {"UNIKATOWE", "", -1},
                                                                     {"NARZ_PK", "", -1},
                                                                     {"WYDP_PK", "", -1},
@@ -201,6 +204,57 @@ bool writeExchangeCardLine(Transaction& tr, const ExchangeCardLine& line)
         .bind(QStringLiteral("CENA_ZAKUPU"), QVariant::fromValue(line.price));
     st.execute();
     return insert;
+}
+
+int exchangeCardNumber(Transaction& tr, int magPk, const QDate& date, bool newCard,
+                       const QVariant& storedNumber, const QVariant& storedYear)
+{
+    if (!newCard && !storedNumber.isNull() && date.isValid() && storedYear.toInt() == date.year())
+        return storedNumber.toInt();
+    return nextExchangeCardNumber(tr, magPk, date.isValid() ? date.year() : storedYear.toInt());
+}
+
+bool saveExchangeCard(Transaction& tr, const ExchangeCardLine& line)
+{
+    using stelmar::documents::DocumentRefused;
+    Statement head(tr, QStringLiteral("SELECT KONT_PK, RODZAJ_ZNISZCZENIA, RODZAJ_DOK_PK FROM WYD "
+                                      "WHERE WYD_PK = :ID"));
+    head.bind(QStringLiteral("ID"), line.wydPk);
+    head.execute();
+    if (!head.next())
+        throw DbError(QStringLiteral("Dokument %1 nie istnieje.").arg(line.wydPk));
+    const QVariant kontPk = head.value(0);
+    const QString damage = head.value(1).toString();
+    const QVariant rodzajDokPk = head.value(2);
+    head.close();
+    if (const QString refusal =
+            exchangeCardRefusal(kontPk, line.narzPk == 0 ? QVariant() : QVariant(line.narzPk), damage);
+        !refusal.isEmpty())
+        throw DocumentRefused(refusal);
+    if (!(line.quantity > Decimal::fromInt(0)))
+        throw DocumentRefused(QString::fromUtf8(kExchangeCardQuantityRefusal));
+
+    Statement(tr, QStringLiteral("SAVEPOINT KARTA_WYMIANY_LINIA")).execute();
+    try {
+        const bool inserted = writeExchangeCardLine(tr, line);
+        if (const QString refusal = lockAndCheckStock(tr, line.wydPk, true); !refusal.isEmpty())
+            throw DocumentRefused(refusal);
+        if (inserted) {
+            Statement clear(tr, QStringLiteral("UPDATE WYD SET DOKUMENT = NULL WHERE WYD_PK = :ID"));
+            clear.bind(QStringLiteral("ID"), line.wydPk);
+            clear.execute();
+            const QVariant row = rodzajDokPk.isNull() ? exchangeCardKindRow(tr) : rodzajDokPk;
+            numberDerivedDocument(tr, line.wydPk, QString::fromLatin1(kExchangeCardCode), row.toInt(), false);
+        }
+        Statement(tr, QStringLiteral("RELEASE SAVEPOINT KARTA_WYMIANY_LINIA")).execute();
+        return inserted;
+    } catch (...) {
+        try {
+            Statement(tr, QStringLiteral("ROLLBACK TO SAVEPOINT KARTA_WYMIANY_LINIA")).execute();
+        } catch (const DbError&) {
+        }
+        throw;
+    }
 }
 
 ReportData exchangeCardReportData(Transaction& tr, int wydPk, const Decimal& quantity)

@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 #include "core/reportdata.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -20,6 +21,7 @@ namespace documents {
 inline constexpr auto kExchangeCardCode = "KZ";
 inline constexpr auto kExchangeCardDeleteQuestion = "Czy na pewno chcesz wykasować ten dokument ?\?!!?\?";
 inline constexpr auto kExchangeCardSaveFailed = "Nie udało sie zapisać dokumentu!";
+inline constexpr auto kExchangeCardQuantityRefusal = "Ilość sztuk musi być większa od zera!";
 
 // The kinds of damage: "N", "S", "P" and their texts; an empty text for anything else.
 QString damageKindText(const QString& code);
@@ -56,6 +58,21 @@ struct ExchangeCardLine
 };
 // Writes the card's one line: inserted when the card has none (returns true), else updated.
 bool writeExchangeCardLine(Transaction& tr, const ExchangeCardLine& line);
+
+// The number a card's header is posted with: a new card, or a card whose date moved into another
+// year than `storedYear`, takes the next number of the series of its date's year; any other card
+// keeps `storedNumber`.
+int exchangeCardNumber(Transaction& tr, int magPk, const QDate& date, bool newCard,
+                       const QVariant& storedNumber, const QVariant& storedYear);
+
+// OK of a card whose header is posted, whatever screen or program writes it: the stored header
+// must have an employee, a tool and a kind of damage (exchangeCardRefusal), the quantity is above
+// 0 (kExchangeCardQuantityRefusal) and at most what the lot holds (the tool record is locked
+// meanwhile, so two cards of one lot cannot take it twice; kIssueQuantityRefusal); then the line
+// is written and a new card is numbered in the series of the year of its date (past numbers
+// other workstations took). Throws DocumentRefused with nothing written, or DbError. Returns true
+// for a new card (its line inserted).
+bool saveExchangeCard(Transaction& tr, const ExchangeCardLine& line);
 
 // The printout "Karta wymiany zużytego narzędzia" of a card; `quantity` is the quantity shown on
 // the screen (a card not yet saved prints with it). Read in `tr`, so unsaved work prints too.

@@ -113,6 +113,23 @@ void returnEverything(Transaction& tr, int zwrotWydPk)
                                 "WHERE ZWROT_WYD_PK = :ID"));
     st.bind(QStringLiteral("ID"), zwrotWydPk);
     st.execute();
+    // Every row of a unique tool gets its days, not only the rows the cursor entered.
+    Statement date(tr, QStringLiteral("SELECT DATA FROM WYD WHERE WYD_PK = :ID"));
+    date.bind(QStringLiteral("ID"), zwrotWydPk);
+    date.execute();
+    const QDate returnDate = date.next() ? date.value(0).toDate() : QDate();
+    date.close();
+    if (!returnDate.isValid())
+        return;
+    for (const OutstandingLoan& r : outstandingLoans(tr, zwrotWydPk))
+        applyUniqueToolDays(tr, r.key, returnDate);
+}
+
+void discardOutstandingLoans(Transaction& tr, int zwrotWydPk)
+{
+    Statement st(tr, QStringLiteral("DELETE FROM WYDP_ZWROT WHERE ZWROT_WYD_PK = :ID"));
+    st.bind(QStringLiteral("ID"), zwrotWydPk);
+    st.execute();
 }
 
 bool distributeReturnQuantity(Transaction& tr, int zwrotWydPk, int narzPk, const Decimal& quantity)
@@ -171,6 +188,27 @@ int turnReturnRowsIntoLines(Transaction& tr, int zwrotWydPk)
     for (const OutstandingLoan& r : rows)
         if (!r.zwraca.isZero() && !stelmar::documents::returnQuantityAccepted(r.wydano, r.zwrocono, r.zwraca))
             throw stelmar::documents::DocumentRefused(QString::fromUtf8(stelmar::documents::kReturnTooMuch));
+    // The rows were loaded for a party and place: what the return's own party holds there now
+    // must cover each row (a return switched to another party cannot return the first one's tools).
+    Statement held(tr, QStringLiteral(
+                           "SELECT SUM(COALESCE(P.ROZCHOD, 0)) - SUM(COALESCE(P.PRZYCHOD, 0)) FROM WYDP P "
+                           "JOIN WYD W ON W.WYD_PK = P.WYD_PK JOIN WYD Z ON Z.WYD_PK = :ID "
+                           "WHERE P.NARZ_PK = :N AND P.WYDP_PK_ZAKUP IS NOT DISTINCT FROM :L "
+                           "AND W.KONT_PK = Z.KONT_PK AND W.MAG_PK = Z.MAG_PK "
+                           "AND W.MIEJSCE_PK IS NOT DISTINCT FROM Z.MIEJSCE_PK "
+                           "AND W.RODZAJ IN ('W', 'Z', 'Y') AND W.WYD_PK <> Z.WYD_PK"));
+    for (const OutstandingLoan& r : rows) {
+        if (r.zwraca.isZero())
+            continue;
+        held.bind(QStringLiteral("ID"), zwrotWydPk)
+            .bind(QStringLiteral("N"), r.narzPk)
+            .bind(QStringLiteral("L"), r.lot ? QVariant(*r.lot) : QVariant());
+        held.execute();
+        const Decimal out = held.next() && !held.isNull(0) ? held.value(0).value<Decimal>() : Decimal();
+        held.close();
+        if (out < r.zwraca)
+            throw stelmar::documents::DocumentRefused(QString::fromUtf8(stelmar::documents::kReturnTooMuch));
+    }
     int added = 0;
     for (const OutstandingLoan& r : rows) {
         if (r.zwraca.isZero())

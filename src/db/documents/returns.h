@@ -50,8 +50,13 @@ QList<OutstandingLoan> outstandingLoans(Transaction& tr, int zwrotWydPk);
 // than is outstanding on the row (kReturnTooMuch); the row keeps its previous value then.
 bool setReturnQuantity(Transaction& tr, int wydpZwrotPk, const Decimal& quantity);
 
-// "Zwróc wszystko": every row of the return returns all that is outstanding.
+// "Zwróc wszystko": every row of the return returns all that is outstanding; every row of a unique
+// tool gets its days (applyUniqueToolDays).
 void returnEverything(Transaction& tr, int zwrotWydPk);
+
+// The outstanding-loan rows of a return are thrown away (its party or place changed): the next
+// loadOutstandingLoans reads them for the new ones.
+void discardOutstandingLoans(Transaction& tr, int zwrotWydPk);
 
 // DistributeReturnQuantity: `quantity` of a tool over its rows in grid order (the first rows
 // first). True when the rows took all of it.
@@ -67,7 +72,8 @@ std::optional<int> applyUniqueToolDays(Transaction& tr, int wydpZwrotPk, const Q
 
 // At OK of a new return: every row with a return quantity becomes a return line (PRZYCHOD, with
 // the row's price, lot and days) and the return's rows are removed. A row that returns more than
-// is outstanding is refused with kReturnTooMuch (DocumentRefused) before anything is written.
+// is outstanding, or more than the return's own party holds at its place (rows loaded for another
+// party), is refused with kReturnTooMuch (DocumentRefused) before anything is written.
 // Returns the number of lines added.
 int turnReturnRowsIntoLines(Transaction& tr, int zwrotWydPk);
 

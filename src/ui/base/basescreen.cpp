@@ -221,6 +221,17 @@ bool BaseScreen::eventFilter(QObject* watched, QEvent* event)
     }
     if (leavesEnterToControl(control))
         return false;
+    // Enter goes from field to field: never onto a button, where the next Enter would press it.
+    for (QWidget* next = control->nextInFocusChain(); next && next != control;
+         next = next->nextInFocusChain()) {
+        if (next->window() != this || !next->isVisible() || !next->isEnabled() ||
+            !(next->focusPolicy() & Qt::TabFocus) || next->focusProxy())
+            continue;
+        if (qobject_cast<QPushButton*>(next))
+            continue;
+        next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
     focusNextChild();
     return true;
 }

@@ -415,6 +415,12 @@ QString TDictionary::dialogName(bool ext) const
     return objectName() + QLatin1Char('_') + owner + (ext ? QStringLiteral("_ext") : QString());
 }
 
+bool TDictionary::pickedByBarcode(const DictionaryList* list)
+{
+    return list && list->searchColumn().compare(kBarcode, Qt::CaseInsensitive) == 0 &&
+           !list->filterEdit()->text().isEmpty() && !list->isNotFound();
+}
+
 int TDictionary::run(TfrmMoja* dialog)
 {
     if (Width != 0)
@@ -435,8 +441,10 @@ bool TDictionary::Execute()
     auto* dialog = new TfrmDictonary(*m_session, dialogName(false), m_owner);
     dialog->list()->setDataset(DataSource);
     dialog->list()->setStartFiltering(m_filtering);
-    connect(dialog, &QDialog::finished, this,
-            [this, dialog] { m_filtering = dialog->list()->filterOption()->isChecked(); });
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        m_filtering = dialog->list()->filterOption()->isChecked();
+        m_byBarcode = pickedByBarcode(dialog->list());
+    });
     return run(dialog) == QDialog::Accepted;
 }
 
@@ -455,6 +463,7 @@ bool TDictionary::ExecuteExt(const QString& caption1, const QString& caption2, i
     connect(dialog, &QDialog::finished, this, [this, dialog, &number] {
         number = dialog->listNumber();
         m_filtering = dialog->list(1)->filterOption()->isChecked();
+        m_byBarcode = pickedByBarcode(dialog->list(number));
     });
     const bool picked = run(dialog) == QDialog::Accepted;
     if (listNumber)

@@ -160,11 +160,16 @@ public:
 
     // Called with the picker after it is set up, just before it is shown modally.
     std::function<void(TfrmMoja*)> aboutToShow;
+    // The last pick was the row of a barcode typed into the barcode column (a scanner), not a row
+    // chosen by hand.
+    bool lastPickByBarcode() const { return m_byBarcode; }
 
 private:
     int run(TfrmMoja* dialog);
     db::Session* m_session;
+    static bool pickedByBarcode(const DictionaryList* list);
     bool m_filtering = false; // the last pick was made filtering: the next one starts so
+    bool m_byBarcode = false;
     QPointer<QWidget> m_owner;
 };
 

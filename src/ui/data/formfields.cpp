@@ -43,7 +43,7 @@ void FormFields::build(const QList<FormField>& fields, db::Dataset* dataset,
         case FormField::Kind::Number: {
             auto* e = bound<DbNumberEdit>(dataset, f, parent);
             if (*f.format)
-                e->setDisplayFormat(QString::fromLatin1(f.format));
+                e->setDisplayFormat(QString::fromUtf8(f.format));
             control = e;
             break;
         }

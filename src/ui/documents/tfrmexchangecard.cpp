@@ -1,6 +1,7 @@
 #include "ui/documents/tfrmexchangecard.h"
 
 #include "core/app/messages.h"
+#include "core/documents/stockrules.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
 #include "db/documents/exchangecards.h"
@@ -15,6 +16,7 @@
 #include "ui/data/dbcontrols.h"
 #include "ui/tools/toollines.h"
 
+#include <QCloseEvent>
 #include <QDate>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -138,6 +140,8 @@ TfrmExchangeCard::TfrmExchangeCard(db::Session& session, QWidget* parent)
         if (button == SearchBar::Search)
             m_pages->setCurrentWidget(m_tsKarta);
     });
+
+    applyButton()->hide(); // only OK and "Anuluj": a card is committed whole or not at all
 
     try {
         m_qrMiejsce->open();
@@ -357,13 +361,15 @@ void TfrmExchangeCard::ok()
     try {
         savepointStatement(tr, "SAVEPOINT KARTA_WYMIANY");
         if (wasEditing) {
-            ds->setValue(QStringLiteral("ROK"), ds->value(QStringLiteral("DATA")).toDate().year());
-            if (inserting) {
-                // Another workstation may have saved the proposed number meanwhile.
-                const int next = docs::nextExchangeCardNumber(tr, session().warehouseKey, session().year);
-                if (next > ds->value(QStringLiteral("DOKUMENT")).toInt())
-                    ds->setValue(QStringLiteral("DOKUMENT"), next);
-            }
+            // The series of the year of its date (a new card is numbered again by the save, past
+            // numbers other workstations took meanwhile).
+            const QDate date = ds->value(QStringLiteral("DATA")).toDate();
+            ds->setValue(QStringLiteral("DOKUMENT"),
+                         docs::exchangeCardNumber(tr, session().warehouseKey, date, inserting,
+                                                  ds->value(QStringLiteral("DOKUMENT")),
+                                                  ds->value(QStringLiteral("ROK"))));
+            if (date.isValid())
+                ds->setValue(QStringLiteral("ROK"), date.year());
             if (!ds->post())
                 throw db::DbError(ds->lastErrorText());
         }
@@ -375,13 +381,13 @@ void TfrmExchangeCard::ok()
         line.lot = typed.value(QStringLiteral("WYDP_PK_ZAKUP"));
         const QVariant price = typed.value(QStringLiteral("CENA_ZAKUPU"));
         line.price = price.isNull() ? Decimal() : price.value<Decimal>();
-        if (docs::writeExchangeCardLine(tr, line)) {
+        if (docs::saveExchangeCard(tr, line)) {
             printed = sendCard(line.wydPk, line.quantity); // a new card is printed before it is committed
             if (!printed)
                 throw db::DbError(QStringLiteral("Wydruk karty nie powiódł się."));
         }
         savepointStatement(tr, "RELEASE SAVEPOINT KARTA_WYMIANY");
-    } catch (const db::DbError& e) {
+    } catch (const std::exception& e) {
         try {
             savepointStatement(tr, "ROLLBACK TO SAVEPOINT KARTA_WYMIANY");
         } catch (const db::DbError&) {
@@ -395,10 +401,38 @@ void TfrmExchangeCard::ok()
             for (auto it = typed.begin(); it != typed.end(); ++it)
                 ds->setValue(it.key(), it.value());
         }
-        messages().error(QString::fromUtf8(docs::kExchangeCardSaveFailed) + u'\n' + e.message());
+        if (const auto* refused = dynamic_cast<const stelmar::documents::DocumentRefused*>(&e))
+            messages().warning(refused->text());
+        else if (const auto* db = dynamic_cast<const db::DbError*>(&e))
+            messages().error(QString::fromUtf8(docs::kExchangeCardSaveFailed) + u'\n' + db->message());
+        else
+            messages().error(QString::fromUtf8(docs::kExchangeCardSaveFailed));
         return;
     }
     TfrmMoja::ok();
+}
+
+void TfrmExchangeCard::closeEvent(QCloseEvent* event)
+{
+    if (isClosing() || !hasPendingChanges()) {
+        TfrmMoja::closeEvent(event);
+        return;
+    }
+    // "Tak" saves the card as OK does, with its checks and its print.
+    switch (messages().askYesNoCancel(QStringLiteral("Zapisać zmiany?"))) {
+    case Messages::Answer::Yes:
+        event->ignore();
+        ok();
+        return;
+    case Messages::Answer::No:
+        rollbackWork();
+        done(QDialog::Rejected);
+        event->accept();
+        return;
+    default:
+        event->ignore();
+        return;
+    }
 }
 
 } // namespace stelmar::ui

@@ -64,6 +64,7 @@ public:
 
 public slots:
     void ok() override;
+
     // "Pracownik" / "Narzędzie": the pickers; a choice goes into the current card. False when none.
     bool pickEmployee();
     bool pickTool();
@@ -72,6 +73,9 @@ public slots:
 
 protected:
     void firstShown() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildBrowsePage();

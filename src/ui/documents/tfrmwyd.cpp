@@ -234,6 +234,7 @@ TfrmWyd::TfrmWyd(db::Session& session, const QString& kindName, const DocumentAc
     buildPages();
     buildBottom();
     applyKindLayout();
+    applyButton()->hide(); // OK saves, "Anuluj" throws away: nothing is committed half way
 
     m_ds.qrWyd->setNewRowHandler([this](db::Dataset& ds) {
         db::documents::HeaderDraft draft;
@@ -264,6 +265,7 @@ TfrmWyd::TfrmWyd(db::Session& session, const QString& kindName, const DocumentAc
         ds.setValue(QStringLiteral("TERMIN"), date);
         m_settingDate = false;
         ds.setValue(QStringLiteral("ROK"), date.year());
+        m_presetParty = draft.kontPk;
         m_edNazwisko->setText(draft.kontName);
         m_edAdres->clear();
     });
@@ -360,8 +362,13 @@ void TfrmWyd::buildTop()
     m_ds.qrWyd->setDeleteConfirmation(QString::fromUtf8(rental ? db::documents::kDeleteRentalQuestion
                                                                : db::documents::kDeleteDocumentQuestion));
     m_ds.qrWyd->setDeleteFunction([this, rental](db::Transaction& tr, const db::DatasetRow& row) {
-        m_removedTools +=
-            db::documents::deleteDocument(tr, row.value(QStringLiteral("WYD_PK")).toInt(), rental);
+        // With the documents made from it (an MM-'s MM+, a return's liquidation or onward transfer).
+        try {
+            m_removedTools += db::documents::deleteDocumentWithDerived(
+                tr, row.value(QStringLiteral("WYD_PK")).toInt(), rental);
+        } catch (const DocumentRefused& e) {
+            throw db::DbError(e.text());
+        }
         if (row.value(QStringLiteral("WYD_PK")) == m_newKey)
             m_newKey = QVariant();
     });
@@ -370,6 +377,7 @@ void TfrmWyd::buildTop()
             db::documents::deleteLineWithMirrors(tr, row.value(QStringLiteral("WYDP_PK")).toInt());
     });
     connect(m_ds.qrWydP, &db::Dataset::deleted, this, [this] { m_ds.qrWydP->refresh(); });
+    m_ds.qrWydP->setPostCheck([this] { return lineRefusal(); });
 }
 
 void TfrmWyd::buildPages()
@@ -850,6 +858,15 @@ void TfrmWyd::takeParty(const db::documents::Party& party)
     m_edAdres->setText(party.address);
     m_badge = party.badge;
     if (m_kind->code == u"Z") {
+        if (m_loansLoaded && isNewDocumentShown()) {
+            // The outstanding loans shown were another party's: read again on the lines page.
+            try {
+                db::documents::discardOutstandingLoans(transaction(), h->keyValue().toInt());
+            } catch (const db::DbError& e) {
+                messages().error(e.message());
+            }
+            m_loansLoaded = false;
+        }
         h->setValue(QStringLiteral("MIEJSCE_PK"), 0);
         reloadReturnPlaces();
         setRowShown(control(QStringLiteral("MIEJSCE_PK")), true);
@@ -990,6 +1007,16 @@ void TfrmWyd::headerStateChanged()
 void TfrmWyd::headerValueChanged(int column)
 {
     db::Dataset* h = m_ds.qrWyd;
+    if (m_kind->code == u"Z" && m_loansLoaded && isNewDocumentShown() &&
+        h->columnName(column).compare(u"MIEJSCE_PK", Qt::CaseInsensitive) == 0) {
+        // Another place: its outstanding loans are read again on the lines page.
+        try {
+            db::documents::discardOutstandingLoans(transaction(), h->keyValue().toInt());
+            m_loansLoaded = false;
+        } catch (const db::DbError& e) {
+            messages().error(e.message());
+        }
+    }
     if (m_settingDate || h->columnName(column).compare(u"DATA", Qt::CaseInsensitive) != 0)
         return;
     const QDate date = h->value(column).toDate();
@@ -1033,9 +1060,15 @@ void TfrmWyd::updateControls()
     if (!m_ds.qrWyd->isOpen())
         return;
     const bool isNew = isNewDocumentShown();
-    const bool editable = isNew || m_mayEdit;
+    // A generated MM+ follows its MM-: read only for everyone.
+    const bool derived = m_ds.qrWyd->value(QStringLiteral("RODZAJ")).toString().trimmed() == u"MM+";
+    const bool editable = (isNew || m_mayEdit) && !derived;
     const bool lines = linesEditable();
     m_ds.qrWyd->setPreventEdit(!editable);
+    m_ds.qrWyd->setPreventDelete(derived || !m_access.editButtons);
+    if (m_kind->shows(FieldDoMag))
+        setRowLabel(control(QStringLiteral("DOMAG_PK")),
+                    derived ? QStringLiteral("Magazyn źródłowy  ") : QStringLiteral("Magazyn docelowy  "));
     m_ds.qrWydP->setPreventInsert(!lines);
     m_ds.qrWydP->setPreventEdit(!lines);
     m_ds.qrWydP->setPreventDelete(!lines);
@@ -1136,6 +1169,20 @@ bool TfrmWyd::postHeader()
         return false;
     }
     const QDate date = h->value(QStringLiteral("DATA")).toDate();
+    if (h->state() == State::Edit) {
+        // A numbered document stays in its year's series.
+        QString refusal;
+        try {
+            refusal = db::documents::yearChangeRefusal(transaction(), h->keyValue().toInt(), date);
+        } catch (const db::DbError& e) {
+            refusal = e.message();
+        }
+        if (!refusal.isEmpty()) {
+            messages().warning(refusal, kAttention);
+            control(QStringLiteral("DATA"))->setFocus();
+            return false;
+        }
+    }
     h->setValue(QStringLiteral("MAG_PK"), session().warehouseKey);
     if (date.isValid())
         h->setValue(QStringLiteral("ROK"), date.year());
@@ -1358,7 +1405,9 @@ bool TfrmWyd::addLine()
         return false;
     }
     lines->setValue(QStringLiteral("WYD_PK"), wydPk);
+    const bool scanned = m_dictNarz->lastPickByBarcode();
     takePickedTool();
+    m_scannedLine = scanned && editing(lines) ? lines->keyValue() : QVariant();
     return true;
 }
 
@@ -1422,6 +1471,18 @@ void TfrmWyd::takePickedTool()
             return;
         }
     }
+    // The line gets its quantity: an outgoing line one piece (none when the stock has none), posted
+    // at once and kept in edit for the quantity typed next; an incoming one one piece, posted with
+    // its price (posting a receipt line writes its price into the card).
+    const QString column = m_kind->isOutgoing() ? QStringLiteral("ROZCHOD") : QStringLiteral("PRZYCHOD");
+    if (m_kind->isOutgoing()) {
+        const bool inStock = decimalValue(picker->value(QStringLiteral("STAN"))) >= Decimal::fromInt(1);
+        lines->setValue(column, QVariant::fromValue(Decimal::fromInt(inStock ? 1 : 0)));
+        if (inStock && postLine() && !lines->isEmpty())
+            lines->edit();
+    } else if (decimalValue(lines->value(column)).isZero()) {
+        lines->setValue(column, QVariant::fromValue(Decimal::fromInt(1)));
+    }
     if (auto* q = qobject_cast<QLineEdit*>(quantityEditor())) {
         q->setFocus();
         q->selectAll();
@@ -1479,38 +1540,41 @@ bool TfrmWyd::addNewTool()
         return false;
     lines->setValue(QStringLiteral("WYD_PK"), m_ds.qrWyd->keyValue());
     lines->setValue(QStringLiteral("NARZ_PK"), key);
+    // One piece; an outgoing line is posted at once and kept in edit for the quantity typed next (a
+    // receipt line waits for its price, which posting writes into the new card).
+    const QString column = m_kind->isOutgoing() ? QStringLiteral("ROZCHOD") : QStringLiteral("PRZYCHOD");
+    if (decimalValue(lines->value(column)).isZero())
+        lines->setValue(column, QVariant::fromValue(Decimal::fromInt(1)));
     m_justPicked = true;
-    if (QWidget* q = quantityEditor())
+    if (m_kind->isOutgoing() && postLine() && !lines->isEmpty())
+        lines->edit();
+    if (auto* q = qobject_cast<QLineEdit*>(quantityEditor())) {
         q->setFocus();
+        q->selectAll();
+    }
     return true;
 }
 
-// The quantity typed on the current line: refused when negative, with more than three decimals
-// or, on outgoing kinds with issuing below stock forbidden, above the stock; a line with a
-// quantity is posted.
-bool TfrmWyd::takeQuantity()
+// The rules of the current line before it is posted, whatever posts it (Enter, the bar's post, F2,
+// "Dodaj", a page change, OK): the quantity the kind moves is not negative, has at most three
+// decimals and is above 0; on outgoing kinds with issuing below stock forbidden it is at most the
+// stock (the stored quantity of the line counting as available), else it becomes 1 or 0 as the
+// stock allows. The save checks every line again.
+QString TfrmWyd::lineRefusal()
 {
     db::Dataset* lines = m_ds.qrWydP;
-    if (!editing(lines))
-        return true;
-    const QString message = lines->takePendingInput();
-    if (!message.isEmpty()) {
-        messages().warning(message);
-        return false;
-    }
+    if (!editing(lines) || m_kind->code == u"Z")
+        return {};
     const QString column = m_kind->isOutgoing() ? QStringLiteral("ROZCHOD") : QStringLiteral("PRZYCHOD");
-    QWidget* editor = quantityEditor();
     const Decimal q = decimalValue(lines->value(column));
-    if (q.isNegative() || hasMoreThanThreeDecimals(q)) {
-        messages().warning(q.isNegative() ? kNegative : kTooManyDecimals);
-        lines->setValue(column, QVariant::fromValue(Decimal::fromInt(0)));
-        editor->setFocus();
-        return false;
-    }
-    db::Transaction& tr = transaction();
+    if (q.isNegative())
+        return kNegative;
+    if (hasMoreThanThreeDecimals(q))
+        return kTooManyDecimals;
     const int narzPk = lines->value(QStringLiteral("NARZ_PK")).toInt();
     if (m_kind->isOutgoing() && !m_belowStock && narzPk != 0) {
         try {
+            db::Transaction& tr = transaction();
             const QVariant lot = lines->value(QStringLiteral("WYDP_PK_ZAKUP"));
             std::optional<Decimal> stock;
             if (!m_valueRecords)
@@ -1522,22 +1586,65 @@ bool TfrmWyd::takeQuantity()
                 stored = db::documents::storedIssueQuantity(tr, lines->keyValue().toInt());
             const auto check = checkIssueQuantity(stock, stored, m_justPicked, q);
             if (check.refused) {
-                messages().warning(QString::fromUtf8(kIssueQuantityRefusal),
-                                   QString::fromUtf8(kIssueQuantityRefusalTitle));
                 lines->setValue(column, QVariant::fromValue(check.quantity));
-                editor->setFocus();
-                return false;
+                return QString::fromUtf8(kIssueQuantityRefusal);
             }
         } catch (const db::DbError& e) {
-            messages().error(e.message());
-            return false;
+            return e.message();
         }
     }
-    if (q.isZero()) {
-        editor->setFocus();
+    if (q.isZero())
+        return QString::fromUtf8(stelmar::documents::kZeroQuantity) + u' ' +
+               lines->value(QStringLiteral("NAZWA")).toString().trimmed();
+    return {};
+}
+
+// The quantity typed on the current line, through the line's rules; a line with a quantity is
+// posted.
+bool TfrmWyd::takeQuantity()
+{
+    if (issueScannedFromLots())
+        return true;
+    return postLine();
+}
+
+// With value records a scanned tool whose typed quantity is more than its lot holds is issued from
+// its lots oldest first; a lot chosen by hand stays that lot (its quantity is refused instead).
+bool TfrmWyd::issueScannedFromLots()
+{
+    db::Dataset* lines = m_ds.qrWydP;
+    if (!m_valueRecords || m_belowStock || !m_kind->isOutgoing() || !editing(lines) ||
+        !m_scannedLine.isValid() || lines->keyValue() != m_scannedLine ||
+        !lines->takePendingInput().isEmpty())
+        return false;
+    const Decimal q = decimalValue(lines->value(QStringLiteral("ROZCHOD")));
+    const QVariant lot = lines->value(QStringLiteral("WYDP_PK_ZAKUP"));
+    const int narzPk = lines->value(QStringLiteral("NARZ_PK")).toInt();
+    if (lot.isNull() || narzPk == 0 || !(q > Decimal::fromInt(0)) || hasMoreThanThreeDecimals(q))
+        return false;
+    db::Transaction& tr = transaction();
+    try {
+        const bool stored = lines->state() == State::Edit;
+        const Decimal own =
+            stored ? db::documents::storedIssueQuantity(tr, lines->keyValue().toInt()).value_or(Decimal())
+                   : Decimal();
+        if (q <= db::documents::lotBalance(tr, narzPk, lot) + own ||
+            q > db::documents::toolBalance(tr, narzPk) + own)
+            return false; // the lot holds it, or nothing does: the line's own rule answers
+        const std::optional<int> key = stored ? std::optional<int>(lines->keyValue().toInt()) : std::nullopt;
+        lines->cancel();
+        const auto r = db::documents::reallocateIssueLine(tr, key, m_ds.qrWyd->keyValue().toInt(), narzPk,
+                                                          session().warehouseKey, q);
+        m_scannedLine = QVariant();
+        m_justPicked = false;
+        lines->refresh();
+        if (!r.lines.isEmpty())
+            lines->locateKey(r.lines.last());
+        return r.ok;
+    } catch (const db::DbError& e) {
+        messages().error(e.message());
         return false;
     }
-    return postLine();
 }
 
 bool TfrmWyd::postLine()
@@ -1545,13 +1652,6 @@ bool TfrmWyd::postLine()
     db::Dataset* lines = m_ds.qrWydP;
     if (!editing(lines))
         return true;
-    const Decimal q = decimalValue(
-        lines->value(m_kind->isOutgoing() ? QStringLiteral("ROZCHOD") : QStringLiteral("PRZYCHOD")));
-    if (q.isZero()) {
-        // A line without a quantity is not kept.
-        lines->cancel();
-        return true;
-    }
     const bool receipt = m_kind->code == u"P";
     const Decimal price = decimalValue(lines->value(QStringLiteral("CENA_ZAKUPU")));
     if (!lines->post()) {
@@ -1568,7 +1668,14 @@ bool TfrmWyd::postLine()
             m_justPicked = false;
             return true;
         }
-        messages().error(lines->lastErrorText());
+        // A refused line stays as typed, the focus on its quantity.
+        const QString text = lines->lastErrorText();
+        if (text == QString::fromUtf8(kIssueQuantityRefusal))
+            messages().warning(text, QString::fromUtf8(kIssueQuantityRefusalTitle));
+        else
+            messages().warning(text);
+        if (QWidget* editor = quantityEditor())
+            editor->setFocus();
         return false;
     }
     m_justPicked = false;
@@ -1821,23 +1928,40 @@ void TfrmWyd::authorize()
         return;
     if (m_pcWyd->currentIndex() == LinesPage && editing(m_ds.qrWydP) && !takeQuantity())
         return;
+    confirmAndSave();
+}
+
+// The employee's confirmation, carried to the save (which stores the badge, never a PIN).
+void TfrmWyd::confirmAndSave()
+{
     std::optional<QString> badge;
     if (m_authorize)
         badge = m_authorize(*this);
     if (!badge)
         return;
-    db::Dataset* h = m_ds.qrWyd;
-    if (h->state() == State::Browse && !h->edit())
-        return;
-    // A PIN is never written into the document.
-    h->setValue(QStringLiteral("KARTA_MAGN"), m_authorizationMode == u"T" ? QVariant(*badge) : QVariant());
+    m_confirmation = badge;
     runSave();
+    m_confirmation.reset();
+}
+
+bool TfrmWyd::confirmationNeeded() const
+{
+    return m_newKey.isValid() &&
+           stelmar::documents::confirmationRequired(
+               stelmar::documents::authorizationMode(m_authorizationMode), m_kind->name, true);
 }
 
 void TfrmWyd::ok()
 {
     if (authorizationDemanded() && m_pcWyd->currentIndex() == LinesPage)
         return; // only "Autoryzacja" saves it
+    if (confirmationNeeded()) {
+        // OK elsewhere (the header page, another row current) asks for the confirmation first.
+        if (m_pcWyd->currentIndex() == LinesPage && editing(m_ds.qrWydP) && !takeQuantity())
+            return;
+        confirmAndSave();
+        return;
+    }
     runSave();
 }
 
@@ -1879,17 +2003,25 @@ bool TfrmWyd::runSave()
     }
     db::documents::SaveRequest request;
     request.kind = m_kind;
-    request.wydPk = m_ds.qrWyd->keyValue().toInt();
-    request.newDocument = isNewDocumentShown();
     request.magPk = session().warehouseKey;
     request.workingYear = session().year;
     request.createLiquidation = m_kind->code == u"Z" && m_chbCreateLikwidacja->isChecked();
     request.otForms = m_kind->code == u"W" && session().parameterOn(QStringLiteral("DRUKOWACOT"));
     request.removedTools = m_removedTools;
+    request.belowStockAllowed = m_belowStock;
+    request.valueRecords = m_valueRecords;
+    request.authorization = stelmar::documents::authorizationMode(m_authorizationMode);
+    request.confirmation = m_confirmation;
+    // The new document of this opening is saved and numbered whichever row of the list is current;
+    // without one, the document shown (a saved one being corrected).
+    const bool newExists = m_newKey.isValid() && m_newStored;
+    request.wydPk = newExists ? m_newKey.toInt() : m_ds.qrWyd->keyValue().toInt();
+    request.newDocument = newExists;
     db::documents::SaveOutcome outcome;
     try {
         outcome = db::documents::saveDocument(transaction(), request);
     } catch (const DocumentRefused& e) {
+        // The refused save undid what it wrote: the document stays as typed, to be corrected.
         messages().warning(e.text());
         return fail();
     } catch (const db::DbError& e) {
@@ -1932,8 +2064,39 @@ void TfrmWyd::rollbackAndClose(int result)
     done(result);
 }
 
+bool TfrmWyd::hasUnsavedWork() const
+{
+    for (db::Dataset* ds : m_ds.all()) {
+        if (ds == m_ds.qrWyd && ds->state() == State::Insert) {
+            // A new header counts once the operator chose its party.
+            const QVariant party = ds->value(QStringLiteral("KONT_PK"));
+            if (!party.isNull() && party != m_presetParty)
+                return true;
+            continue;
+        }
+        if (editing(ds) && (ds->isModified() || !ds->takePendingInput().isEmpty()))
+            return true;
+    }
+    if (!m_removedTools.isEmpty() || m_newStored)
+        return true;
+    try {
+        return transactionLink().hasPendingChanges();
+    } catch (const db::DbError&) {
+        return true;
+    }
+}
+
+bool TfrmWyd::mayThrowAway()
+{
+    return !hasUnsavedWork() ||
+           messages().confirm(QStringLiteral("Czy na pewno chcesz pominąć wprowadzone zmiany?"));
+}
+
 void TfrmWyd::cancel()
 {
+    // "Nie" keeps the document on the screen as it is.
+    if (!mayThrowAway())
+        return;
     rollbackAndClose(QDialog::Rejected);
 }
 
@@ -1943,7 +2106,11 @@ void TfrmWyd::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // Work not saved with OK is never kept.
+    // Work not saved with OK is never kept; asked as "Anuluj" asks.
+    if (!mayThrowAway()) {
+        event->ignore();
+        return;
+    }
     rollbackAndClose(QDialog::Rejected);
     event->accept();
 }

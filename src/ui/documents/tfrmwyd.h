@@ -100,6 +100,9 @@ public:
     QString rememberedBadge() const { return m_badge; }
     // "Drukować ceny": prices go on the printed forms only while the box is shown and checked.
     bool printPrices() const;
+    // Something typed or written since the screen opened (a party chosen, a line, a deletion):
+    // "Anuluj", Esc and the close box ask before they throw it away.
+    bool hasUnsavedWork() const;
     // The outcome of the last save (after OK closed the screen).
     const db::documents::SaveOutcome& lastSave() const { return m_lastSave; }
 
@@ -174,6 +177,9 @@ private:
     void lineChanged();
     void returnRowChanged();
     bool takeQuantity();
+    // The current line's refusal before it is posted; empty when it may be posted.
+    QString lineRefusal();
+    bool issueScannedFromLots();
     bool takeReturnQuantity();
     void fillPriceLists();
     void setPriceList(const QVariant& najemCenyPk);
@@ -183,7 +189,12 @@ private:
     void applyFilter(const QString& text);
     bool authorizationDemanded() const;
     bool runSave();
+    // The new document of this opening needs the employee's confirmation before it is saved.
+    bool confirmationNeeded() const;
+    void confirmAndSave();
     void rollbackAndClose(int result);
+    // Asks "Czy na pewno chcesz pominąć wprowadzone zmiany?" when there is unsaved work.
+    bool mayThrowAway();
     bool headerEditing() const;
     bool isNewDocumentShown() const;
     // The tool picker of "Dodaj" and "Narzędzie", with the assembled tools as a second list when
@@ -248,7 +259,11 @@ private:
     QString m_badge;
     QString m_filterColumn;
     bool m_saving = false;
+    std::optional<QString> m_confirmation;
+    QVariant m_presetParty; // the party a new header starts with (liquidation, transfer) // the employee's
+                            // confirmation for the save running
     bool m_justPicked = false;
+    QVariant m_scannedLine; // the line of a tool picked by its barcode, while its quantity is typed
     // The tool picker's list: read again at the next "Dodaj" when stale or older than this.
     static constexpr qint64 kPickerFreshMs = 30000;
     bool m_pickerStale = true;

@@ -110,6 +110,34 @@ private slots:
             << 1 << "Numer 1 serii W roku 2010 magazynu 1 nadany 2 razy (dokumenty";
     }
 
+    // A card below 0 is reported while the site forbids issuing below stock, and only then.
+    void negativeStockReported_data()
+    {
+        QTest::addColumn<QString>("belowStock");
+        QTest::addColumn<int>("count");
+        QTest::newRow("forbidden") << "N" << 1;
+        QTest::newRow("allowed") << "T" << 0;
+    }
+
+    void negativeStockReported()
+    {
+        QFETCH(QString, belowStock);
+        QFETCH(int, count);
+        test::TestDatabase db;
+        Crib crib(db.transaction());
+        LineFixture fx(db.transaction());
+        fx.exec("UPDATE FIRMY SET WYDAJ_PONIZEJ_STANOW = ?", {belowStock});
+        // Two more FREZ than the 4 in stock, the card's stored stock kept in step.
+        fx.addLine(crib.keys["W2"], 1002, {}, dec("6"), crib.keys["B"]);
+        fx.exec("UPDATE NARZ SET STAN_AKT = -2 WHERE NARZ_PK = 1002");
+        db.transaction().commit();
+        const QStringList found = db::checkDatabase(db.transaction());
+        QCOMPARE(found.size(), count);
+        if (count)
+            QCOMPARE(found.first(), QStringLiteral("Kartoteka 1002: stan -2.000 poniżej zera, choć wydawanie "
+                                                   "poniżej stanów jest wyłączone"));
+    }
+
     void plantedDiscrepancyIsReported()
     {
         QFETCH(QStringList, plant);

@@ -1,6 +1,11 @@
 #include "core/documents/documentkinds.h"
+#include "core/documents/issuequantity.h"
+#include "core/documents/stockrules.h"
 #include "db/app/databasecheck.h"
+#include "db/documents/documentlines.h"
 #include "db/documents/documentnumbering.h"
+#include "db/documents/documentsave.h"
+#include "db/documents/lotbalances.h"
 #include "db/firebird/attachment.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
@@ -8,10 +13,13 @@
 #include "support/linefixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 #include <csignal>
 #include <cstdio>
@@ -75,6 +83,60 @@ int saveDocuments()
         for (int i = 0; count == 0 || i < count; ++i) {
             const auto [key, number] = saveOneDocument(att, args[1].toInt(), args[2].toInt());
             std::printf("saved %d %d\n", key, number);
+            std::fflush(stdout);
+        }
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
+
+// Worker: STELMAR_STOCK_WORKER="PATH NARZ_PK LOT COUNT GO_FILE". Makes COUNT issues of one piece
+// of the lot as the document screen does (header, line, OK through saveDocument with issuing below
+// stock forbidden); the first one waits with its line written until GO_FILE exists, so every
+// process saves against the same stock at the same moment. Prints "saved" or "refused" per issue.
+int issueWithStockCheck()
+{
+    const QStringList args = qEnvironmentVariable("STELMAR_STOCK_WORKER").split(u' ');
+    if (args.size() != 5)
+        return 2;
+    try {
+        db::Attachment att = db::Attachment::connect(serverParams(args[0]));
+        const int narzPk = args[1].toInt();
+        const int lot = args[2].toInt();
+        for (int i = 0; i < args[3].toInt(); ++i) {
+            db::Transaction tr(att);
+            db::documents::HeaderDraft draft = db::documents::createHeader(tr, issueKind(), QVariant(), kDay);
+            draft.kontPk = -1;
+            db::documents::insertHeader(tr, draft, 1);
+            db::documents::NewLine line;
+            line.wydPk = draft.wydPk;
+            line.narzPk = narzPk;
+            line.rozchod = dec("1");
+            line.lot = lot;
+            db::documents::insertLine(tr, line);
+            if (i == 0) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!QFile::exists(args[4]) && waited.elapsed() < 60000)
+                    QThread::msleep(2);
+            }
+            db::documents::SaveRequest rq;
+            rq.kind = &issueKind();
+            rq.wydPk = draft.wydPk;
+            rq.newDocument = true;
+            rq.magPk = 1;
+            rq.workingYear = kDay.year();
+            rq.valueRecords = true;
+            try {
+                db::documents::saveDocument(tr, rq);
+                tr.commit();
+                std::printf("saved\n");
+            } catch (const stelmar::documents::DocumentRefused& e) {
+                tr.rollback();
+                std::printf("refused %s\n", e.text().toUtf8().constData());
+            }
             std::fflush(stdout);
         }
     } catch (const db::DbError& e) {
@@ -214,6 +276,89 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
+    // Issues of one lot saved at the same moment by several processes, with issuing below stock
+    // forbidden: the stock is taken exactly once. `each` issues per process against a lot of
+    // `stock` pieces: exactly min(processes * each, stock) are saved, the rest are refused with
+    // the below-stock message, and the stock ends at stock - saved >= 0.
+    void concurrentIssuesTakeTheStockOnce_data()
+    {
+        QTest::addColumn<int>("processes");
+        QTest::addColumn<int>("each");
+        QTest::addColumn<int>("stock");
+        QTest::newRow("two processes, one piece") << 2 << 1 << 1;
+        QTest::newRow("five processes, three pieces") << 5 << 1 << 3;
+        QTest::newRow("four processes, enough for all") << 4 << 1 << 4;
+        QTest::newRow("three processes x 40, fifty pieces") << 3 << 40 << 50;
+    }
+
+    void concurrentIssuesTakeTheStockOnce()
+    {
+        QFETCH(int, processes);
+        QFETCH(int, each);
+        QFETCH(int, stock);
+        int narzPk = 0;
+        int lot = 0;
+        {
+            db::Attachment att = db::Attachment::connect(serverParams(m_path));
+            db::Transaction tr(att);
+            test::LineFixture fx(tr);
+            narzPk = 201;
+            fx.addTool(narzPk, 1, QStringLiteral("WIERTŁO KRĘTE 5"));
+            const int receipt = fx.addHeader("P", 1, kDay, {}, 2);
+            lot = fx.addReceiptLine(receipt, narzPk, Decimal::fromInt(stock));
+            tr.commit();
+        }
+        const QString go = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR") + "/go-" +
+                           QUuid::createUuid().toString(QUuid::Id128);
+        QList<QProcess*> workers;
+        for (int i = 0; i < processes; ++i) {
+            auto* p = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("STELMAR_STOCK_WORKER",
+                       QString("%1 %2 %3 %4 %5").arg(m_path).arg(narzPk).arg(lot).arg(each).arg(go));
+            p->setProcessEnvironment(env);
+            p->start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(p->waitForStarted());
+            workers << p;
+        }
+        QTest::qWait(1500); // every worker has its first line written and waits
+        QFile(go).open(QIODevice::WriteOnly);
+        int saved = 0;
+        int refused = 0;
+        for (QProcess* p : std::as_const(workers)) {
+            QVERIFY(p->waitForFinished(300000));
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     p->readAllStandardError().constData());
+            for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+                if (line == "saved")
+                    ++saved;
+                else if (line.startsWith("refused")) {
+                    ++refused;
+                    QVERIFY2(QString::fromUtf8(line).contains(
+                                 QString::fromUtf8(stelmar::documents::kIssueQuantityRefusal)),
+                             line.constData());
+                }
+            }
+        }
+        QFile::remove(go);
+        QCOMPARE(saved, std::min(processes * each, stock));
+        QCOMPARE(saved + refused, processes * each);
+
+        db::Attachment att = db::Attachment::connect(serverParams(m_path));
+        db::Transaction tr(att);
+        test::LineFixture fx(tr);
+        const Decimal left = fx.scalar("SELECT SUM(PRZYCHOD - ROZCHOD) FROM WYDP WHERE NARZ_PK = ?", {narzPk})
+                                 .value<Decimal>();
+        QCOMPARE(left, Decimal::fromInt(stock - saved));
+        QCOMPARE(db::documents::lotBalance(tr, narzPk, lot), Decimal::fromInt(stock - saved));
+        QCOMPARE(fx.scalar("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = ?", {narzPk}).value<Decimal>(),
+                 Decimal::fromInt(stock - saved));
+        QCOMPARE(fx.scalar("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W' AND DOKUMENT IS NOT NULL").toInt(),
+                 saved);
+        const QStringList faults = check();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     void killedDuringSaves()
     {
         // SIGKILL at random moments of a process saving documents one after another: what it
@@ -251,6 +396,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("STELMAR_SAVE_WORKER"))
         return saveDocuments();
+    if (qEnvironmentVariableIsSet("STELMAR_STOCK_WORKER"))
+        return issueWithStockCheck();
     TestDocumentReliability test;
     return QTest::qExec(&test, argc, argv);
 }

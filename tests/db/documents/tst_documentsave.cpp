@@ -1,8 +1,12 @@
 #include "core/documents/documentkinds.h"
+#include "core/documents/issuequantity.h"
 #include "core/documents/stockrules.h"
 #include "db/documents/derivedocuments.h"
 #include "db/documents/documentlines.h"
+#include "db/documents/documentnumbering.h"
 #include "db/documents/documentsave.h"
+#include "db/documents/exchangecards.h"
+#include "db/documents/lotbalances.h"
 #include "db/documents/returns.h"
 #include "db/documents/stock.h"
 #include "db/firebird/dberror.h"
@@ -11,6 +15,7 @@
 #include "support/testdatabase.h"
 
 #include <QTest>
+#include <functional>
 
 using namespace stelmar;
 using namespace stelmar::db::documents;
@@ -31,6 +36,22 @@ SaveRequest request(const char* kindName, int wydPk, bool isNew, int magPk = 1)
     r.magPk = magPk;
     r.workingYear = 2010;
     return r;
+}
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The refusal a save throws, empty when it saved.
+QString refusalOf(const std::function<void()>& save)
+{
+    try {
+        save();
+    } catch (const DocumentRefused& e) {
+        return e.text();
+    }
+    return {};
 }
 
 QString q(const char* sql, int a)
@@ -63,6 +84,451 @@ private slots:
             QCOMPARE(e.text(), QString::fromUtf8(stelmar::documents::kNoLinesRefusal));
         }
         QVERIFY(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", issue)).isNull());
+    }
+
+    // Every line of a document is checked again by the save, whatever wrote it (the screen's bar,
+    // "Dodaj", the collector, a program): the first line that breaks a rule refuses the whole save
+    // with its message, and nothing is numbered or changed.
+    void linesCheckedAtSave_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("przychod");
+        QTest::addColumn<QString>("rozchod");
+        QTest::addColumn<bool>("valueRecords");
+        QTest::addColumn<bool>("belowStock");
+        QTest::addColumn<int>("toolCase");    // 0 the tool, 1 an assembled tool, 2 a tool of warehouse 2
+        QTest::addColumn<QString>("refusal"); // start of the message; empty: saved
+        const QString low = text(stelmar::documents::kIssueQuantityRefusal);
+        QTest::newRow("issue within stock") << "WYDANIE"
+                                            << "0"
+                                            << "2" << true << false << 0 << "";
+        QTest::newRow("issue of the whole stock") << "WYDANIE"
+                                                  << "0"
+                                                  << "4.5" << true << false << 0 << "";
+        QTest::newRow("9 of a stock of 5") << "WYDANIE"
+                                           << "0"
+                                           << "9" << true << false << 0 << low;
+        QTest::newRow("9 of 5 without value records") << "WYDANIE"
+                                                      << "0"
+                                                      << "9" << false << false << 0 << low;
+        QTest::newRow("9 of 5, below stock allowed") << "WYDANIE"
+                                                     << "0"
+                                                     << "9" << true << true << 0 << "";
+        QTest::newRow("consumption above stock") << "ZUZYCIE"
+                                                 << "0"
+                                                 << "6" << true << false << 0 << low;
+        QTest::newRow("liquidation above stock") << "LIKWIDACJA"
+                                                 << "0"
+                                                 << "5.001" << true << false << 0 << low;
+        QTest::newRow("negative issue")
+            << "WYDANIE"
+            << "0"
+            << "-3" << true << true << 0 << text(stelmar::documents::kNegativeQuantity);
+        QTest::newRow("issue of 0") << "WYDANIE"
+                                    << "0"
+                                    << "0" << true << false << 0 << text(stelmar::documents::kZeroQuantity);
+        QTest::newRow("negative receipt")
+            << "PRZYJECIE"
+            << "-2"
+            << "0" << true << false << 0 << text(stelmar::documents::kNegativeQuantity);
+        QTest::newRow("receipt") << "PRZYJECIE"
+                                 << "2.125"
+                                 << "0" << true << false << 0 << "";
+        QTest::newRow("assembled tool as a line")
+            << "WYDANIE"
+            << "0"
+            << "1" << true << true << 1 << text(stelmar::documents::kAssembledLine);
+        QTest::newRow("tool of another warehouse")
+            << "WYDANIE"
+            << "0"
+            << "1" << true << true << 2 << text(stelmar::documents::kToolOfAnotherWarehouse);
+    }
+
+    void linesCheckedAtSave()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, przychod);
+        QFETCH(QString, rozchod);
+        QFETCH(bool, valueRecords);
+        QFETCH(bool, belowStock);
+        QFETCH(int, toolCase);
+        QFETCH(QString, refusal);
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        f.warehouse(2, 2);
+        const int t = f.tool(1, "WIERTŁO", false, "3");
+        const int lot = f.receipt(1, t, "5", "3", kMarch);
+        int lineTool = t;
+        if (toolCase == 1) {
+            lineTool = f.tool(1, "ZESTAW");
+            f.component(lineTool, t, "1");
+        } else if (toolCase == 2) {
+            lineTool = f.tool(2, "WIERTŁO");
+        }
+        const QByteArray kindName = kind.toLatin1();
+        const int doc = f.draft(kindName.constData(), 1, f.person("KOWALSKI"), kMarch);
+        // A good line first: the refusal names the line that breaks the rule.
+        if (kind != u"PRZYJECIE")
+            f.line(doc, t, "0", "0.5", "3", lot);
+        f.line(doc, lineTool, przychod.toLatin1().constData(), rozchod.toLatin1().constData(), "3",
+               kind == u"PRZYJECIE" ? std::nullopt : std::optional<int>(lot));
+        SaveRequest rq = request(kindName.constData(), doc, true);
+        rq.valueRecords = valueRecords;
+        rq.belowStockAllowed = belowStock;
+        const QString got = refusalOf([&] { saveDocument(tr, rq); });
+        if (refusal.isEmpty()) {
+            QVERIFY2(got.isEmpty(), qPrintable(got));
+            QVERIFY(!f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", doc)).isNull());
+            return;
+        }
+        QVERIFY2(got.startsWith(refusal), qPrintable(got));
+        QVERIFY2(got.contains(toolCase == 1 ? u"ZESTAW" : u"WIERTŁO"), qPrintable(got)); // names the tool
+        QVERIFY(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", doc)).isNull());
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", doc)),
+                 kind == u"PRZYJECIE" ? 1 : 2);
+    }
+
+    // With value records the stock is checked per lot: a lot cannot give more than it holds even
+    // when the tool has more in another lot.
+    void stockCheckedPerLot()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "FREZ");
+        const int older = f.receipt(1, t, "2", "4", kMarch);
+        f.receipt(1, t, "30", "5", kMarch.addDays(3));
+        const int doc = f.draft("WYDANIE", 1, f.person("NOWAK"), kMarch.addDays(5));
+        f.line(doc, t, "0", "3", "4", older);
+        SaveRequest rq = request("WYDANIE", doc, true);
+        rq.valueRecords = true;
+        QVERIFY(refusalOf([&] {
+                    saveDocument(tr, rq);
+                }).startsWith(text(stelmar::documents::kIssueQuantityRefusal)));
+        rq.valueRecords = false; // the tool record as a whole holds 32
+        QCOMPARE(refusalOf([&] { saveDocument(tr, rq); }), QString());
+    }
+
+    // A site that confirms issues: a new issue is saved only with the employee's confirmation,
+    // carried in the request; the badge is stored, a PIN never is; a saved issue being corrected
+    // needs none.
+    void confirmationCarriedByTheRequest_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QVariant>("badge");
+        QTest::newRow("badge, not confirmed") << "T"
+                                              << "WYDANIE" << false << false << QVariant();
+        QTest::newRow("badge, confirmed") << "T"
+                                          << "WYDANIE" << true << true << QVariant("0000ABCD");
+        QTest::newRow("PIN, confirmed") << "P"
+                                        << "ZUZYCIE" << true << true << QVariant();
+        QTest::newRow("PIN, not confirmed") << "P"
+                                            << "KOREKTA_ZAKUPU" << false << false << QVariant();
+        QTest::newRow("no confirmation at the site") << "N"
+                                                     << "WYDANIE" << false << true << QVariant();
+        QTest::newRow("liquidation is never confirmed") << "T"
+                                                        << "LIKWIDACJA" << false << true << QVariant();
+    }
+
+    void confirmationCarriedByTheRequest()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, kind);
+        QFETCH(bool, confirmed);
+        QFETCH(bool, saved);
+        QFETCH(QVariant, badge);
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "SUWMIARKA");
+        const int lot = f.receipt(1, t, "5", "1", kMarch);
+        const QByteArray kindName = kind.toLatin1();
+        const int doc = f.draft(kindName.constData(), 1, f.person("KOWALSKI"), kMarch);
+        db::Statement(tr, q("UPDATE WYD SET KARTA_MAGN = 'WPISANE' WHERE WYD_PK = %1", doc)).execute();
+        f.line(doc, t, "0", "1", "1", lot);
+        SaveRequest rq = request(kindName.constData(), doc, true);
+        rq.authorization = stelmar::documents::authorizationMode(mode);
+        if (confirmed)
+            rq.confirmation = mode == u"T" ? QStringLiteral("0000ABCD") : QString();
+        const QString got = refusalOf([&] { saveDocument(tr, rq); });
+        QCOMPARE(got.isEmpty(), saved);
+        if (!saved) {
+            QCOMPARE(got, text(stelmar::documents::kConfirmationMissing));
+            QVERIFY(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", doc)).isNull());
+            return;
+        }
+        const QVariant stored = f.value(q("SELECT KARTA_MAGN FROM WYD WHERE WYD_PK = %1", doc));
+        if (confirmed && badge.isNull())
+            QVERIFY(stored.isNull()); // a PIN is never written into the document
+        else if (confirmed)
+            QCOMPARE(stored.toString(), badge.toString());
+        // Corrected later: OK without a new confirmation.
+        SaveRequest again = request(kindName.constData(), doc, false);
+        again.authorization = rq.authorization;
+        QCOMPARE(refusalOf([&] { saveDocument(tr, again); }), QString());
+    }
+
+    // A header without a number is numbered by the save whatever the caller says (the screen had
+    // an older document current); a saved one keeps its number.
+    void headerWithoutNumberIsNumbered()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "PILNIK");
+        const int lot = f.receipt(1, t, "5", "1", kMarch);
+        const int older = f.document("WYDANIE", 1, f.person("NOWAK"), kMarch);
+        f.line(older, t, "0", "1", "1", lot);
+        const int doc = f.draft("WYDANIE", 1, f.person("KOWALSKI"), kMarch);
+        f.line(doc, t, "0", "1", "1", lot);
+        const SaveOutcome out = saveDocument(tr, request("WYDANIE", doc, false));
+        QVERIFY(!out.numbering.kept);
+        QCOMPARE(out.numbering.number, 2);
+        QCOMPARE(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", doc)).toInt(), 2);
+        QCOMPARE(out.printouts.size(), 1);
+        QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", t)), Decimal::fromInt(3));
+    }
+
+    // An empty return is refused like any other empty document.
+    void emptyReturnRefused()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int ret = f.draft("ZWROT", 1, f.person("KOWALSKI"), kMarch);
+        QCOMPARE(refusalOf([&] { saveDocument(tr, request("ZWROT", ret, true)); }),
+                 text(stelmar::documents::kNoLinesRefusal));
+        QVERIFY(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", ret)).isNull());
+    }
+
+    // A numbered document cannot move into another year's series: a Polish refusal instead of the
+    // unique number index's error, before anything is written.
+    void redatingIntoAnotherYear()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "PILNIK");
+        const int lot = f.receipt(1, t, "5", "1", kMarch);
+        const int doc = f.draft("WYDANIE", 1, f.person("KOWALSKI"), kMarch);
+        f.line(doc, t, "0", "1", "1", lot);
+        saveDocument(tr, request("WYDANIE", doc, true));
+        const int other = f.draft("WYDANIE", 1, f.person("NOWAK"), QDate(2011, 2, 1));
+        f.line(other, t, "0", "1", "1", lot);
+        saveDocument(tr, request("WYDANIE", other, true)); // number 1 of 2011
+        const QString expected = text(stelmar::documents::kYearChangeRefusal).arg(2010).arg(2011);
+        QCOMPARE(yearChangeRefusal(tr, doc, QDate(2011, 1, 5)), expected);
+        QCOMPARE(yearChangeRefusal(tr, doc, QDate(2010, 12, 31)), QString());
+        // Re-dated behind the screen's back: the save refuses instead of the index error.
+        db::Statement(tr, q("UPDATE WYD SET DATA = '2011-01-05' WHERE WYD_PK = %1", doc)).execute();
+        QCOMPARE(refusalOf([&] { saveDocument(tr, request("WYDANIE", doc, false)); }), expected);
+        QCOMPARE(f.value(q("SELECT ROK FROM WYD WHERE WYD_PK = %1", doc)).toInt(), 2010);
+    }
+
+    // The MM+ of a transfer follows its MM-: it is never saved or deleted on its own. Deleting
+    // the MM- deletes the MM+ in the same transaction, unless what the MM+ brought has gone out
+    // of the target warehouse since.
+    void transferReceiptFollowsItsSource()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        f.warehouse(2, 2);
+        const int t = f.tool(1, "WIERTARKA");
+        f.receipt(1, t, "5", "100", kMarch);
+        const auto transfer = [&](const char* qty) {
+            const int mm = f.draft("Przeniesienie", 1, -1, kMarch);
+            db::Statement(tr, q("UPDATE WYD SET DOMAG_PK = 2 WHERE WYD_PK = %1", mm)).execute();
+            [&] { QVERIFY(allocateIssueLines(tr, mm, t, 1, true, DocumentFixture::d(qty)).ok); }();
+            const SaveOutcome out = saveDocument(tr, request("Przeniesienie", mm, true));
+            return std::pair<int, int>(mm, *out.transferReceipt);
+        };
+        const auto [mm, plus] = transfer("2");
+        const int copy =
+            f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
+        const QString readOnly = text(stelmar::documents::kDerivedReadOnly);
+        QCOMPARE(refusalOf([&] { saveDocument(tr, request("Przeniesienie", plus, false)); }), readOnly);
+        QCOMPARE(refusalOf([&] { deleteDocumentWithDerived(tr, plus, false); }), readOnly);
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1", plus)), 1);
+
+        // One drill issued from the target warehouse: the MM- cannot take the two back.
+        const int issue = f.draft("WYDANIE", 2, f.person("KOWALSKI"), kMarch);
+        f.line(issue, copy, "0", "1", "100",
+               f.value(q("SELECT WYDP_PK_ZAKUP FROM WYDP WHERE WYD_PK = %1", plus)).toInt());
+        const QString movedOn = refusalOf([&] { deleteDocumentWithDerived(tr, mm, false); });
+        QCOMPARE(movedOn,
+                 text(stelmar::documents::kDerivedStockMovedOn).arg(documentDisplayNumber(tr, plus)));
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYD WHERE WYD_PK IN (%1, %2)", mm, plus)), 2);
+
+        // Without that issue both documents go, and each warehouse has its stock back.
+        db::Statement(tr, q("DELETE FROM WYD WHERE WYD_PK = %1", issue)).execute();
+        const QSet<int> tools = deleteDocumentWithDerived(tr, mm, false);
+        QCOMPARE(tools, (QSet<int>{t, copy}));
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYD WHERE WYD_PK IN (%1, %2)", mm, plus)), 0);
+        QCOMPARE(toolBalance(tr, t), Decimal::fromInt(5));
+        QCOMPARE(toolBalance(tr, copy), Decimal());
+    }
+
+    // A return that was passed on or liquidated takes the documents made from it along when it is
+    // deleted; the liquidated unique tools are in stock again.
+    void deletedReturnTakesItsDerivedDocuments_data()
+    {
+        QTest::addColumn<bool>("liquidate");
+        QTest::newRow("passed on") << false;
+        QTest::newRow("liquidated") << true;
+    }
+
+    void deletedReturnTakesItsDerivedDocuments()
+    {
+        QFETCH(bool, liquidate);
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        f.warehouse(2, 2);
+        if (!liquidate)
+            f.setFollowOn(1, 2);
+        const int kont = f.person("KOWALSKI");
+        const int t = f.tool(1, "MIKROMETR", true);
+        const int lot = f.receipt(1, t, "1", "50", kMarch);
+        const int issue = f.document("WYDANIE", 1, kont, kMarch);
+        f.line(issue, t, "0", "1", "50", lot);
+        const int ret = f.draft("ZWROT", 1, kont, kMarch.addDays(2));
+        f.line(ret, t, "1", "0", "50", lot);
+        SaveRequest rq = request("ZWROT", ret, true);
+        rq.createLiquidation = liquidate;
+        const SaveOutcome out = saveDocument(tr, rq);
+        QCOMPARE(bool(out.liquidation), liquidate);
+        QCOMPARE(bool(out.onward), !liquidate);
+        const int before = f.count("SELECT COUNT(*) FROM WYD");
+        deleteDocumentWithDerived(tr, ret, false);
+        QCOMPARE(f.count("SELECT COUNT(*) FROM WYD"), before - (liquidate ? 2 : 3));
+        QVERIFY(f.value(q("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = %1", t)).toString() != u"T");
+        QCOMPARE(toolBalance(tr, t), Decimal()); // with the employee again
+        // Nothing is left in the follow-on warehouse.
+        QCOMPARE(f.decimal("SELECT COALESCE(SUM(S.ILOSC), 0) FROM NARZ_PARTIE_STAN S JOIN NARZ N ON "
+                           "N.NARZ_PK = S.NARZ_PK WHERE N.MAG_PK = 2"),
+                 Decimal());
+    }
+
+    // The worn-tool card is saved through its service: employee, tool and kind of damage required,
+    // the quantity above 0 and at most what the lot holds; a new card is numbered in the year of
+    // its date.
+    void exchangeCardRules_data()
+    {
+        QTest::addColumn<bool>("employee");
+        QTest::addColumn<bool>("tool");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("saved") << true << true << "N"
+                               << "4"
+                               << "";
+        QTest::newRow("no employee") << false << true << "N"
+                                     << "1"
+                                     << "Musisz wybrać kontrahenta!";
+        QTest::newRow("no tool") << true << false << "N"
+                                 << "1"
+                                 << "Musisz wybrać narzędzie!";
+        QTest::newRow("no kind of damage") << true << true << ""
+                                           << "1"
+                                           << "Musisz wybrać rodzaj zniszczenia!";
+        QTest::newRow("quantity 0") << true << true << "P"
+                                    << "0" << text(kExchangeCardQuantityRefusal);
+        QTest::newRow("quantity -3") << true << true << "P"
+                                     << "-3" << text(kExchangeCardQuantityRefusal);
+        QTest::newRow("9 of 4") << true << true << "S"
+                                << "9" << text(stelmar::documents::kIssueQuantityRefusal);
+    }
+
+    void exchangeCardRules()
+    {
+        QFETCH(bool, employee);
+        QFETCH(bool, tool);
+        QFETCH(QString, damage);
+        QFETCH(QString, quantity);
+        QFETCH(QString, refusal);
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "NÓŻ TOKARSKI");
+        const int lot = f.receipt(1, t, "4", "12", kMarch);
+        // The working year is 2010; the card is dated in 2011, where one card exists already.
+        const QDate date(2011, 1, 10);
+        const int earlier = f.document("WYDANIE", 1, f.person("NOWAK"), date);
+        db::Statement(tr, q("UPDATE WYD SET RODZAJ = 'KZ' WHERE WYD_PK = %1", earlier)).execute();
+        const int card = int(db::nextGeneratorValue(tr, "GEN_WYD_PK"));
+        db::Statement head(
+            tr, "INSERT INTO WYD (WYD_PK, ROZCHOD, RODZAJ, DOKUMENT, KONT_PK, DATA, TERMIN, MAG_PK, "
+                "ROK, RODZAJ_DOK_PK, RODZAJ_ZNISZCZENIA) VALUES (:ID, 'T', 'KZ', :NR, :K, :D, :D, 1, "
+                ":ROK, :RD, :Z)");
+        head.bind("ID", card)
+            .bind("NR", exchangeCardNumber(tr, 1, date, true, 1, 2010))
+            .bind("K", employee ? f.person("KOWALSKI") : -1)
+            .bind("D", date)
+            .bind("ROK", date.year())
+            .bind("RD", exchangeCardKindRow(tr))
+            .bind("Z", damage.isEmpty() ? QVariant() : QVariant(damage));
+        head.execute();
+        ExchangeCardLine line;
+        line.wydPk = card;
+        line.narzPk = tool ? t : 0;
+        line.quantity = *Decimal::fromString(quantity);
+        line.lot = lot;
+        line.price = Decimal::fromInt(12);
+        const QString got = refusalOf([&] { saveExchangeCard(tr, line); });
+        if (!refusal.isEmpty()) {
+            QVERIFY2(got.startsWith(refusal), qPrintable(got));
+            QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", card)), 0);
+            QCOMPARE(lotBalance(tr, t, lot), Decimal::fromInt(4));
+            return;
+        }
+        QVERIFY2(got.isEmpty(), qPrintable(got));
+        QCOMPARE(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", card)).toInt(), 2);
+        QCOMPARE(f.value(q("SELECT ROK FROM WYD WHERE WYD_PK = %1", card)).toInt(), 2011);
+        QCOMPARE(lotBalance(tr, t, lot), Decimal());
+        // Corrected to more than the lot held: refused, the card keeps its 4.
+        line.quantity = Decimal::fromInt(5);
+        QVERIFY(refusalOf([&] {
+                    saveExchangeCard(tr, line);
+                }).startsWith(text(stelmar::documents::kIssueQuantityRefusal)));
+        QCOMPARE(f.decimal(q("SELECT ROZCHOD FROM WYDP WHERE WYD_PK = %1", card)), Decimal::fromInt(4));
+        QCOMPARE(f.value(q("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1", card)).toInt(), 2);
+    }
+
+    // Rows loaded for one party are not returned under another: the save checks what the return's
+    // own party holds. "Zwróc wszystko" gives every unique tool's row its days.
+    void returnRowsBelongToTheParty()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int a = f.person("ADAMSKI");
+        const int b = f.person("BANAŚ");
+        const int t = f.tool(1, "SUWMIARKA", true);
+        const int lot = f.receipt(1, t, "1", "40", kMarch);
+        f.line(f.document("WYDANIE", 1, a, kMarch), t, "0", "1", "40", lot);
+        const int ret = f.draft("ZWROT", 1, a, kMarch.addDays(10));
+        QCOMPARE(loadOutstandingLoans(tr, ret, a, 1, std::nullopt), 1);
+        returnEverything(tr, ret);
+        const QList<OutstandingLoan> rows = outstandingLoans(tr, ret);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().liczbaDni, std::optional<int>(10)); // without the cursor entering it
+        db::Statement(tr, q("UPDATE WYD SET KONT_PK = %1 WHERE WYD_PK = %2", b, ret)).execute();
+        QCOMPARE(refusalOf([&] { saveDocument(tr, request("ZWROT", ret, true)); }),
+                 text(stelmar::documents::kReturnTooMuch));
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1", ret)), 0);
+        db::Statement(tr, q("UPDATE WYD SET KONT_PK = %1 WHERE WYD_PK = %2", a, ret)).execute();
+        QCOMPARE(refusalOf([&] { saveDocument(tr, request("ZWROT", ret, true)); }), QString());
+        QCOMPARE(f.value(q("SELECT LICZBA_DNI FROM WYDP WHERE WYD_PK = %1", ret)).toInt(), 10);
+        // Thrown away for another party: nothing is left to be turned into lines.
+        const int next = f.draft("ZWROT", 1, a, kMarch.addDays(11));
+        loadOutstandingLoans(tr, next, a, 1, std::nullopt);
+        discardOutstandingLoans(tr, next);
+        QVERIFY(outstandingLoans(tr, next).isEmpty());
     }
 
     // A saved issue: numbered, its stock recounted, its year reported.
@@ -419,8 +885,13 @@ private slots:
         f.setFollowOn(1, 2);
         const int t = f.tool(1, "KLUCZ");
         const int lot = f.receipt(1, t, "5", "1", kMarch);
+        // A second tool keeps a line on the return (a return without lines is not saved).
+        const int other = f.tool(1, "PILNIK");
+        const int otherLot = f.receipt(1, other, "5", "1", kMarch);
         const int kowalski = f.person("KOWALSKI");
-        f.line(f.document("WYDANIE", 1, kowalski, kMarch, 1), t, "0", "2", "1", lot);
+        const int issue = f.document("WYDANIE", 1, kowalski, kMarch, 1);
+        f.line(issue, t, "0", "2", "1", lot);
+        f.line(issue, other, "0", "1", "1", otherLot);
         const int ret = f.draft("ZWROT", 1, kowalski, kMarch, 1);
         loadOutstandingLoans(tr, ret, kowalski, 1, 1);
         returnEverything(tr, ret);
@@ -429,10 +900,13 @@ private slots:
         const int copy =
             f.value(q("SELECT NARZ_PK FROM NARZ WHERE NARZPRZ_PK = %1 AND MAG_PK = 2", t)).toInt();
         QCOMPARE(f.decimal(q("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1", copy)), Decimal::fromInt(2));
-        const int line = f.value(q("SELECT WYDP_PK FROM WYDP WHERE WYD_PK = %1", ret)).toInt();
+        const int line =
+            f.value(q("SELECT WYDP_PK FROM WYDP WHERE WYD_PK = %1 AND NARZ_PK = %2", ret, t)).toInt();
         QCOMPARE(deleteLineWithMirrors(tr, line), (QSet<int>{t, copy}));
-        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK IN (%1, %2)", out.onward->mmMinus,
-                           out.onward->mmPlus)),
+        QCOMPARE(f.count(q("SELECT COUNT(*) FROM WYDP WHERE WYD_PK IN (%1, %2) AND NARZ_PK IN (%3, %4)",
+                           out.onward->mmMinus, out.onward->mmPlus)
+                             .arg(t)
+                             .arg(copy)),
                  0);
         SaveRequest again = request("ZWROT", ret, false);
         again.removedTools = {t, copy};

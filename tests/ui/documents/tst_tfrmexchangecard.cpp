@@ -1,6 +1,8 @@
+#include "core/documents/issuequantity.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
 #include "db/documents/documentlines.h"
+#include "db/documents/exchangecards.h"
 #include "db/firebird/statement.h"
 #include "print/reportrenderer.h"
 #include "support/documentfixture.h"
@@ -14,6 +16,9 @@
 #include "ui/documents/tfrmexchangecard.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -293,6 +298,90 @@ private slots:
     }
 
     // "Anuluj" throws the new card away.
+    // Only OK and "Anuluj" store or throw away a card: no "Zastosuj"; the close box's "Tak" saves
+    // through OK with its checks. The quantity is above 0 and at most what the lot holds.
+    void quantityAndClosing_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<QString>("refusal"); // empty: saved
+        QTest::newRow("4 of 4") << "4" << false << "";
+        QTest::newRow("4 of 4, close box Tak") << "4" << true << "";
+        QTest::newRow("9 of 4") << "9" << false << QString::fromUtf8(documents::kIssueQuantityRefusal);
+        QTest::newRow("9 of 4, close box Tak")
+            << "9" << true << QString::fromUtf8(documents::kIssueQuantityRefusal);
+        QTest::newRow("0") << "0" << false << QString::fromUtf8(db::documents::kExchangeCardQuantityRefusal);
+        QTest::newRow("-3") << "-3" << false
+                            << QString::fromUtf8(db::documents::kExchangeCardQuantityRefusal);
+    }
+
+    void quantityAndClosing()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(bool, closeBox);
+        QFETCH(QString, refusal);
+        QPointer<ui::TfrmExchangeCard> screen = openScreen();
+        QVERIFY(!screen->applyButton()->isVisible());
+        fillCard(screen, lotKey(m_drill, m_lotCheap), quantity);
+        if (closeBox) {
+            m_messages.answer(Messages::Answer::Yes);
+            screen->close();
+        } else {
+            screen->okButton()->click();
+        }
+        if (refusal.isEmpty()) {
+            QVERIFY(!screen || !screen->isVisible());
+            QCOMPARE(
+                committed(QStringLiteral("SELECT CAST(SUM(P.ROZCHOD) AS INTEGER) FROM WYDP P JOIN WYD W "
+                                         "ON W.WYD_PK = P.WYD_PK WHERE W.RODZAJ = 'KZ' AND W.DOKUMENT = 1 "
+                                         "AND P.WYDP_PK_ZAKUP = %1")
+                              .arg(m_lotCheap)),
+                quantity.toInt());
+            QCOMPARE(m_printed.size(), 1);
+            return;
+        }
+        QVERIFY(screen && screen->isVisible());
+        QVERIFY2(m_messages.last().text.startsWith(refusal), qPrintable(m_messages.texts().join("|")));
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'"), 0);
+        QCOMPARE(committed(QStringLiteral("SELECT CAST(SUM(PRZYCHOD - ROZCHOD) AS INTEGER) FROM WYDP WHERE "
+                                          "WYDP_PK_ZAKUP = %1")
+                               .arg(m_lotCheap)),
+                 4); // the lot holds what it held
+        QVERIFY(m_printed.isEmpty());
+        // What was typed stays on the screen.
+        QCOMPARE(screen->qrExchangeCards()->value("NAZWISKO").toString(), QString("KOWALSKI JAN"));
+        QCOMPARE(screen->quantityEdit()->text(), quantity);
+        m_messages.answer(Messages::Answer::Yes);
+        screen->cancel();
+    }
+
+    // The tool picker searches the barcode first: a scanned code takes its tool, an unknown code
+    // says "Nie odnaleziono" and takes nothing.
+    void scannedBarcode()
+    {
+        QPointer<ui::TfrmExchangeCard> screen = openScreen();
+        const auto scan = [&](const QString& code) {
+            screen->dictNarz()->aboutToShow = [code](ui::TfrmMoja* dialog) {
+                QTimer::singleShot(0, dialog, [dialog, code] {
+                    auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
+                    QTest::keyClicks(picker->list()->filterEdit(), code);
+                    QTest::keyClick(picker->list()->filterEdit(), Qt::Key_Return);
+                    if (picker->isVisible()) {
+                        QCOMPARE(picker->list()->statusLabel()->text(), ui::DictionaryList::notFoundText);
+                        picker->cancel();
+                    }
+                });
+            };
+            return screen->pickTool();
+        };
+        QVERIFY(!scan(QStringLiteral("200000000011")));
+        QVERIFY(screen->qrExchangeCards()->value("WYDP_NARZ_PK").isNull());
+        QVERIFY(scan(QStringLiteral("B%1").arg(m_drill)));
+        QCOMPARE(screen->qrExchangeCards()->value("WYDP_NARZ_PK").toInt(), m_drill);
+        m_messages.answer(Messages::Answer::Yes);
+        screen->cancel();
+    }
+
     void cancelDiscards()
     {
         auto* screen = openScreen();

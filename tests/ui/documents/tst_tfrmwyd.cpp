@@ -24,6 +24,7 @@
 #include "ui/employees/tfrmautoryzacjapin.h"
 #include "ui/employees/tfrmkarkont.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -252,6 +253,14 @@ private:
         QCoreApplication::processEvents();
     }
 
+    // "Anuluj" at the end of a test: the question about unsaved work answered "Tak".
+    void discard(ui::TfrmWyd* screen)
+    {
+        if (screen->hasUnsavedWork())
+            m_messages.answer(Answer::Yes);
+        screen->cancel();
+    }
+
     static Decimal dec(const db::Dataset* ds, const char* column)
     {
         return ds->value(QString::fromLatin1(column)).value<Decimal>();
@@ -302,7 +311,7 @@ private slots:
         QVERIFY(!screen->newDocumentKey().isValid());
         QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsPrzegladanie")));
         QVERIFY(screen->datasets().qrWyd->state() != State::Insert);
-        screen->cancel();
+        discard(screen);
         QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W'"), 0);
     }
 
@@ -337,7 +346,7 @@ private slots:
         QVERIFY(!screen->button(QStringLiteral("btnDodaj"))->isVisibleTo(screen));
         QVERIFY(!screen->datasets().qrWydP->canEdit());
         QVERIFY(!screen->datasets().qrWydP->canDelete());
-        screen->cancel();
+        discard(screen);
     }
 
     // The search button turns to the header, lets the number be typed as a criterion and enables
@@ -403,7 +412,7 @@ private slots:
             QCOMPARE(screen->statusBar()->currentMessage(), QStringLiteral(" pozycji:  %1").arg(found));
         }
         QCOMPARE(m_messages.count(), 0);
-        screen->cancel();
+        discard(screen);
     }
 
     // A double click on a browsed row edits it on the header page, only for those who may edit.
@@ -441,7 +450,7 @@ private slots:
             QCOMPARE(screen->datasets().qrWyd->state(), State::Browse);
             QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsPrzegladanie")));
         }
-        screen->cancel();
+        discard(screen);
     }
 
     // Without the kind's edit right, Cancel of the new header on the update bar shows the saved
@@ -492,7 +501,7 @@ private slots:
         QCOMPARE(screen->datasets().qrWydP->state(), State::Browse);
         QCOMPARE(screen->datasets().qrWydP->value(QStringLiteral("ROZCHOD")).value<Decimal>(),
                  Decimal::fromInt(1));
-        screen->cancel();
+        discard(screen);
     }
 
     // Browsing the list without the edit right undoes what is pending and hides the editing
@@ -542,7 +551,7 @@ private slots:
                      QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(saved)),
                  1);
         QCOMPARE(screen->datasets().qrWyd->keyValue().toInt(), saved);
-        screen->cancel();
+        discard(screen);
     }
 
     // A button the mouse moves over takes the focus: the party name being left is looked up first.
@@ -568,7 +577,7 @@ private slots:
         QTest::keyClicks(quantity, QStringLiteral("2"));
         moveMouseOver(screen->button(QStringLiteral("btnDodaj")));
         QCOMPARE(screen->focusWidget(), quantity);
-        QCOMPARE(screen->datasets().qrWydP->state(), State::Insert);
+        QCOMPARE(screen->datasets().qrWydP->state(), State::Edit); // posted with 1 when picked
         moveMouseOver(screen->okButton());
         QCOMPARE(screen->focusWidget(), quantity);
         QTest::keyClick(quantity, Qt::Key_Return);
@@ -576,7 +585,7 @@ private slots:
         QCOMPARE(screen->focusWidget(), screen->button(QStringLiteral("btnDodaj")));
         moveMouseOver(screen->okButton());
         QCOMPARE(screen->focusWidget(), screen->okButton());
-        screen->cancel();
+        discard(screen);
     }
 
     // "Kartoteka" opens the real employee registry; the person current at its OK becomes the party.
@@ -595,7 +604,7 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("KONT_PK")).toInt(), m_person);
         QCOMPARE(screen->partyEdit()->text(), QStringLiteral("KOWALSKI JAN"));
-        screen->cancel();
+        discard(screen);
     }
 
     // "+ Miejsce" opens the places registry as a picker; a place added there appears in the list
@@ -627,7 +636,7 @@ private slots:
         QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("MIEJSCE_PK")).toInt(), hall);
         QCOMPARE(places->currentText(), QStringLiteral("HALA 7"));
         QCOMPARE(m_messages.count(), 0);
-        screen->cancel();
+        discard(screen);
         // The place was stored by the registry; the document was not.
         QCOMPARE(committed("SELECT COUNT(*) FROM MIEJSCE WHERE NAZWA = 'HALA 7'"), 1);
         QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W'"), 0);
@@ -671,7 +680,7 @@ private slots:
         QCOMPARE(label->text(), caption);
         QCOMPARE(shown(field), shownRow);
         QCOMPARE(shown(label), shownRow);
-        screen->cancel();
+        discard(screen);
     }
 
     // Leaving the header without a party is refused and the header page stays.
@@ -683,7 +692,7 @@ private slots:
         QCOMPARE(m_messages.last().text, QStringLiteral("Wybierz kontrahenta lub pracownika"));
         QCOMPARE(m_messages.last().caption, QStringLiteral("Uwaga !!!"));
         QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsDane")));
-        screen->cancel();
+        discard(screen);
     }
 
     // A new issue takes the only place; a return whose employee holds tools at one place gets it
@@ -732,7 +741,7 @@ private slots:
             QCOMPARE(m_messages.last().text, QStringLiteral("Wybierz miejsce użytkowania"));
             QCOMPARE(screen->pages()->currentWidget(), screen->page(QStringLiteral("tsDane")));
         }
-        screen->cancel();
+        discard(screen);
     }
 
     // A date earlier than the latest document of the kind asks; No puts the latest date back.
@@ -757,7 +766,7 @@ private slots:
         QCOMPARE(m_messages.last().caption, QStringLiteral("Walidacja daty"));
         QVERIFY(m_messages.last().text.startsWith(QStringLiteral("Uwaga data wczesniejsza")));
         QCOMPARE(h->value(QStringLiteral("DATA")).toDate(), latest);
-        screen->cancel();
+        discard(screen);
     }
 
     // OK without lines is refused with the screen left open; after a line is added it saves.
@@ -794,7 +803,7 @@ private slots:
         typeParty(screen, QStringLiteral("KOWALSKI"));
         QVERIFY(addLine(screen, m_mill, "3"));
         QCOMPARE(m_messages.last().text, QString::fromUtf8(documents::kIssueQuantityRefusal));
-        QCOMPARE(screen->datasets().qrWydP->state(), State::Insert);
+        QCOMPARE(screen->datasets().qrWydP->state(), State::Edit); // posted with 1 when picked
         QCOMPARE(screen->datasets().qrWydP->value(QStringLiteral("ROZCHOD")).value<Decimal>(),
                  Decimal::fromInt(1));
         auto* q = qobject_cast<QLineEdit*>(screen->control(QStringLiteral("ROZCHOD")));
@@ -808,7 +817,7 @@ private slots:
         QTest::keyClick(q, Qt::Key_Return);
         QCOMPARE(screen->datasets().qrWydP->state(), State::Browse);
         QCOMPARE(screen->datasets().qrWydP->rowCount(), 1);
-        screen->cancel();
+        discard(screen);
     }
 
     // Deleting a line asks its question; Yes removes it.
@@ -825,7 +834,7 @@ private slots:
                                                         "?"
                                                         "?!!!"));
         QCOMPARE(screen->datasets().qrWydP->rowCount(), 1);
-        screen->cancel();
+        discard(screen);
     }
 
     // The close box throws an unsaved document away, as Cancel does.
@@ -835,6 +844,13 @@ private slots:
         typeParty(screen, QStringLiteral("KOWALSKI"));
         QVERIFY(addLine(screen, m_drill, "2"));
         QCOMPARE(screen->datasets().qrWydP->rowCount(), 1);
+        // Asked first: "Nie" keeps the document on the screen, "Tak" throws it away.
+        m_messages.answer(Answer::No);
+        screen->close();
+        QVERIFY(screen && screen->isVisible());
+        QCOMPARE(m_messages.last().text, QStringLiteral("Czy na pewno chcesz pominąć wprowadzone zmiany?"));
+        QCOMPARE(screen->datasets().qrWydP->rowCount(), 1);
+        m_messages.answer(Answer::Yes);
         screen->close();
         QVERIFY(!screen || !screen->isVisible());
         QCOMPARE(m_messages.unexpected(), 0);
@@ -854,7 +870,7 @@ private slots:
         QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("KONT_PK")).toInt(), m_person);
         QCOMPARE(screen->partyEdit()->text(), QStringLiteral("KOWALSKI JAN"));
         QCOMPARE(screen->rememberedBadge(), QStringLiteral("CARD01"));
-        screen->cancel();
+        discard(screen);
     }
 
     // "Dodaj" on an issue offers the assembled tools as a second list: picking one adds the lines
@@ -892,7 +908,7 @@ private slots:
             taken.insert(lines->value(row, QStringLiteral("NARZ_PK")).toInt(),
                          lines->value(row, QStringLiteral("ROZCHOD")).value<Decimal>());
         QCOMPARE(taken, (QMap<int, Decimal>{{m_drill, Decimal::fromInt(2)}, {m_mill, Decimal::fromInt(1)}}));
-        screen->cancel();
+        discard(screen);
 
         QPointer<ui::TfrmWyd> receipt = open("PRZYJECIE");
         QVERIFY(!receipt->toolPicker()->DataSourceExt);
@@ -916,7 +932,7 @@ private slots:
         QCOMPARE(lines->value(QStringLiteral("WYDP_PK_ZAKUP")).toInt(),
                  committed(QStringLiteral("SELECT MIN(WYDP_PK) FROM WYDP WHERE NARZ_PK = %1").arg(m_mill)));
         QCOMPARE(screen->focusWidget(), screen->control(QStringLiteral("ROZCHOD")));
-        screen->cancel();
+        discard(screen);
 
         QPointer<ui::TfrmWyd> issue = open("WYDANIE");
         QVERIFY(!issue->button(QStringLiteral("btnNarz"))->isVisibleTo(issue));
@@ -1189,7 +1205,7 @@ private slots:
         QCOMPARE(screen->rentalUnitLabel()->isVisibleTo(screen), kind == u"WYNAJEM");
         if (!quantityLabel.isEmpty())
             QCOMPARE(labelOf(screen->control(QStringLiteral("ROZCHOD")))->text(), quantityLabel);
-        screen->cancel();
+        discard(screen);
     }
 
     // Rental lines are priced from the price list of the lines: the party's list at first, then
@@ -1376,7 +1392,7 @@ private slots:
         QCOMPARE(committedText(stored), QStringLiteral("W/1/W"));
         QVERIFY(!h->locateKey(reservation));
         QVERIFY(screen->isVisible());
-        screen->cancel();
+        discard(screen);
         QCOMPARE(committedText(stored), QStringLiteral("W/1/W")); // Cancel does not take it back
         QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(reservation)),
                  1);
@@ -1536,7 +1552,7 @@ private slots:
         QCOMPARE(dec(lines, "ROZCHOD"), Decimal::fromInt(2));
         m_messages.answer(Answer::Yes);
         QVERIFY(!screen->deleteLine());
-        screen->cancel();
+        discard(screen);
         QCOMPARE(committed(QStringLiteral("SELECT CAST(SUM(ROZCHOD) AS INTEGER) FROM WYDP WHERE WYD_PK = %1")
                                .arg(saved)),
                  2);
@@ -1650,6 +1666,240 @@ private slots:
             8);
     }
 
+    // With value records a scanned tool whose quantity is more than its lot holds is issued from
+    // its lots oldest first; a lot chosen by hand stays that lot and the quantity is refused.
+    void scannedToolFromLotsOldestFirst()
+    {
+        test::DocumentFixture f(tr());
+        const int cutter = f.tool(1, QStringLiteral("NÓŻ TOKARSKI"), false, "3");
+        const int older = f.receipt(1, cutter, "2", "3", QDate::currentDate().addDays(-20));
+        const int newer = f.receipt(1, cutter, "30", "4", QDate::currentDate().addDays(-10));
+        tr().commit();
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        typeParty(screen, QStringLiteral("KOWALSKI"));
+        QVERIFY(screen->goToPage(3));
+        // By hand: the older lot's row chosen in the list.
+        screen->toolPicker()->aboutToShow = [older](ui::TfrmMoja* picker) {
+            QTimer::singleShot(0, picker, [picker, older] {
+                db::Dataset* ds = toolList(picker)->dataset();
+                ds->fetchAll();
+                for (int row = 0; row < ds->rowCount(); ++row)
+                    if (ds->value(row, QStringLiteral("WYDP_PK_ZAKUP")).toInt() == older)
+                        ds->moveTo(row);
+                picker->ok();
+            });
+        };
+        QVERIFY(screen->addLine());
+        db::Dataset* lines = screen->datasets().qrWydP;
+        QCOMPARE(lines->value(QStringLiteral("WYDP_PK_ZAKUP")).toInt(), older);
+        auto* q = qobject_cast<QLineEdit*>(screen->focusWidget());
+        QVERIFY(q);
+        q->selectAll();
+        QTest::keyClicks(q, QStringLiteral("5"));
+        QTest::keyClick(q, Qt::Key_Return);
+        QCOMPARE(m_messages.last().text, QString::fromUtf8(documents::kIssueQuantityRefusal));
+        QCOMPARE(dec(lines, "ROZCHOD"), Decimal::fromInt(1));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Return);
+        QCOMPARE(lines->state(), State::Browse);
+        // Scanned: 31 is more than either lot holds (1 and 30), so both give, the older first.
+        QVERIFY(addLine(screen, cutter, "31"));
+        QCOMPARE(lines->state(), State::Browse);
+        const int doc = screen->newDocumentKey().toInt();
+        test::DocumentFixture g(tr());
+        const auto taken = [&](int lot) {
+            return g.decimal(
+                QStringLiteral("SELECT COALESCE(SUM(ROZCHOD), 0) FROM WYDP WHERE WYD_PK = %1 AND "
+                               "WYDP_PK_ZAKUP = %2")
+                    .arg(doc)
+                    .arg(lot));
+        };
+        QCOMPARE(taken(older), Decimal::fromInt(2));
+        QCOMPARE(taken(newer), Decimal::fromInt(30));
+        QCOMPARE(
+            g.decimal(QStringLiteral("SELECT CENA_ZAKUPU FROM WYDP WHERE WYD_PK = %1 AND WYDP_PK_ZAKUP = %2 "
+                                     "AND ROZCHOD = 30")
+                          .arg(doc)
+                          .arg(newer)),
+            Decimal::fromInt(4));
+        screen->ok();
+        QVERIFY2(!screen || !screen->isVisible(), qPrintable(m_messages.texts().join(u'|')));
+        QCOMPARE(
+            committed(
+                QStringLiteral("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(cutter)),
+            0);
+    }
+
+    // Enter goes from field to field, never onto a button (where the next Enter would open the
+    // employee list and take its first row): what is typed after Enter in "Data" goes into the
+    // next field, not onto the date. "Koszt uboczny" reads in złoty.
+    void enterGoesFromFieldToField()
+    {
+        QPointer<ui::TfrmWyd> screen = open("PRZYJECIE");
+        QWidget* date = screen->control(QStringLiteral("DATA"));
+        date->setFocus();
+        const QDate before = screen->datasets().qrWyd->value(QStringLiteral("DATA")).toDate();
+        key(Qt::Key_Return);
+        QWidget* next = screen->focusWidget();
+        QVERIFY(next && next != date);
+        QVERIFY2(!qobject_cast<QAbstractButton*>(next), qPrintable(next->objectName()));
+        key(Qt::Key_Return);
+        QVERIFY2(!qobject_cast<QAbstractButton*>(screen->focusWidget()),
+                 qPrintable(screen->focusWidget()->objectName()));
+        screen->control(QStringLiteral("NR_PRZYCHODU"))->setFocus();
+        type(QStringLiteral("FV 12/2026"));
+        key(Qt::Key_Return);
+        QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("DATA")).toDate(), before);
+        QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("NR_PRZYCHODU")).toString(),
+                 QStringLiteral("FV 12/2026"));
+        QVERIFY2(!qobject_cast<QAbstractButton*>(screen->focusWidget()),
+                 qPrintable(screen->focusWidget()->objectName()));
+        QCOMPARE(m_messages.count(), 0); // no picker opened, nothing asked
+        const QString cost =
+            qobject_cast<QLineEdit*>(screen->control(QStringLiteral("KOSZT_UBOCZNY")))->text();
+        QVERIFY2(cost.endsWith(QStringLiteral(" zł")) && cost.startsWith(u'0'), qPrintable(cost));
+        discard(screen);
+    }
+
+    // The counter used in every order of keys: each row is a key sequence typed into the real
+    // widgets and what it must leave in the database. Steps: "party" (the employee's name and
+    // Enter), "F2:D" / "F2:M" / "F2:-" (F2 with the scanner reading the drill, the mill, or the
+    // picker closed), "dodaj:-" (the "Dodaj" button, picker closed), "type:X" (X typed over the
+    // focused field), "enter", "post" (the update bar's post), "page:N", "shot" (a screenshot with
+    // STELMAR_SCREENSHOT_DIR set), "older" (another saved
+    // document made current), "ok" (the OK button), "F10", "esc", "yes" / "no" (the next
+    // question's answer).
+    void keyPaths_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("confirm"); // AUTORYZACJA "T" with this badge, "none": refused
+        QTest::addColumn<int>("documents");   // new numbered issues committed afterwards
+        QTest::addColumn<int>("drill");       // pieces of the drill on the new document
+        QTest::addColumn<int>("mill");
+        QTest::addColumn<QString>("message"); // a message that must have been shown
+        const QString low = QString::fromUtf8(documents::kIssueQuantityRefusal);
+        QTest::newRow("typed quantity taken by F2") << "party F2:D type:3 F2:- ok"
+                                                    << "" << 1 << 3 << 0 << "";
+        QTest::newRow("typed quantity taken by a page change") << "party F2:D type:4 page:1 ok"
+                                                               << "" << 1 << 4 << 0 << "";
+        QTest::newRow("typed quantity taken by OK") << "party F2:D type:5 ok"
+                                                    << "" << 1 << 5 << 0 << "";
+        QTest::newRow("9 of 2 through the bar's post") << "party F2:M type:9 post shot ok"
+                                                       << "" << 1 << 0 << 1 << low;
+        QTest::newRow("9 of 2 through Dodaj") << "party F2:M type:9 dodaj:- ok"
+                                              << "" << 1 << 0 << 1 << low;
+        QTest::newRow("-3 through Dodaj, thrown away") << "party F2:D type:-3 dodaj:- yes esc"
+                                                       << "" << 0 << 0 << 0 << "Ilość nie może być ujemna!";
+        QTest::newRow("0 is not dropped silently")
+            << "party F2:D type:0 enter shot type:2 enter ok"
+            << "" << 1 << 2 << 0 << QString::fromUtf8(documents::kZeroQuantity);
+        QTest::newRow("F10 on the header page is confirmed") << "party F2:D enter page:1 F10"
+                                                             << "none" << 0 << 0 << 0 << "";
+        QTest::newRow("F10 on the header page, badge stored") << "party F2:D enter page:1 F10"
+                                                              << "CARD01" << 1 << 1 << 0 << "";
+        QTest::newRow("OK with an older document current") << "party F2:D type:2 enter older ok"
+                                                           << "" << 1 << 2 << 0 << "";
+        QTest::newRow("Esc asks, Nie keeps the document")
+            << "party F2:D enter no esc ok"
+            << "" << 1 << 1 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
+        QTest::newRow("Esc asks, Tak throws it away")
+            << "party F2:D enter yes esc"
+            << "" << 0 << 0 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
+    }
+
+    void keyPaths()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, confirm);
+        QFETCH(int, documents);
+        QFETCH(int, drill);
+        QFETCH(int, mill);
+        QFETCH(QString, message);
+        const int older = savedDocuments("WYDANIE", 1);
+        if (!confirm.isEmpty())
+            m_session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("T"));
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        screen->setAuthorizationHandler([confirm](ui::TfrmWyd&) -> std::optional<QString> {
+            if (confirm == u"none")
+                return std::nullopt;
+            return confirm;
+        });
+        int newKey = 0;
+        for (const QString& step : steps.split(u' ')) {
+            if (!screen || !screen->isVisible())
+                QFAIL(qPrintable("the screen closed before " + step));
+            if (screen->newDocumentKey().isValid())
+                newKey = screen->newDocumentKey().toInt();
+            const QString arg = step.section(u':', 1);
+            if (step == u"party") {
+                typeParty(screen, QStringLiteral("KOWALSKI"));
+            } else if (step.startsWith(u"F2:") || step.startsWith(u"dodaj:")) {
+                scanWhenPicked(screen, arg == u"D" ? code(m_drill) : arg == u"M" ? code(m_mill) : QString());
+                if (step.startsWith(u"F2"))
+                    key(Qt::Key_F2);
+                else
+                    QTest::mouseClick(screen->button(QStringLiteral("btnDodaj")), Qt::LeftButton);
+            } else if (step.startsWith(u"type:")) {
+                if (auto* edit = qobject_cast<QLineEdit*>(screen->focusWidget()))
+                    edit->selectAll();
+                type(arg);
+            } else if (step == u"enter") {
+                key(Qt::Key_Return);
+            } else if (step == u"post") {
+                screen->updateBar()->action(ui::UpdateBar::Post)->trigger();
+            } else if (step.startsWith(u"page:")) {
+                screen->pages()->setCurrentIndex(arg.toInt());
+            } else if (step == u"older") {
+                QVERIFY(screen->goToPage(0));
+                QVERIFY(screen->datasets().qrWyd->locateKey(older));
+            } else if (step == u"ok") {
+                QTest::mouseClick(screen->okButton(), Qt::LeftButton);
+            } else if (step == u"F10") {
+                key(Qt::Key_F10);
+            } else if (step == u"esc") {
+                key(Qt::Key_Escape);
+            } else if (step == u"shot") {
+                screenshot(screen, QStringLiteral("keypaths-%1-midway.png")
+                                       .arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
+            } else if (step == u"yes" || step == u"no") {
+                m_messages.answer(step == u"yes" ? Answer::Yes : Answer::No);
+            } else {
+                QFAIL(qPrintable("unknown step " + step));
+            }
+        }
+        if (screen && screen->isVisible())
+            screenshot(screen, QStringLiteral("keypaths-%1.png")
+                                   .arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
+        const QStringList shown = m_messages.texts();
+        QCOMPARE(m_messages.unexpected(), 0);
+        if (screen && screen->isVisible())
+            discard(screen);
+        if (!message.isEmpty())
+            QVERIFY2(std::any_of(shown.begin(), shown.end(),
+                                 [&](const QString& m) { return m.startsWith(message); }),
+                     qPrintable(shown.join(u'|')));
+        else
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'|')));
+        QCOMPARE(
+            committed(QStringLiteral("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W' AND DOKUMENT IS NOT NULL "
+                                     "AND WYD_PK <> %1")
+                          .arg(older)),
+            documents);
+        const auto pieces = [&](int tool) {
+            return committed(QStringLiteral("SELECT CAST(COALESCE(SUM(ROZCHOD), 0) AS INTEGER) FROM WYDP "
+                                            "WHERE WYD_PK = %1 AND NARZ_PK = %2")
+                                 .arg(newKey)
+                                 .arg(tool));
+        };
+        QCOMPARE(pieces(m_drill), drill);
+        QCOMPARE(pieces(m_mill), mill);
+        if (confirm == u"CARD01")
+            QCOMPARE(
+                committedText(QStringLiteral("SELECT KARTA_MAGN FROM WYD WHERE WYD_PK = %1").arg(newKey)),
+                QStringLiteral("CARD01"));
+        // Stock never below 0, whatever the keys.
+        QVERIFY(committed("SELECT COUNT(*) FROM NARZ WHERE STAN_AKT < 0") == 0);
+    }
+
     // A counter issue of three tools made with the keyboard and a barcode scanner alone: the
     // employee's name, then per tool Enter on "Dodaj", the scanned code with its Enter, the
     // quantity and Enter; F10 saves.
@@ -1669,7 +1919,8 @@ private slots:
             else
                 key(Qt::Key_Return); // on "Dodaj"
             first = false;
-            QCOMPARE(screen->datasets().qrWydP->state(), State::Insert);
+            // Posted with one piece when picked, kept in edit for the quantity typed next.
+            QCOMPARE(screen->datasets().qrWydP->state(), State::Edit);
             QCOMPARE(screen->datasets().qrWydP->value(QStringLiteral("NARZ_PK")).toInt(), tool);
             QCOMPARE(screen->focusWidget(), screen->control(QStringLiteral("ROZCHOD")));
             type(quantity);
