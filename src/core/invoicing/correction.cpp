@@ -1,22 +1,8 @@
 #include "core/invoicing/correction.h"
 
+#include "core/invoicing/invoicerules.h"
+
 namespace stelmar::invoicing {
-
-namespace {
-
-// The number of decimals the value really has (trailing zeros do not count).
-int decimalsUsed(const Decimal& value)
-{
-    qint64 units = value.units();
-    int scale = value.scale();
-    while (scale > 0 && units % 10 == 0) {
-        units /= 10;
-        --scale;
-    }
-    return scale;
-}
-
-} // namespace
 
 QString correctionKindCode(CorrectionKind kind)
 {

@@ -38,7 +38,7 @@ QString numberLengthRefusal(const QString& text)
         .arg(kMaxInvoiceNumberLength);
 }
 
-QString dateChangeRefusal(const QString& faktura, int rok, const QDate& oldDate, const QDate& newDate)
+QString dateChangeRefusal(const QString& faktura, int rok, const QDate& newDate)
 {
     if (!newDate.isValid())
         return QStringLiteral("Podaj datę faktury.");
@@ -47,10 +47,11 @@ QString dateChangeRefusal(const QString& faktura, int rok, const QDate& oldDate,
             .arg(faktura.trimmed())
             .arg(rok)
             .arg(newDate.year());
+    // "N/MM/YYYY[/W]": the month is part of the number.
     const QStringList parts = faktura.trimmed().split(u'/');
-    const bool monthForm = oldDate.isValid() && parts.size() >= 3 &&
-                           parts[1] == QStringLiteral("%1").arg(oldDate.month(), 2, 10, QChar(u'0'));
-    if (monthForm && newDate.month() != oldDate.month())
+    bool digits = false;
+    const int month = parts.size() >= 3 && parts[1].size() == 2 ? parts[1].toInt(&digits) : 0;
+    if (digits && month >= 1 && month <= 12 && parts[2] == QString::number(rok) && newDate.month() != month)
         return QStringLiteral("Faktura %1 ma numer miesiąca %2: jej data musi pozostać w tym miesiącu.")
             .arg(faktura.trimmed(), parts[1]);
     return {};

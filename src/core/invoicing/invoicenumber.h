@@ -41,8 +41,8 @@ QString invoiceNumberText(const InvoiceNumberParts& parts);
 // The refusal of a number text longer than FAKTURA holds (empty when it fits).
 QString numberLengthRefusal(const QString& text);
 
-// The refusal of a new date for an invoice that has its number: the date may not leave the year
-// of the number, nor its month when the number carries the month ("7/03/2005"). Empty: allowed.
-QString dateChangeRefusal(const QString& faktura, int rok, const QDate& oldDate, const QDate& newDate);
+// The refusal of a date for an invoice that has its number: the date may not leave the year of the
+// number (ROK), nor its month when the number carries the month ("7/03/2005"). Empty: allowed.
+QString dateChangeRefusal(const QString& faktura, int rok, const QDate& newDate);
 
 } // namespace stelmar::invoicing

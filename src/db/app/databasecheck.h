@@ -17,7 +17,8 @@ class Transaction;
 // - no card's stock is below 0 while the site forbids issuing below stock
 //   (FIRMY.WYDAJ_PONIZEJ_STANOW other than 'T'; read from the lot balances);
 // - a numbered document's number is unique in its series (warehouse, code, year; legacy numbers
-//   marked NR_DAWNY left out).
+//   marked NR_DAWNY left out);
+// - the invoices' totals, corrections and movement documents (invoicing::checkInvoices).
 // Reads only; run it in one snapshot so that the sums and balances are of one moment.
 QStringList checkDatabase(Transaction& tr);
 

@@ -82,7 +82,7 @@ private slots:
     void dateChanges_data()
     {
         QTest::addColumn<QString>("faktura");
-        QTest::addColumn<QDate>("oldDate");
+        QTest::addColumn<QDate>("oldDate"); // the date it was numbered with
         QTest::addColumn<QDate>("newDate");
         QTest::addColumn<bool>("refused");
         QTest::newRow("another day of the year")
@@ -95,6 +95,8 @@ private slots:
         QTest::newRow("month form, warehouse 2")
             << "7/03/2005/2" << QDate(2005, 3, 14) << QDate(2005, 2, 1) << true;
         QTest::newRow("no date") << "7/FV/2005" << QDate(2005, 3, 14) << QDate() << true;
+        QTest::newRow("prefix form, another month") << "7/FV/2005" << QDate(2005, 3, 14) << QDate(2005, 4, 1)
+                                                    << false;
     }
     void dateChanges()
     {
@@ -102,7 +104,7 @@ private slots:
         QFETCH(QDate, oldDate);
         QFETCH(QDate, newDate);
         QFETCH(bool, refused);
-        QCOMPARE(!dateChangeRefusal(faktura, oldDate.year(), oldDate, newDate).isEmpty(), refused);
+        QCOMPARE(!dateChangeRefusal(faktura, oldDate.year(), newDate).isEmpty(), refused);
     }
 };
 

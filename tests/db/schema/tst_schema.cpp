@@ -8,6 +8,7 @@
 #include "db/schema/schemaextension.h"
 #include "support/testdatabase.h"
 
+#include <QFileInfo>
 #include <QTest>
 #include <optional>
 #include <tuple>
@@ -720,7 +721,15 @@ void TestSchema::version()
     QCOMPARE(db::schemaExtensionVersion(db.transaction()), db::kSchemaExtensionVersion);
     QCOMPARE(column(db.transaction(), "select nr_wersji from wersja_rozszerzenia"),
              QStringList{QString::number(db::kSchemaExtensionVersion)});
-    QCOMPARE(db::schemaExtensionScripts().size(), db::kSchemaExtensionVersion);
+    // Every step has one script, numbered in ascending order, the last one the version. (Steps are
+    // numbered on the branches that write them and made contiguous when they come together.)
+    int previous = 0;
+    for (const QString& script : db::schemaExtensionScripts()) {
+        const int step = QFileInfo(script).fileName().section(u'_', 0, 0).toInt();
+        QVERIFY2(step > previous, qPrintable(script));
+        previous = step;
+    }
+    QCOMPARE(previous, db::kSchemaExtensionVersion);
 }
 
 void TestSchema::extensionObjects_data()
@@ -735,6 +744,11 @@ void TestSchema::extensionObjects_data()
         QTest::newRow(t) << QString("select count(*) from rdb$triggers where rdb$trigger_name = '%1' "
                                     "and rdb$relation_name = 'WYDP' and rdb$trigger_inactive = 0")
                                 .arg(t);
+    // Invoice lines keep their rate and name the line they correct.
+    for (const char* c : {"VAT_STAWKA", "VAT_NAZWA", "VAT_KOD", "VAT_ZWOLNIONA", "KOREKTA_PO_PK"})
+        QTest::newRow(c) << QString("select count(*) from rdb$relation_fields where rdb$relation_name = 'FA_PO' "
+                                    "and rdb$field_name = '%1'")
+                                .arg(c);
     for (const char* p : {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ", "STANY_NARZ",
                           "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU"})
         QTest::newRow(p)
@@ -744,7 +758,9 @@ void TestSchema::extensionObjects_data()
          {std::tuple{"NARZ_PARTIE_STAN_IDX2", "NARZ_PARTIE_STAN", 0},
           std::tuple{"NARZ_IDX_MAG_NAZWA", "NARZ", 0}, std::tuple{"NARZ_IDX_MAG_NAZWA_DESC", "NARZ", 1},
           std::tuple{"NARZ_IDX_MAG_SKLADANE", "NARZ", 0}, std::tuple{"WYD_IDX_NR_DESC", "WYD", 1},
-          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}})
+          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}, std::tuple{"FA_FA_IDX_NR_DESC", "FA_FA", 1},
+          std::tuple{"FA_FA_IDX_KOREKTA", "FA_FA", 0}, std::tuple{"FA_FA_IDX_WYD", "FA_FA", 0},
+          std::tuple{"FA_PO_IDX_WYDP", "FA_PO", 0}})
         QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "
                                         "and rdb$relation_name = '%2' and coalesce(rdb$index_type, 0) = %3")
                                     .arg(index, table)
