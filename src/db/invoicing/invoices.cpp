@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QMap>
 #include <ibase.h>
+#include <limits>
 
 namespace stelmar::db::invoicing {
 
@@ -604,7 +605,7 @@ QList<StoredLine> invoiceLines(Transaction& tr, int faPk)
     return lines;
 }
 
-QList<StoredLine> linesAsTheyStand(Transaction& tr, int salesFaPk)
+QList<StoredLine> linesAsTheyStood(Transaction& tr, int salesFaPk, int beforePoPk)
 {
     QList<StoredLine> lines = invoiceLines(tr, salesFaPk);
     // The latest correction line of each line (corrections are saved one after the other under a
@@ -612,8 +613,9 @@ QList<StoredLine> linesAsTheyStand(Transaction& tr, int salesFaPk)
     Statement st(
         tr, QStringLiteral("SELECT K.KOREKTA_PO_PK, K.ROZCHOD, K.CENA_ZBYTU FROM FA_PO K "
                            "WHERE K.PO_PK IN (SELECT MAX(X.PO_PK) FROM FA_PO X JOIN FA_PO P ON P.PO_PK = "
-                           "X.KOREKTA_PO_PK WHERE P.FA_PK = :ID GROUP BY X.KOREKTA_PO_PK)"));
-    st.bind(QStringLiteral("ID"), salesFaPk);
+                           "X.KOREKTA_PO_PK WHERE P.FA_PK = :ID AND X.PO_PK < :BEFORE "
+                           "GROUP BY X.KOREKTA_PO_PK)"));
+    st.bind(QStringLiteral("ID"), salesFaPk).bind(QStringLiteral("BEFORE"), beforePoPk);
     st.execute();
     QHash<int, std::pair<Decimal, Decimal>> latest;
     while (st.next())
@@ -625,6 +627,11 @@ QList<StoredLine> linesAsTheyStand(Transaction& tr, int salesFaPk)
         }
     }
     return lines;
+}
+
+QList<StoredLine> linesAsTheyStand(Transaction& tr, int salesFaPk)
+{
+    return linesAsTheyStood(tr, salesFaPk, std::numeric_limits<int>::max());
 }
 
 QList<TWartosc> correctionRecords(Transaction& tr, int salesFaPk, CorrectionKind kind)

@@ -131,6 +131,9 @@ QList<StoredLine> invoiceLines(Transaction& tr, int faPk);
 // The lines of a sales invoice as they stand after all its corrections: each line with the
 // quantity and price of its latest correction line (the discount and rate never change).
 QList<StoredLine> linesAsTheyStand(Transaction& tr, int salesFaPk);
+// The lines as they stood before the correction line `beforePoPk` was written: only the
+// correction lines with smaller keys count (what a correction printout shows under "Było").
+QList<StoredLine> linesAsTheyStood(Transaction& tr, int salesFaPk, int beforePoPk);
 // The correction records (TWartosc) of a sales invoice, one per line as it stands.
 QList<TWartosc> correctionRecords(Transaction& tr, int salesFaPk, CorrectionKind kind);
 
