@@ -57,6 +57,37 @@ QList<Dataset*> DocumentEditorDatasets::all() const
             qrMagazyn, qrZlecenie, qrMPK,        qrNajem_Umowy, qrSposobZap,    qrNajem_Ceny};
 }
 
+Dataset* createLotToolPicker(Transaction& tr, QObject* parent)
+{
+    // The rows come in the order (name, tool record) from wherever the window is placed; a
+    // scanned barcode, an index typed and a row's key are looked up through indexes first, so
+    // no search reads the list up to the row (see Dataset::setProcedureWindow).
+    auto* ds = make(tr, parent, "qrNarz",
+                    QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, STAN, JM, CENA, NARZ_PK, SKLADANE, "
+                                   "UNIKATOWE, WYDP_PK_ZAKUP, KLUCZ FROM PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, "
+                                   ":OD_NAZWY, :OD_NARZ_PK, :WSTECZ)"),
+                    "KLUCZ");
+    ds->setParam(QStringLiteral("W"), QStringLiteral("T"));
+    ds->setParam(QStringLiteral("Z"), QStringLiteral("N"));
+    ds->setProcedureWindow({QStringLiteral("NAZWA"), QStringLiteral("NARZ_PK")},
+                           {QStringLiteral("OD_NAZWY"), QStringLiteral("OD_NARZ_PK")},
+                           QStringLiteral("WSTECZ"));
+    ds->setLocateSql(QStringLiteral("BARCODE"),
+                     QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
+                                    "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, :DS_VALUE, NULL)"));
+    ds->setLocateSql(QStringLiteral("INDEKS"),
+                     QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
+                                    "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, NULL, :DS_VALUE)"));
+    // A row's key names its tool record (KLUCZ / 2^32): the window opens at that record.
+    ds->setLocateSql(QStringLiteral("KLUCZ"),
+                     QStringLiteral("SELECT CAST(:DS_VALUE AS BIGINT), N.NAZWA, N.NARZ_PK FROM NARZ N "
+                                    "WHERE N.NARZ_PK = CAST(:DS_VALUE AS BIGINT) / 4294967296 "
+                                    "AND N.MAG_PK = :MAG_PK"));
+    ds->setParam(QStringLiteral("MAG_PK"), 0);
+    ds->setReadOnly(true);
+    return ds;
+}
+
 DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const DocumentKind& kind,
                                                     QObject* parent)
 {
@@ -227,32 +258,7 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
                                               "AND MAG_PK + 0 = :MAG_PK AND COALESCE(SKLADANE, 'N') <> 'T' "
                                               "ORDER BY NAZWA || '', NARZ_PK"));
     } else {
-        // The rows come in the order (name, tool record) from wherever the window is placed; a
-        // scanned barcode, an index typed and a row's key are looked up through indexes first, so
-        // no search reads the list up to the row (see Dataset::setProcedureWindow).
-        r.qrNarz =
-            make(tr, parent, "qrNarz",
-                 QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, STAN, JM, CENA, NARZ_PK, SKLADANE, "
-                                "UNIKATOWE, WYDP_PK_ZAKUP, KLUCZ FROM PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, "
-                                ":OD_NAZWY, :OD_NARZ_PK, :WSTECZ)"),
-                 "KLUCZ");
-        r.qrNarz->setParam(QStringLiteral("W"), QStringLiteral("T"));
-        r.qrNarz->setParam(QStringLiteral("Z"), QStringLiteral("N"));
-        r.qrNarz->setProcedureWindow({QStringLiteral("NAZWA"), QStringLiteral("NARZ_PK")},
-                                     {QStringLiteral("OD_NAZWY"), QStringLiteral("OD_NARZ_PK")},
-                                     QStringLiteral("WSTECZ"));
-        r.qrNarz->setLocateSql(QStringLiteral("BARCODE"),
-                               QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
-                                              "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, :DS_VALUE, NULL)"));
-        r.qrNarz->setLocateSql(QStringLiteral("INDEKS"),
-                               QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
-                                              "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, NULL, :DS_VALUE)"));
-        // A row's key names its tool record (KLUCZ / 2^32): the window opens at that record.
-        r.qrNarz->setLocateSql(
-            QStringLiteral("KLUCZ"),
-            QStringLiteral("SELECT CAST(:DS_VALUE AS BIGINT), N.NAZWA, N.NARZ_PK FROM NARZ N "
-                           "WHERE N.NARZ_PK = CAST(:DS_VALUE AS BIGINT) / 4294967296 "
-                           "AND N.MAG_PK = :MAG_PK"));
+        r.qrNarz = createLotToolPicker(tr, parent);
     }
     r.qrNarz->setParam(QStringLiteral("MAG_PK"), 0);
     r.qrNarz->setReadOnly(true);

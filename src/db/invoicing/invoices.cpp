@@ -634,6 +634,49 @@ QList<StoredLine> linesAsTheyStand(Transaction& tr, int salesFaPk)
     return linesAsTheyStood(tr, salesFaPk, std::numeric_limits<int>::max());
 }
 
+QVariantMap correctionHeaderValues(Transaction& tr, int salesFaPk)
+{
+    Statement st(
+        tr,
+        QStringLiteral("SELECT F.NR_ZAMOWIENIA, F.OSOBA_ODBIERAJACA, F.OSOBA_ZAMAWIAJACA, F.ODBIORCA_NAZWA, "
+                       "F.ODBIORCA_MIASTO, F.ODBIORCA_KODPOCZT, F.ODBIORCA_ULICA, F.WYDANE_WG, "
+                       "F.ZLECENIE_PK, F.AKCYZA_PROC, F.KONT_PK, K.ID, K.NAZWA, K.MIASTO, K.KOD_POCZT, "
+                       "K.ULICA, K.NIP, F.SPOSOB_ZAP_PK, F.DATA_SPRZEDAZY, F.TERMIN, F.FAKTURA FROM FA_FA F "
+                       "LEFT JOIN KONT K ON K.KONT_PK = F.KONT_PK WHERE F.FA_PK = :ID"));
+    st.bind(QStringLiteral("ID"), salesFaPk);
+    st.execute();
+    QVariantMap values;
+    if (!st.next())
+        return values;
+    const QStringList names = {"NR_ZAMOWIENIA",
+                               "OSOBA_ODBIERAJACA",
+                               "OSOBA_ZAMAWIAJACA",
+                               "ODBIORCA_NAZWA",
+                               "ODBIORCA_MIASTO",
+                               "ODBIORCA_KODPOCZT",
+                               "ODBIORCA_ULICA",
+                               "WYDANE_WG",
+                               "ZLECENIE_PK",
+                               "AKCYZA_PROC",
+                               "KONT_PK",
+                               "ID",
+                               "NAZWA",
+                               "MIASTO",
+                               "KOD_POCZT",
+                               "ULICA",
+                               "NIP",
+                               "SPOSOB_ZAP_PK",
+                               "DATA_SPRZEDAZY",
+                               "TERMIN",
+                               "FAKTURA_KORYGOWANA"};
+    for (int i = 0; i < names.size(); ++i) {
+        const QVariant v = st.value(i);
+        values.insert(names[i], v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v);
+    }
+    values.insert(QStringLiteral("KOREKTA_PK"), salesFaPk);
+    return values;
+}
+
 QList<TWartosc> correctionRecords(Transaction& tr, int salesFaPk, CorrectionKind kind)
 {
     QList<TWartosc> records;

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <optional>
 
 namespace stelmar::db {
@@ -134,6 +135,11 @@ QList<StoredLine> linesAsTheyStand(Transaction& tr, int salesFaPk);
 // The lines as they stood before the correction line `beforePoPk` was written: only the
 // correction lines with smaller keys count (what a correction printout shows under "Było").
 QList<StoredLine> linesAsTheyStood(Transaction& tr, int salesFaPk, int beforePoPk);
+// What a new correction copies from the sales invoice it corrects, by the header's column names:
+// NR_ZAMOWIENIA, OSOBA_ODBIERAJACA, OSOBA_ZAMAWIAJACA, the recipient, WYDANE_WG, ZLECENIE_PK,
+// AKCYZA_PROC, KONT_PK with the buyer's ID, NAZWA, MIASTO, KOD_POCZT, ULICA and NIP,
+// SPOSOB_ZAP_PK, DATA_SPRZEDAZY, TERMIN; KOREKTA_PK and FAKTURA_KORYGOWANA (its number).
+QVariantMap correctionHeaderValues(Transaction& tr, int salesFaPk);
 // The correction records (TWartosc) of a sales invoice, one per line as it stands.
 QList<TWartosc> correctionRecords(Transaction& tr, int salesFaPk, CorrectionKind kind);
 

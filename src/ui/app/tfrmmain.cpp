@@ -22,6 +22,9 @@
 #include "ui/documents/tfrmexchangecard.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
+#include "ui/invoicing/invoicedictionaries.h"
+#include "ui/invoicing/tfrmfaktura.h"
+#include "ui/invoicing/tfrmrejestrfaktur.h"
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmtoolcard.h"
@@ -221,11 +224,16 @@ void TfrmMain::buildMenus()
              [this] { (new TfrmExchangeCard(session(), this))->exec(); });
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actFakturaSprzedazy"),
-             QStringLiteral("Fakturowanie sprzedaży z magazynu"));
-    addEntry(obrot, QStringLiteral("actFakturaKorygujaca"), QStringLiteral("Faktura korygująca"));
-    addEntry(obrot, QStringLiteral("actRejVat_stawki"), QStringLiteral("Definowanie stawek VAT"));
-    addEntry(obrot, QStringLiteral("actKarFirmy"), QStringLiteral("Definiowanie kont  bankowych"));
-    addEntry(obrot, QStringLiteral("actFaKar_sposobzap"), QStringLiteral("Definiowanie sposobów płatności"));
+             QStringLiteral("Fakturowanie sprzedaży z magazynu"),
+             [this] { (new TfrmFaktura(session(), TfrmFaktura::Mode::Sales, this))->exec(); });
+    addEntry(obrot, QStringLiteral("actFakturaKorygujaca"), QStringLiteral("Faktura korygująca"),
+             [this] { (new TfrmFaktura(session(), TfrmFaktura::Mode::Correction, this))->exec(); });
+    addEntry(obrot, QStringLiteral("actRejVat_stawki"), QStringLiteral("Definowanie stawek VAT"),
+             [this] { (new TfrmRejVat_stawki(session(), this))->exec(); });
+    addEntry(obrot, QStringLiteral("actKarFirmy"), QStringLiteral("Definiowanie kont  bankowych"),
+             [this] { (new TfrmKarFirmy(session(), this))->exec(); });
+    addEntry(obrot, QStringLiteral("actFaKar_sposobzap"), QStringLiteral("Definiowanie sposobów płatności"),
+             [this] { (new TfrmFaKar_sposobzap(session(), this))->exec(); });
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actWynajem"), QStringLiteral("Wynajem"), documents("WYNAJEM"));
     addEntry(obrot, QStringLiteral("actFakturaWynajem"), QStringLiteral("Podgląd faktur wynajmu"));
@@ -257,7 +265,8 @@ void TfrmMain::buildMenus()
              });
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actRejestrDokumentow"), QStringLiteral("Rejestr dokumentów"));
-    addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"));
+    addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"),
+             [this] { (new TfrmRejestrFaktur(session(), this))->exec(); });
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actOkresWypozyczenia"),
              QStringLiteral("Okres wypożyczenia narzędzi unikatowych"));
