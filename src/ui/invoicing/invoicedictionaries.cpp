@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace stelmar::ui {
@@ -229,8 +230,15 @@ void TfrmKarFirmy::pageChanged()
         turnTo(dataPage());
         return;
     }
-    for (DataBar* bar : std::initializer_list<DataBar*>{updateBar(), searchBar(), navigationBar()})
-        bar->setDataset(served);
+    // After the events in hand: the registry base turns to "&Dane" before every edit, insert and
+    // delete of its bar, and this screen turns back to "Banki" for the accounts; the bars follow the
+    // page the screen ends on, never the one passed through.
+    QTimer::singleShot(0, this, [this] {
+        db::Dataset* now = pages()->currentWidget() == dataPage2() ? m_qrBanki : m_qrFirmy;
+        for (DataBar* bar : std::initializer_list<DataBar*>{updateBar(), searchBar(), navigationBar()})
+            if (bar->dataset() != now)
+                bar->setDataset(now);
+    });
 }
 
 } // namespace stelmar::ui

@@ -399,7 +399,8 @@ private slots:
         QCOMPARE(committed("SELECT CAST(PRZYCHOD AS INTEGER) FROM FA_PO P JOIN FA_FA F ON F.FA_PK = P.FA_PK "
                            "WHERE F.FA_TYPDOK_PK = 2"),
                  2);
-        QCOMPARE(committedText("SELECT CAST(NETTO AS VARCHAR(30)) FROM FA_FA WHERE FA_TYPDOK_PK = 2"), QStringLiteral("-20.0000"));
+        QCOMPARE(committedText("SELECT CAST(NETTO AS VARCHAR(30)) FROM FA_FA WHERE FA_TYPDOK_PK = 2"),
+                 QStringLiteral("-20.0000"));
         QCOMPARE(
             committed(QString("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(m_frez)),
             7);
