@@ -115,7 +115,8 @@ const char* const kUsage =
     "                                     wersji (przed nią kopia gbak obok bazy)\n"
     "  statistics BAZA                    odświeżenie statystyk (selektywności) indeksów\n"
     "  check BAZA                         zgodność stanów, partii, przesunięć i numerów\n"
-    "  generate BAZA --tools N --lines M --seed S [--append]   przykładowa narzędziownia\n"
+    "  generate BAZA --tools N --lines M --seed S [--append] [--invoices F [--invoice-year R]]\n"
+    "                                     przykładowa narzędziownia (z fakturami i korektami)\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
     "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka; istniejący plik\n"
@@ -193,6 +194,13 @@ int main(int argc, char** argv)
                                   QStringLiteral("program"));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"),
                                        QStringLiteral("Zastąp dzisiejszą kopię, gdy już istnieje."));
+    const QCommandLineOption invoices(
+        QStringLiteral("invoices"), QStringLiteral("generate: liczba faktur sprzedaży (i około 5 % korekt)."),
+        QStringLiteral("F"), QStringLiteral("0"));
+    const QCommandLineOption invoiceYear(
+        QStringLiteral("invoice-year"),
+        QStringLiteral("generate: rok wszystkich faktur (domyślnie lata dokumentów)."), QStringLiteral("R"),
+        QStringLiteral("0"));
     const QCommandLineOption append(QStringLiteral("append"),
                                     QStringLiteral("Dopisz narzędziownię do bazy, która ma już kartoteki."));
     const QCommandLineOption noBackup(QStringLiteral("no-backup"),
@@ -201,8 +209,8 @@ int main(int argc, char** argv)
         QStringLiteral("archive-dir"),
         QStringLiteral("upgrade: folder kopii przed aktualizacją (domyślnie obok bazy)."),
         QStringLiteral("folder"));
-    parser.addOptions(
-        {user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append, noBackup, archiveDir});
+    parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append, noBackup,
+                       archiveDir, invoices, invoiceYear});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -342,7 +350,11 @@ int main(int argc, char** argv)
                                    "narzędzi."));
             if (!s)
                 return fail(QStringLiteral("--seed wymaga liczby całkowitej nieujemnej."));
-            const CribSize size{int(*t), *l, quint64(*s), parser.isSet(append)};
+            const auto f = number(invoices, 0);
+            const auto r = number(invoiceYear, 0);
+            if (!f || *f > 10'000'000 || !r || (*r != 0 && (*r < 1900 || *r > 9999)))
+                return fail(QStringLiteral("--invoices wymaga liczby nieujemnej, --invoice-year roku."));
+            const CribSize size{int(*t), *l, quint64(*s), parser.isSet(append), int(*f), int(*r)};
             int lastPercent = -1;
             auto progress = [&](qint64 done, qint64 all) {
                 const int percent = int(done * 100 / std::max<qint64>(1, all));
@@ -392,8 +404,9 @@ int main(int argc, char** argv)
             err() << "\r";
             out() << "Magazyny: " << sum.warehouses << ", narzędzia: " << sum.tools
                   << ", narzędzia składane: " << sum.assembledTools << ", pracownicy: " << sum.employees
-                  << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines << " (" << timer.elapsed()
-                  << " ms)" << Qt::endl;
+                  << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines
+                  << ", faktury: " << sum.invoices << ", korekty: " << sum.corrections << " ("
+                  << timer.elapsed() << " ms)" << Qt::endl;
         } else {
             err() << QString::fromUtf8(kUsage);
             return 2;

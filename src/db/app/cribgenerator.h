@@ -23,6 +23,10 @@ struct CribSize
     // A database that already holds tool cards is refused (CribRefused) unless a second crib is
     // wanted on top of the first.
     bool append = false;
+    // Sales invoices (with about one correction in twenty) made on the crib's stock through the
+    // invoice services, in the same transaction; `invoiceYear` 0 spreads them over the crib's years.
+    int invoices = 0;
+    int invoiceYear = 0;
 };
 
 // The database already holds tool cards and appending was not asked for.
@@ -50,6 +54,8 @@ struct CribSummary
     qint64 documents = 0;
     qint64 lines = 0;
     int assembledTools = 0; // beyond `tools`: one per 250 cards of a warehouse, with 2 to 4 components
+    int invoices = 0;
+    int corrections = 0;
 };
 
 // The whole crib is written in one transaction and committed at the end: a failure, a stop or a

@@ -609,21 +609,25 @@ QList<StoredLine> linesAsTheyStood(Transaction& tr, int salesFaPk, int beforePoP
 {
     QList<StoredLine> lines = invoiceLines(tr, salesFaPk);
     // The latest correction line of each line (corrections are saved one after the other under a
-    // lock of the invoice, so the largest key is the latest).
-    Statement st(
-        tr, QStringLiteral("SELECT K.KOREKTA_PO_PK, K.ROZCHOD, K.CENA_ZBYTU FROM FA_PO K "
-                           "WHERE K.PO_PK IN (SELECT MAX(X.PO_PK) FROM FA_PO X JOIN FA_PO P ON P.PO_PK = "
-                           "X.KOREKTA_PO_PK WHERE P.FA_PK = :ID AND X.PO_PK < :BEFORE "
-                           "GROUP BY X.KOREKTA_PO_PK)"));
+    // lock of the invoice, so the largest key is the latest): the invoice's lines by their index,
+    // the correction lines of each by theirs.
+    Statement st(tr,
+                 QStringLiteral("SELECT X.KOREKTA_PO_PK, X.PO_PK, X.ROZCHOD, X.CENA_ZBYTU FROM FA_PO P "
+                                "JOIN FA_PO X ON X.KOREKTA_PO_PK = P.PO_PK WHERE P.FA_PK = :ID AND X.PO_PK < "
+                                ":BEFORE"));
     st.bind(QStringLiteral("ID"), salesFaPk).bind(QStringLiteral("BEFORE"), beforePoPk);
     st.execute();
-    QHash<int, std::pair<Decimal, Decimal>> latest;
-    while (st.next())
-        latest.insert(st.value(0).toInt(), {dec(st.value(1)), dec(st.value(2))});
+    QHash<int, std::tuple<int, Decimal, Decimal>> latest;
+    while (st.next()) {
+        const int line = st.value(0).toInt();
+        const int key = st.value(1).toInt();
+        if (!latest.contains(line) || std::get<0>(latest[line]) < key)
+            latest.insert(line, {key, dec(st.value(2)), dec(st.value(3))});
+    }
     for (StoredLine& l : lines) {
         if (const auto it = latest.constFind(l.poPk); it != latest.cend()) {
-            l.values.quantity = it->first;
-            l.values.price = it->second;
+            l.values.quantity = std::get<1>(*it);
+            l.values.price = std::get<2>(*it);
         }
     }
     return lines;

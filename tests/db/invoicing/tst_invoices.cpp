@@ -1,6 +1,7 @@
 #include "core/documents/issuequantity.h"
 #include "core/documents/stockrules.h"
 #include "core/invoicing/invoicerules.h"
+#include "db/app/cribgenerator.h"
 #include "db/app/databasecheck.h"
 #include "db/documents/lotbalances.h"
 #include "db/firebird/dberror.h"
@@ -584,14 +585,16 @@ private slots:
         QTest::addColumn<QString>("found");
         QTest::newRow("total") << "UPDATE FA_FA SET NETTO = NETTO + 0.0001 WHERE FA_PK = :FV"
                                << "sumy niezgodne z pozycjami (NETTO";
-        QTest::newRow("per code") << "UPDATE FA_FA SET VATA = 0 WHERE FA_PK = :FV" << "VATA";
+        QTest::newRow("per code") << "UPDATE FA_FA SET VATA = 0 WHERE FA_PK = :FV"
+                                  << "VATA";
         QTest::newRow("correction total") << "UPDATE FA_FA SET BRUTTO = 0 WHERE FA_PK = :K"
                                           << "z korektami: sumy niezgodne";
         QTest::newRow("document number") << "UPDATE WYD SET DOKUMENT = 7 WHERE WYD_PK = :WYD"
                                          << "nie nosi jej numeru";
         QTest::newRow("movement quantity") << "UPDATE WYDP SET ROZCHOD = 1 WHERE WYD_PK = :WYD"
                                            << "nie ma zgodnej pozycji dokumentu";
-        QTest::newRow("rate lost") << "UPDATE FA_PO SET VAT_KOD = NULL WHERE FA_PK = :FV" << "bez zapisanej stawki";
+        QTest::newRow("rate lost") << "UPDATE FA_PO SET VAT_KOD = NULL WHERE FA_PK = :FV"
+                                   << "bez zapisanej stawki";
     }
     void checkFindsBrokenInvoices()
     {
@@ -610,6 +613,36 @@ private slots:
                                    .replace(":WYD", QString::number(fv.wydPk)));
         const QStringList faults = db::checkDatabase(db.transaction());
         QVERIFY2(faults.join(u'\n').contains(found), qPrintable(faults.join(u'\n')));
+    }
+
+    // `stelmar-admin generate --invoices`: sales invoices and corrections over the warehouses and
+    // years of the crib, made through the services: numbers without a gap in every series, the
+    // database check clean.
+    void generatedCribHoldsWholeInvoices()
+    {
+        test::TestDatabase db;
+        db.transaction().commit();
+        db::CribSize size;
+        size.tools = 300;
+        size.lines = 4000;
+        size.seed = 5;
+        size.invoices = 200;
+        const db::CribSummary sum = db::generateCrib(db.attachment(), size);
+        QVERIFY2(sum.invoices > 180, qPrintable(QString::number(sum.invoices)));
+        QVERIFY(sum.corrections > 0);
+        db::Transaction tr(db.attachment());
+        InvoiceFixture fx(tr);
+        QCOMPARE(fx.count("SELECT COUNT(*) FROM FA_FA WHERE FA_TYPDOK_PK = 1"), sum.invoices);
+        QCOMPARE(fx.count("SELECT COUNT(*) FROM FA_FA WHERE FA_TYPDOK_PK = 2"), sum.corrections);
+        QVERIFY(fx.count("SELECT COUNT(DISTINCT ROK) FROM FA_FA") >= 2);
+        QVERIFY(fx.count("SELECT COUNT(DISTINCT MAG_PK) FROM FA_FA") >= 2);
+        // Every series 1..N.
+        QCOMPARE(
+            fx.count("SELECT COUNT(*) FROM (SELECT MAG_PK, FA_TYPDOK_PK, ROK FROM FA_FA GROUP BY 1, 2, 3 "
+                     "HAVING COUNT(*) <> MAX(NR) OR MIN(NR) <> 1)"),
+            0);
+        const QStringList faults = db::checkDatabase(tr);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void availableForATypedLine()
