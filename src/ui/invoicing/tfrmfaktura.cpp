@@ -249,6 +249,7 @@ TfrmFaktura::TfrmFaktura(db::Session& session, Mode mode, QWidget* parent)
     connect(m_ds.qrFaktury, &db::Dataset::stateChanged, this, &TfrmFaktura::updateControls);
     connect(m_ds.qrFaktury, &db::Dataset::rowsReset, this, &TfrmFaktura::updateControls);
     connect(m_ds.qrFaktury, &db::Dataset::valueChanged, this, [this](int column) {
+        m_headerTouched = true;
         if (column == m_ds.qrFaktury->columnIndex(QStringLiteral("KOREKTA_RODZAJ")))
             kindChanged();
     });
@@ -536,6 +537,7 @@ void TfrmFaktura::startNewInvoice()
         return;
     }
     m_newKey = h->keyValue();
+    m_headerTouched = false; // the defaults are not the operator's work
     m_browsing = false;
     m_pages->setCurrentWidget(m_tsDane);
     if (m_mode == Mode::Correction) {
@@ -1073,8 +1075,10 @@ bool TfrmFaktura::printInvoice()
 
 bool TfrmFaktura::hasUnsavedWork() const
 {
+    // A new invoice opened and left as it came (its defaults, no line) is nothing to lose.
+    const bool untouchedNew = m_ds.qrFaktury->state() == State::Insert && !m_headerTouched;
     for (db::Dataset* ds : m_ds.all())
-        if (editing(ds) && ds->isModified())
+        if (editing(ds) && ds->isModified() && !(ds == m_ds.qrFaktury && untouchedNew))
             return true;
     if (isNewInvoice() && !m_ds.qrFakturyPoz->isEmpty())
         return true;

@@ -153,6 +153,7 @@ private:
     BuyerPicker m_buyerPicker;
     bool m_mayEdit = false;
     bool m_browsing = false;
+    bool m_headerTouched = false; // a value of the new header changed after its defaults
     bool m_valueRecords = false;
     bool m_belowStock = false;
     QVariant m_newKey;   // the invoice started by this opening

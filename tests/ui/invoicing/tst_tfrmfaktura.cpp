@@ -325,6 +325,27 @@ private slots:
         QCOMPARE(committed("SELECT COUNT(*) FROM FA_PO"), 0);
     }
 
+    // Esc on a new invoice left as it came closes without a question; once something is typed
+    // into the header, it asks first.
+    void escapeOnUntouchedInvoice()
+    {
+        QPointer<ui::TfrmFaktura> s = openScreen(Mode::Sales);
+        QTest::keyClick(s, Qt::Key_Escape);
+        QVERIFY(s.isNull() || !s->isVisible());
+        QCOMPARE(m_messages.count(), 0);
+
+        s = openScreen(Mode::Sales);
+        QTest::keyClicks(s->control("ODBIORCA_NAZWA"), "M");
+        m_messages.answer(Messages::Answer::No);
+        QTest::keyClick(s, Qt::Key_Escape);
+        QCOMPARE(m_messages.count(), 1);
+        QVERIFY(s->isVisible());
+        m_messages.answer(Messages::Answer::Yes);
+        QTest::keyClick(s, Qt::Key_Escape);
+        QVERIFY(s.isNull() || !s->isVisible());
+        QCOMPARE(committed("SELECT COUNT(*) FROM FA_FA"), 0);
+    }
+
     // The buyer picked in the real contractor registry, opened as a picker.
     void buyerFromTheRegistry()
     {
