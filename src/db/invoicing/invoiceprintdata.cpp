@@ -272,7 +272,7 @@ ReportData invoicePrintData(Transaction& tr, int faPk, bool hideFooter)
     return h.data;
 }
 
-QList<RegisterRow> invoiceRegister(Transaction& tr, const RegisterFilter& f)
+QString invoiceRegisterSql(const RegisterFilter& f)
 {
     QString sql =
         QStringLiteral("SELECT F.FAKTURA, F.DATA_FAKTURY, K.NAZWA, F.BRUTTO, F.VAT, F.NETTO FROM FA_FA F "
@@ -287,7 +287,12 @@ QList<RegisterRow> invoiceRegister(Transaction& tr, const RegisterFilter& f)
     // By date, then sales before corrections, each in number order (the text order put 10/FV before
     // 9/FV).
     sql += QStringLiteral(" ORDER BY F.DATA_FAKTURY, F.FA_TYPDOK_PK, F.ROK, F.NR, F.MAG_PK");
-    Statement st(tr, sql);
+    return sql;
+}
+
+QList<RegisterRow> invoiceRegister(Transaction& tr, const RegisterFilter& f)
+{
+    Statement st(tr, invoiceRegisterSql(f));
     st.bind(QStringLiteral("DATA_OD"), f.from).bind(QStringLiteral("DATA_DO"), f.to);
     if (!f.kontPk.isNull())
         st.bind(QStringLiteral("KONT_PK"), f.kontPk);

@@ -45,6 +45,9 @@ struct RegisterRow
 // The invoices of the period (both days included) by date and number, the conditions bound as
 // parameters; an invoice without a buyer is listed with an empty name.
 QList<RegisterRow> invoiceRegister(Transaction& tr, const RegisterFilter& filter);
+// Its statement, with the parameters :DATA_OD, :DATA_DO and, as the filter asks, :KONT_PK,
+// :MAG_PK, :TYP (for the benchmark's comparison with the same SQL in isql-fb).
+QString invoiceRegisterSql(const RegisterFilter& filter);
 
 // The register's parties: everybody named on a movement document, by name (key, name).
 QList<std::pair<int, QString>> registerParties(Transaction& tr);
