@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/inspections/inspections.h"
 #include "db/schema/schemaextension.h"
 
 #include <QHash>
@@ -242,6 +243,7 @@ QStringList checkDatabase(Transaction& tr)
     checkTransfers(tr, out);
     checkDocumentNumbers(tr, out);
     checkNegativeStock(tr, out);
+    inspections::checkInspectionNumbers(tr, out);
     return out;
 }
 

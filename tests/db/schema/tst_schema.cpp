@@ -8,6 +8,8 @@
 #include "db/schema/schemaextension.h"
 #include "support/testdatabase.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QTest>
 #include <optional>
 #include <tuple>
@@ -720,7 +722,14 @@ void TestSchema::version()
     QCOMPARE(db::schemaExtensionVersion(db.transaction()), db::kSchemaExtensionVersion);
     QCOMPARE(column(db.transaction(), "select nr_wersji from wersja_rozszerzenia"),
              QStringList{QString::number(db::kSchemaExtensionVersion)});
-    QCOMPARE(db::schemaExtensionScripts().size(), db::kSchemaExtensionVersion);
+    // The last step is the version; each step number is used once. (Steps of work done in
+    // parallel carry numbers apart from each other until they are brought together.)
+    const QStringList scripts = db::schemaExtensionScripts();
+    QSet<int> steps;
+    for (const QString& script : scripts)
+        steps.insert(QFileInfo(script).fileName().section(u'_', 0, 0).toInt());
+    QCOMPARE(steps.size(), scripts.size());
+    QCOMPARE(QFileInfo(scripts.last()).fileName().section(u'_', 0, 0).toInt(), db::kSchemaExtensionVersion);
 }
 
 void TestSchema::extensionObjects_data()
@@ -739,12 +748,20 @@ void TestSchema::extensionObjects_data()
                           "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
+    QTest::newRow("inspection numbers")
+        << "select count(*) from rdb$generators where rdb$generator_name = 'GEN_PRZE_NR_BADANIA'";
+    QTest::newRow("overdue parameter")
+        << "select count(*) from rdb$relation_fields where rdb$relation_name = 'FIRMY' "
+           "and rdb$field_name = 'NIE_WYDAWAJ_PO_TERMINIE'";
     // The pickers' and the numbering's indexes, with their direction (1: descending).
     for (const auto& [index, table, descending] :
          {std::tuple{"NARZ_PARTIE_STAN_IDX2", "NARZ_PARTIE_STAN", 0},
           std::tuple{"NARZ_IDX_MAG_NAZWA", "NARZ", 0}, std::tuple{"NARZ_IDX_MAG_NAZWA_DESC", "NARZ", 1},
           std::tuple{"NARZ_IDX_MAG_SKLADANE", "NARZ", 0}, std::tuple{"WYD_IDX_NR_DESC", "WYD", 1},
-          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}})
+          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1},
+          std::tuple{"PRZE_BADANIA_IDX_NR_DESC", "PRZE_BADANIA", 1},
+          std::tuple{"PRZE_BADANIA_IDX_NARZ_DATA", "PRZE_BADANIA", 1},
+          std::tuple{"NARZ_IDX_TERMIN_KONTR", "NARZ", 0}})
         QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "
                                         "and rdb$relation_name = '%2' and coalesce(rdb$index_type, 0) = %3")
                                     .arg(index, table)
