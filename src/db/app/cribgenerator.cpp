@@ -481,11 +481,12 @@ void Generator::makeInspections()
         // the last one sometimes missed (the instrument is overdue).
         QDate date = start.addDays(pick(0, int(start.daysTo(start.addMonths(months))) - 1));
         const bool overdue = pick(0, 9) == 0;
-        QDate next;
+        QDate controlDate; // the latest inspection's next date
         while (date <= end) {
-            next = date.addMonths(months);
+            const QDate next = date.addMonths(months);
             if (overdue && next > end)
                 break;
+            controlDate = next;
             const int pk = nextKey(inspectionKeys);
             const bool repaired = pick(0, 19) == 0;
             inspection.bind(QStringLiteral("pk"), pk)
@@ -514,7 +515,7 @@ void Generator::makeInspections()
         }
         card.bind(QStringLiteral("g"), groups[k])
             .bind(QStringLiteral("m"), months)
-            .bind(QStringLiteral("t"), next.isValid() ? QVariant(next) : QVariant())
+            .bind(QStringLiteral("t"), controlDate.isValid() ? QVariant(controlDate) : QVariant())
             .bind(QStringLiteral("pk"), t.pk);
         card.execute();
         ++m_instruments;

@@ -507,9 +507,11 @@ ReportData protocolReportData(Transaction& tr, int key)
 
 void checkInspectionNumbers(Transaction& tr, QStringList& out)
 {
-    Statement st(tr,
-                 QStringLiteral("SELECT NR_BADANIA, COUNT(*), LIST(PRZE_BADANIA_PK, ', ') FROM PRZE_BADANIA "
-                                "GROUP BY 1 HAVING COUNT(*) > 1 ORDER BY 1"));
+    // The keys listed in their order (the derived table's order feeds LIST).
+    Statement st(tr, QStringLiteral(
+                         "SELECT NR_BADANIA, COUNT(*), LIST(PRZE_BADANIA_PK, ', ') FROM "
+                         "(SELECT NR_BADANIA, PRZE_BADANIA_PK FROM PRZE_BADANIA "
+                         "ORDER BY NR_BADANIA, PRZE_BADANIA_PK) GROUP BY 1 HAVING COUNT(*) > 1 ORDER BY 1"));
     st.execute();
     while (st.next())
         out << QStringLiteral("Numer przeglądu %1 nadany %2 razy (przeglądy %3)")
