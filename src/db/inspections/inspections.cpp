@@ -377,6 +377,12 @@ InspectionDatasets createInspectionDatasets(Transaction& tr, QObject* parent, in
     prze->setRequired(QStringLiteral("OCENA_OGOLNA_PK"), QStringLiteral("Ocena ogólna"));
     for (const auto& [column, title, width] : kInspectionTitles)
         prze->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
+    // A new inspection without its tool is told how to choose one before anything else.
+    prze->setPostCheck([prze] {
+        return prze->value(QStringLiteral("NARZ_PK")).isNull()
+                   ? QStringLiteral("Wybierz narzędzie (przycisk „Narzędzie”).")
+                   : QString();
+    });
     const auto outcomes = r.outcomes;
     prze->setWriteFunction([outcomes, magPk](Transaction& t, const DatasetRow& row, bool inserting) {
         outcomes->saved.reset();
