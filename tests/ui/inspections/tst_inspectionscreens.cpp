@@ -1,9 +1,11 @@
+#include "core/app/documentaccess.h"
 #include "db/app/rights.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
 #include "db/firebird/statement.h"
 #include "db/inspections/controldate.h"
 #include "print/reportrenderer.h"
+#include "support/documentfixture.h"
 #include "support/fakemessages.h"
 #include "support/inspectionfixture.h"
 #include "support/pdftext.h"
@@ -14,6 +16,7 @@
 #include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/gridexport.h"
+#include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
 #include "ui/inspections/tfrmprzeglad.h"
 #include "ui/inspections/tfrmprzegladkoszty.h"
@@ -576,6 +579,55 @@ private slots:
         const QString pdf = test::pdfText(dir.filePath("k.pdf"));
         QVERIFY2(pdf.contains("Razem: 0,30 zł"), qPrintable(pdf));
         QVERIFY(!pdf.contains("5,00 zł"));
+        m_screen = nullptr;
+    }
+
+    // With "Nie wydawaj przyrządów po terminie kontroli" on, the document screen's OK of an issue
+    // of an overdue instrument shows the refusal and keeps the document as typed, unsaved.
+    void documentScreenRefusesAnOverdueInstrument()
+    {
+        test::DocumentFixture d(tr());
+        const int tool = d.tool(1, QStringLiteral("MIKROMETR"));
+        d.receipt(1, tool, "3", "80", QDate::currentDate().addDays(-30));
+        d.person(QStringLiteral("KOWALSKI JAN"));
+        m_f->exec("UPDATE NARZ SET TERMIN_KONTR = CURRENT_DATE - 1 WHERE NARZ_PK = ?", {tool});
+        m_f->setOverdueCheck(true);
+        test::grantRights(tr(), m_f->inspector(), {9, 16, 19});
+        tr().commit();
+        m_session->parameters.insert(QStringLiteral("EWIDENCAJA_WARTOSCIOWA"), QStringLiteral("T"));
+        auto* s = show(
+            new ui::TfrmWyd(*m_session, QStringLiteral("WYDANIE"), DocumentAccess{true, true, false, {}}));
+        s->partyEdit()->setFocus();
+        type("KOWALSKI");
+        key(Qt::Key_Return);
+        QVERIFY(s->goToPage(3));
+        s->toolPicker()->aboutToShow = [tool](ui::TfrmMoja* dialog) {
+            QTimer::singleShot(0, dialog, [dialog, tool] {
+                // The issue's picker has two lists; the scanner types into the first.
+                auto* two = qobject_cast<ui::TfrmDictonaryExt*>(dialog);
+                QLineEdit* filter = two ? two->list(1)->filterEdit()
+                                        : static_cast<ui::TfrmDictonary*>(dialog)->list()->filterEdit();
+                QTest::keyClicks(filter, QStringLiteral("B%1").arg(tool));
+                QTest::keyClick(filter, Qt::Key_Return);
+                if (dialog->isVisible())
+                    dialog->cancel(); // not found: the test fails below instead of waiting
+            });
+        };
+        key(Qt::Key_F2);
+        key(Qt::Key_Return); // one piece
+        const int document = s->newDocumentKey().toInt();
+        key(Qt::Key_F10);
+        QCOMPARE(
+            m_messages.last().text,
+            QString("Przyrząd IDX-%1 MIKROMETR: termin kontroli minął %2. Wydanie zablokowane (Parametry "
+                    "programu).")
+                .arg(tool)
+                .arg(QDate::currentDate().addDays(-1).toString("yyyy.MM.dd")));
+        QVERIFY(s->isVisible());
+        QCOMPARE(committed(QString("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(document)).toInt(), 0);
+        QCOMPARE(m_f->count("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = ?", {document}), 1); // as typed
+        m_messages.answer(Answer::Yes);
+        s->cancel();
         m_screen = nullptr;
     }
 
