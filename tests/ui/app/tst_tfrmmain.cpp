@@ -439,6 +439,32 @@ private slots:
         QVERIFY(w.action("btnNarz")->isEnabled());
     }
 
+    // The rental entries: the price lists, the units dictionary and the loan period report.
+    void rentalEntriesOpenTheirScreens()
+    {
+        ui::ProgramRun& run = newRun();
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        for (const auto& [name, caption] :
+             {std::pair{"actCennikWynajmu", "Kartoteka cen"},
+              std::pair{"actSlownikJednostekWynajmu", "Słownik jednostek wynajmu"},
+              std::pair{"actOkresWypozyczenia", "Okres wypożyczenia narzędzi unikatowych"}}) {
+            QVERIFY(w.action(name)->isEnabled());
+            QString shown;
+            QTimer::singleShot(0, &w, [&shown] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    shown = dialog->windowTitle();
+                    dialog->reject();
+                }
+            });
+            w.action(name)->trigger();
+            QCOMPARE(shown, QString::fromUtf8(caption));
+        }
+    }
+
     void dictionaryEntriesOpenTheirScreens()
     {
         ui::ProgramRun& run = newRun();
