@@ -254,6 +254,7 @@ private slots:
         QVERIFY(registry->updateBar()->insert());
         typeText(registry->fieldControl(QStringLiteral("NAZWA")), QStringLiteral("miesiąc"));
         QVERIFY(registry->updateBar()->post());
+        screenshot(registry, QStringLiteral("jednostki-wynajmu.png"));
         registry->ok();
         QCOMPARE(committedText(QStringLiteral(
                      "SELECT LIST(NAZWA, ',') FROM (SELECT NAZWA FROM NAJEM_JEDN ORDER BY NAZWA)")),
@@ -395,6 +396,8 @@ private slots:
             if (ui::rental::fiscalReceiptInProgress() && refusedWhileSending == 0) {
                 QVERIFY(!ui::rental::printFiscalReceipt(&owner, *m_session, wyd));
                 ++refusedWhileSending;
+                if (QWidget* sending = QApplication::activeModalWidget())
+                    screenshot(sending, QStringLiteral("paragon-wysylanie.png"));
             }
         });
         timer.start();
