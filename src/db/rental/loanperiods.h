@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/reportdata.h"
+#include "db/tools/toollabels.h"
 
 #include <QDate>
 #include <QList>
@@ -38,11 +39,7 @@ QString loanPeriodSql(const LoanPeriodFilter& filter);
 void describeLoanPeriods(Dataset& dataset, const LoanPeriodFilter& filter);
 
 // The lists of the report's dialog.
-struct KeyedName
-{
-    QVariant key;
-    QString name;
-};
+using KeyedName = tools::KeyedName;
 QList<KeyedName>
 activeParties(Transaction& tr); // SELECT NAZWA, KONT_PK FROM KONT where aktywny='T' ORDER BY NAZWA
 QList<KeyedName> toolKindsByName(Transaction& tr);  // RODZAJ ORDER BY NAZWA

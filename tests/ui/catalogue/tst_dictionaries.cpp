@@ -2,6 +2,7 @@
 #include "db/dataset/dataset.h"
 #include "db/firebird/statement.h"
 #include "support/fakemessages.h"
+#include "support/keyboard.h"
 #include "support/testdatabase.h"
 #include "ui/catalogue/dictionaries.h"
 #include "ui/data/databars.h"
@@ -56,12 +57,7 @@ void grantRights(db::Transaction& tr, const QList<int>& rights)
 // Types text as the keyboard would, Polish letters included.
 void type(QWidget* widget, const QString& text)
 {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
+    test::typeText(widget, text);
 }
 
 void flushDeletes()

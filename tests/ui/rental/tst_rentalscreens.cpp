@@ -10,6 +10,7 @@
 #include "print/reportrenderer.h"
 #include "support/fakemessages.h"
 #include "support/fiscalprinterfixture.h"
+#include "support/keyboard.h"
 #include "support/pdftext.h"
 #include "support/rentalfixture.h"
 #include "support/testdatabase.h"
@@ -31,7 +32,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -45,30 +45,11 @@ using Answer = Messages::Answer;
 using State = db::Dataset::State;
 using test::DocumentFixture;
 using test::RentalFixture;
+using test::screenshot;
+using test::typeText;
 namespace text = stelmar::rental::receipttext;
 
 namespace {
-
-// With STELMAR_SCREENSHOT_DIR set (under xvfb-run) the screen is saved there to be looked at.
-void screenshot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("STELMAR_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + name);
-}
-
-// Types text as the keyboard would, Polish letters included (QTest::keyClicks takes ASCII only).
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 void flushDeletes()
 {
