@@ -243,7 +243,7 @@ private slots:
     }
 
     // The loan period report: the filters typed, the rows with the hidden columns, the export and the
-    // printout with the Part's texts.
+    // printout with its own texts.
     void loanPeriodReport()
     {
         int second = 0;
