@@ -26,6 +26,8 @@
 #include "ui/inspections/tfrmprzegladkoszty.h"
 #include "ui/inspections/tfrmslownikbadan.h"
 #include "ui/inspections/tfrmwezwanianakontrole.h"
+#include "ui/rental/tfrmcennikwynajmu.h"
+#include "ui/rental/tfrmokreswypozyczenia.h"
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmtoolcard.h"
@@ -246,9 +248,10 @@ void TfrmMain::buildMenus()
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actWynajem"), QStringLiteral("Wynajem"), documents("WYNAJEM"));
     addEntry(obrot, QStringLiteral("actFakturaWynajem"), QStringLiteral("Podgląd faktur wynajmu"));
-    addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"));
-    addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"),
-             QStringLiteral("Słownik jednostek wynajmu"));
+    addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"),
+             [this] { (new TfrmCennikWynajmu(session(), this))->exec(); });
+    addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"), QStringLiteral("Słownik jednostek wynajmu"),
+             dictionary("TfrmSlownikJednostekWynajmu"));
 
     QMenu* raporty = bar->addMenu(QStringLiteral("&Raporty"));
     addEntry(raporty, QStringLiteral("actStany"), QStringLiteral("Stany narzędzi w Kirvano"), {},
@@ -277,7 +280,8 @@ void TfrmMain::buildMenus()
     addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"));
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actOkresWypozyczenia"),
-             QStringLiteral("Okres wypożyczenia narzędzi unikatowych"));
+             QStringLiteral("Okres wypożyczenia narzędzi unikatowych"),
+             [this] { (new TfrmOkresWypozyczenia(session(), this))->exec(); });
     addEntry(raporty, QStringLiteral("actOverdueTools"),
              QStringLiteral("Narzędzia unikatowe z przekroczonym terminem zwrotu"));
     addEntry(raporty, QStringLiteral("actToolsOutside"),
