@@ -281,6 +281,8 @@ SavedInspection saveInspection(Transaction& tr, const Inspection& in, bool isNew
         const auto after = latestInspection(tr, in.narzPk);
         out.toolDateChanged = followLatest(tr, in.narzPk, before, after);
         out.toolDate = out.toolDateChanged ? after->nextDate : tool.controlDate;
+        out.nextDate = in.nextDate;
+        out.latestNumber = after ? after->number : 0;
         return out;
     });
 }
@@ -352,8 +354,8 @@ InspectionDatasets createInspectionDatasets(Transaction& tr, QObject* parent, in
     prze->setTableName(QStringLiteral("PRZE_BADANIA"));
     prze->setKeyColumn(QStringLiteral("PRZE_BADANIA_PK"));
     prze->setGenerator(QStringLiteral("GEN_PRZE_BADANIA_PK"));
-    prze->setReadOnlyColumns(
-        {QStringLiteral("NR_BADANIA"), QStringLiteral("OCENA"), QStringLiteral("OPERATOR")});
+    // The number is the save's; the grade's and the inspector's names are shown only (never written).
+    prze->setReadOnlyColumns({QStringLiteral("NR_BADANIA")});
     prze->setInsertOnlyColumns({QStringLiteral("NARZ_PK")});
     QStringList items;
     const QStringList choices = inspectionSortChoices();

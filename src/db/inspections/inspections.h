@@ -67,6 +67,8 @@ struct SavedInspection
     // Whether the tool's control date was written, and what it holds now (invalid: empty).
     bool toolDateChanged = false;
     QDate toolDate;
+    QDate nextDate;       // the saved inspection's
+    int latestNumber = 0; // the number of the tool's latest inspection after the save
 };
 
 // The save of an inspection (every way of posting it), in one savepoint of `tr`: the rules above;

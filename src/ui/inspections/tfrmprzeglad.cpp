@@ -202,8 +202,11 @@ void TfrmPrzeglad::buildDocumentPage()
     m_tsDokument->setObjectName(QStringLiteral("tsDokument"));
     m_pcPrze->addTab(m_tsDokument, QStringLiteral("Dokument"));
     auto* columns = new QHBoxLayout(m_tsDokument);
+    auto* left = new QVBoxLayout;
     auto* inspection = new QFormLayout;
-    columns->addLayout(inspection, 3);
+    left->addLayout(inspection);
+    left->addStretch(1); // the rows stay together at the top
+    columns->addLayout(left, 3);
     auto* right = new QVBoxLayout;
     columns->addLayout(right, 2);
     m_gbNarzedzie = new QGroupBox(QStringLiteral("Wybór narzędzia"), m_tsDokument);
@@ -359,10 +362,18 @@ void TfrmPrzeglad::inspectionPosted()
     const auto& saved = m_ds.outcomes->saved;
     if (!saved)
         return;
-    QString text = saved->toolDateChanged
-                       ? QStringLiteral("Przegląd nr %1 zapisany; termin kontroli narzędzia: %2.")
-                       : QStringLiteral("Przegląd nr %1 zapisany; termin kontroli narzędzia bez zmian: %2.");
-    text = text.arg(saved->number).arg(dateText(saved->toolDate));
+    // What the save did to the tool's date, and why it kept another one.
+    QString text = QStringLiteral("Przegląd nr %1 zapisany; ").arg(saved->number);
+    if (saved->toolDateChanged ||
+        (saved->latestNumber == saved->number && saved->toolDate == saved->nextDate))
+        text += QStringLiteral("termin kontroli narzędzia: %1.").arg(dateText(saved->toolDate));
+    else if (saved->latestNumber != saved->number)
+        text += QStringLiteral("termin kontroli narzędzia pozostaje %1 według nowszego przeglądu nr %2.")
+                    .arg(dateText(saved->toolDate))
+                    .arg(saved->latestNumber);
+    else
+        text += QStringLiteral("termin kontroli narzędzia pozostaje %1 (ustawiony ręcznie).")
+                    .arg(dateText(saved->toolDate));
     if (saved->results > 0)
         text += QStringLiteral(" Pozycji do wyników: %1 (P&ozycje).").arg(saved->results).remove(u'&');
     statusBar()->showMessage(text);

@@ -4,6 +4,7 @@
 #include "db/app/session.h"
 #include "db/app/transactionlink.h"
 #include "db/firebird/dberror.h"
+#include "ui/data/datalink.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -26,6 +27,7 @@ TfrmZmienPrzyrzad::TfrmZmienPrzyrzad(db::Session& session, db::TransactionLink& 
         e->setObjectName(QString::fromLatin1(name));
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::ClickFocus);
+        applyDataColor(e, DataColor::ReadOnly); // shown as the data screens show what is not typed
         form->addRow(QString::fromUtf8(label), e);
         return e;
     };

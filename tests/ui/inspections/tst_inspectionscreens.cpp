@@ -8,6 +8,7 @@
 #include "support/documentfixture.h"
 #include "support/fakemessages.h"
 #include "support/inspectionfixture.h"
+#include "support/keyboard.h"
 #include "support/pdftext.h"
 #include "support/testdatabase.h"
 #include "support/testoperators.h"
@@ -121,19 +122,12 @@ private:
         QTest::keyClick(target, k, mods);
     }
 
-    // Types key by key where the focus is; letters outside ASCII as the keyboard sends them.
+    // Types where the focus is, Polish letters too.
     void type(const QString& text)
     {
         QWidget* target = m_screen->focusWidget();
         QVERIFY(target);
-        for (QChar c : text) {
-            if (c.unicode() < 128) {
-                QTest::keyClick(target, char(c.unicode()));
-            } else {
-                QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-                QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            }
-        }
+        test::typeText(target, text);
     }
 
     // Replaces what the focused field holds.
@@ -213,7 +207,9 @@ private slots:
         QCOMPARE(s->inspections()->state(), State::Insert);
         QCOMPARE(focusName(), QString("ebData"));
         QVERIFY(s->toolButton()->isVisible());
+        test::screenshot(s, "przeglad-nowy.png");
         QCOMPARE(qobject_cast<QLineEdit*>(s->control("NR_UPRAWNIEN"))->text(), QString("UPR/7/2024"));
+        QCOMPARE(qobject_cast<QLineEdit*>(s->control("OPERATOR"))->text(), QString("Wiśniewska  Anna"));
         QCOMPARE(qobject_cast<QComboBox*>(s->control("OCENA_OGOLNA_PK"))->currentText(),
                  QString("bardzo dobra"));
         retype("2024.01.31");
@@ -228,6 +224,7 @@ private slots:
         QCOMPARE(qobject_cast<QLineEdit*>(s->control("NAZWA"))->text(), QString("SUWMIARKA"));
         QCOMPARE(focusName(), QString("ebDataNastepnego"));
         QVERIFY(!s->toolButton()->isVisible());
+        test::screenshot(s, "przeglad-dokument.png");
         QVERIFY2(s->statusBar()->currentMessage().contains("termin kontroli narzędzia: 2024.02.29"),
                  qPrintable(s->statusBar()->currentMessage()));
         QCOMPARE(m_f->controlDate(m_calliper), QDate(2024, 2, 29));
@@ -250,6 +247,11 @@ private slots:
             key(Qt::Key_Return);
         }
         QCOMPARE(m_f->count("SELECT COUNT(*) FROM PRZE_BADANIAP WHERE WYNIK IS NOT NULL"), 3);
+        test::screenshot(s, "przeglad-pozycje.png");
+        QVERIFY2(s->statusBar()->currentMessage().endsWith("termin kontroli narzędzia: 2024.02.29."),
+                 qPrintable(s->statusBar()->currentMessage()));
+        s->pages()->setCurrentWidget(s->browsePage());
+        test::screenshot(s, "przeglad-lista.png");
         QCOMPARE(
             m_f->value("SELECT WYNIK FROM PRZE_BADANIAP ORDER BY PRZE_BADANIAP_PK ROWS 2 TO 2").toString(),
             QString("0,01 mm"));
@@ -326,7 +328,8 @@ private slots:
                 .toDate(),
             QDate(2023, 3, 10));
         QCOMPARE(m_f->controlDate(m_calliper), QDate(2024, 2, 10));
-        QVERIFY2(s->statusBar()->currentMessage().contains("bez zmian: 2024.02.10"),
+        QVERIFY2(s->statusBar()->currentMessage().contains(
+                     "termin kontroli narzędzia pozostaje 2024.02.10 według nowszego przeglądu nr 3"),
                  qPrintable(s->statusBar()->currentMessage()));
         // A next date before the inspection's: the message, the row stays in edit as typed.
         s->control("DATA_NASTEPNEGO_BADANIA")->setFocus();
@@ -371,6 +374,8 @@ private slots:
         QVERIFY(m_report);
         QTemporaryDir dir;
         m_report->writePdf(dir.filePath("p.pdf"));
+        if (const QString shots = qEnvironmentVariable("STELMAR_SCREENSHOT_DIR"); !shots.isEmpty())
+            m_report->writePdf(shots + "/protokol.pdf");
         const QString pdf = test::pdfText(dir.filePath("p.pdf"));
         for (const char* text : {"Protokół przeglądu",
                                  "indeks magazynowy :",
@@ -450,6 +455,7 @@ private slots:
         key(Qt::Key_Return);
         QCOMPARE(focusName(), QString("ebBledyWskazan"));
         type("do 0,001 mm");
+        test::screenshot(s, "slownik-edycja-pozycji.png");
         QVERIFY(s->updateBar()->post());
         QCOMPARE(
             m_f->count("SELECT COUNT(*) FROM PRZE_GRUPYP G JOIN PRZE_GRUPY P ON P.PRZE_GRUPY_PK = "
@@ -509,6 +515,7 @@ private slots:
             auto* dialog = qobject_cast<ui::TfrmZmienPrzyrzad*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             shownName = dialog->field("ebNazwa")->text();
+            test::screenshot(dialog, "zmiana-przyrzadu.png");
             QCOMPARE(dialog->dateEdit()->date(), QDate::currentDate());
             dialog->dateEdit()->setDate(QDate(2030, 1, 1));
             QTest::keyClick(dialog, Qt::Key_Escape); // "Anuluj"
@@ -555,6 +562,7 @@ private slots:
         std::shared_ptr<const print::RenderedReport> report;
         s->setReportHandler([&report](auto r) { report = std::move(r); });
         QCOMPARE(s->kindCombo()->itemText(0), QString("Wszystko"));
+        test::screenshot(s, "koszty.png");
         s->fromEdit()->setDate(QDate(2024, 3, 31));
         s->toEdit()->setDate(QDate(2024, 3, 1));
         s->okButton()->click();
@@ -657,6 +665,7 @@ private slots:
                 qWarning("days default %d", d->value());
             d->setValue(days);
             s->allWarehousesBox()->setChecked(all);
+            test::screenshot(s, "wezwania.png");
             s->okButton()->click();
             m_screen = nullptr;
             if (!report)
