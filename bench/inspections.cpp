@@ -16,6 +16,7 @@
 
 #include "db/inspections/inspections.h"
 
+#include "benchtiming.h"
 #include "core/app/messages.h"
 #include "core/documents/documentkinds.h"
 #include "db/app/session.h"
@@ -41,33 +42,21 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace stelmar;
 using namespace stelmar::db;
+using stelmar::bench::ms;
+using stelmar::bench::scalar;
 
 namespace {
 
 QTextStream out(stdout);
 
-double ms(const QElapsedTimer& t)
+void report(const char* name, const std::vector<double>& v)
 {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void report(const char* name, std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    out << qSetFieldWidth(40) << Qt::left << name << qSetFieldWidth(0) << " median "
-        << QString::number(v[v.size() / 2], 'f', 2) << " ms, min " << QString::number(v.front(), 'f', 2)
-        << " ms, max " << QString::number(v.back(), 'f', 2) << " ms (" << v.size() << " runs)" << Qt::endl;
-}
-
-int scalar(Transaction& tr, const QString& sql)
-{
-    Statement st(tr, sql);
-    st.execute();
-    return st.next() ? st.value(0).toInt() : 0;
+    bench::report(out, name, v, 40, 2);
 }
 
 // The statement with its parameters written in as literals (for isql-fb).
@@ -98,13 +87,17 @@ struct Copy
     ConnectionParams params;
 };
 
-bool copyCrib(const QString& crib, Copy& copy)
+// Copies the crib into `copy` and attaches to the copy with fresh index statistics (as the periodic
+// recalculation leaves them); throws DbError when it cannot be copied.
+Attachment attachCopy(const QString& crib, Copy& copy)
 {
     copy.params.path = copy.dir.filePath(QStringLiteral("crib.fdb"));
     if (!QFile::copy(crib, copy.params.path))
-        return false;
+        throw DbError(QStringLiteral("cannot copy ") + crib);
     QFile::setPermissions(copy.params.path, QFile::ReadOwner | QFile::WriteOwner);
-    return true;
+    Attachment att = Attachment::connect(copy.params);
+    refreshIndexStatistics(att);
+    return att;
 }
 
 ConnectionParams direct(const QString& crib)
@@ -117,10 +110,7 @@ ConnectionParams direct(const QString& crib)
 int save(const QString& crib, int rounds)
 {
     Copy copy;
-    if (!copyCrib(crib, copy))
-        return 1;
-    Attachment att = Attachment::connect(copy.params);
-    refreshIndexStatistics(att);
+    Attachment att = attachCopy(crib, copy);
     Transaction tr(att);
     // A test group of 20 items, given to the instruments of the first warehouse used below.
     const int group = int(nextGeneratorValue(tr, QStringLiteral("GEN_PRZE_GRUPY_PK")));
@@ -285,32 +275,17 @@ inspections::RecallFilter recallFilter(const QStringList& args)
     return f;
 }
 
-int costs(const QStringList& args, bool sql)
+// The rows a report gathers (or, with --sql, its statement for isql-fb).
+int gather(const QString& crib, const inspections::BoundQuery& query,
+           const std::function<ReportData(Transaction&)>& data, const QString& list, bool sql)
 {
-    const auto f = costFilter(args);
     if (sql) {
-        out << inlined(inspections::costReportQuery(f)) << Qt::endl;
+        out << inlined(query) << Qt::endl;
         return 0;
     }
-    Attachment att = Attachment::connect(direct(args[1]));
+    Attachment att = Attachment::connect(direct(crib));
     Transaction tr(att, TransactionOptions{.readOnly = true});
-    const ReportData data = inspections::inspectionCostReportData(tr, f);
-    out << "rows " << data.lists.value(QStringLiteral("przeglady")).size() << ", total "
-        << data.values.value(QStringLiteral("RAZEM")).value<Decimal>().toString() << Qt::endl;
-    return 0;
-}
-
-int recall(const QStringList& args, bool sql)
-{
-    const auto f = recallFilter(args);
-    if (sql) {
-        out << inlined(inspections::recallListQuery(f)) << Qt::endl;
-        return 0;
-    }
-    Attachment att = Attachment::connect(direct(args[1]));
-    Transaction tr(att, TransactionOptions{.readOnly = true});
-    const ReportData data = inspections::recallListData(tr, f);
-    out << "rows " << data.lists.value(QStringLiteral("przyrzady")).size() << Qt::endl;
+    out << "rows " << data(tr).lists.value(list).size() << Qt::endl;
     return 0;
 }
 
@@ -342,10 +317,7 @@ int render(const QStringList& args)
 int overdue(const QString& crib, int rounds)
 {
     Copy copy;
-    if (!copyCrib(crib, copy))
-        return 1;
-    Attachment att = Attachment::connect(copy.params);
-    refreshIndexStatistics(att);
+    Attachment att = attachCopy(crib, copy);
     Transaction tr(att);
     const auto* issue = stelmar::documents::findDocumentKind(QStringLiteral("WYDANIE"));
     // 20 tools of the first warehouse with stock and a control date far ahead.
@@ -418,10 +390,20 @@ int main(int argc, char** argv)
             return save(args[1], rounds);
         if (mode == u"open")
             return openScreen(args[1], rounds);
-        if (mode == u"costs")
-            return costs(args, sql);
-        if (mode == u"recall")
-            return recall(args, sql);
+        if (mode == u"costs") {
+            const auto f = costFilter(args);
+            return gather(
+                args[1], inspections::costReportQuery(f),
+                [&f](Transaction& tr) { return inspections::inspectionCostReportData(tr, f); },
+                QStringLiteral("przeglady"), sql);
+        }
+        if (mode == u"recall") {
+            const auto f = recallFilter(args);
+            return gather(
+                args[1], inspections::recallListQuery(f),
+                [&f](Transaction& tr) { return inspections::recallListData(tr, f); },
+                QStringLiteral("przyrzady"), sql);
+        }
         if (mode == u"render")
             return render(args);
         if (mode == u"overdue")

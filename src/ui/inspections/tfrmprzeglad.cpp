@@ -328,15 +328,8 @@ bool TfrmPrzeglad::chooseTool()
     }
     db::Dataset* tools = m_ds.qrNarz;
     tools->setParam(QStringLiteral("MAG_PK"), session().warehouseKey);
-    try {
-        if (tools->isOpen())
-            tools->refresh();
-        else
-            tools->open();
-    } catch (const db::DbError& e) {
-        messages().error(e.message());
+    if (!toollines::reopen(tools, messages()))
         return false;
-    }
     if (!m_dictNarz->Execute() || tools->isEmpty() || tools->currentRow() < 0) {
         prze->cancel();
         statusBar()->showMessage(QStringLiteral("Nie wybrano narzędzia: nowy przegląd anulowano."));

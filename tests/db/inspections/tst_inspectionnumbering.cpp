@@ -5,6 +5,7 @@
 #include "db/inspections/inspections.h"
 #include "db/schema/schema.h"
 #include "support/inspectionfixture.h"
+#include "support/serverworkers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,15 +24,6 @@ using namespace stelmar;
 
 namespace {
 
-db::ConnectionParams serverParams(const QString& path)
-{
-    db::ConnectionParams p;
-    p.server = qEnvironmentVariable("STELMAR_TEST_SERVER");
-    p.path = path;
-    p.password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
-    return p;
-}
-
 // Worker: STELMAR_INSPECTION_WORKER="PATH NARZ_PK INSPECTOR COUNT GO_FILE". Waits for GO_FILE (so
 // both processes start saving at the same moment), then saves COUNT new inspections of the tool,
 // each in a transaction of its own as the screen's OK commits it, and prints "saved NUMBER" after
@@ -42,7 +34,7 @@ int saveInspections()
     if (args.size() != 5)
         return 2;
     try {
-        db::Attachment att = db::Attachment::connect(serverParams(args[0]));
+        db::Attachment att = db::Attachment::connect(test::serverParams(args[0]));
         QElapsedTimer waited;
         waited.start();
         while (!QFile::exists(args[4]) && waited.elapsed() < 60000)
@@ -95,7 +87,7 @@ private slots:
         if (m_path.isEmpty())
             return;
         try {
-            db::Attachment::connect(serverParams(m_path)).dropDatabase();
+            db::Attachment::connect(test::serverParams(m_path)).dropDatabase();
         } catch (const db::DbError&) {
         }
     }
@@ -107,7 +99,7 @@ private slots:
         int tools[2] = {0, 0};
         int inspector = 0;
         {
-            db::Attachment att = db::createDatabase(serverParams(m_path));
+            db::Attachment att = db::createDatabase(test::serverParams(m_path));
             db::Transaction tr(att);
             test::InspectionFixture f(tr);
             const int g =
@@ -123,14 +115,10 @@ private slots:
                            QUuid::createUuid().toString(QUuid::Id128);
         QList<QProcess*> workers;
         for (int tool : tools) {
-            auto* p = new QProcess(this);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("STELMAR_INSPECTION_WORKER",
-                       QString("%1 %2 %3 %4 %5").arg(m_path).arg(tool).arg(inspector).arg(kEach).arg(go));
-            p->setProcessEnvironment(env);
-            p->start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY(p->waitForStarted());
-            workers << p;
+            workers << test::startWorker(
+                this, "STELMAR_INSPECTION_WORKER",
+                QString("%1 %2 %3 %4 %5").arg(m_path).arg(tool).arg(inspector).arg(kEach).arg(go));
+            QVERIFY(workers.last()->waitForStarted());
         }
         QTest::qWait(1000); // both connected and waiting
         QFile(go).open(QIODevice::WriteOnly);
@@ -145,7 +133,7 @@ private slots:
         }
         QFile::remove(go);
         QCOMPARE(told.size(), 2 * kEach);
-        db::Attachment att = db::Attachment::connect(serverParams(m_path));
+        db::Attachment att = db::Attachment::connect(test::serverParams(m_path));
         db::Transaction tr(att);
         test::InspectionFixture probe(tr);
         QCOMPARE(probe.count("SELECT COUNT(*) FROM PRZE_BADANIA"), 2 * kEach);

@@ -214,44 +214,53 @@ private slots:
 
     // The tool's date follows its latest inspection (largest date, then number): correcting an older
     // protocol keeps the newer date, editing the latest one moves it, a date set by hand stands
-    // until a later inspection is saved.
+    // until a later inspection is saved. The steps of one instrument's history, in order.
     void toolDateFollowsTheLatestInspection()
     {
+        enum Action { New, Edit, ByHand };
+        struct Step
+        {
+            const char* why;
+            Action action;
+            int inspection; // Edit: the n-th inspection made (0-based)
+            QDate date;
+            QDate next;
+            QDate expected; // the tool's control date after the step
+        };
+        const Step steps[] = {
+            {"the first one", New, 0, QDate(2023, 3, 1), QDate(2024, 3, 1), QDate(2024, 3, 1)},
+            {"a later one", New, 0, QDate(2024, 3, 1), QDate(2025, 3, 1), QDate(2025, 3, 1)},
+            {"a typo corrected in the older protocol", Edit, 0, QDate(2023, 3, 2), QDate(2024, 3, 2),
+             QDate(2025, 3, 1)},
+            {"a historic protocol entered now", New, 0, QDate(2021, 1, 10), QDate(2022, 1, 10),
+             QDate(2025, 3, 1)},
+            {"the latest one corrected", Edit, 1, QDate(2024, 3, 1), QDate(2025, 2, 15), QDate(2025, 2, 15)},
+            {"set by hand", ByHand, 0, {}, QDate(2025, 9, 30), QDate(2025, 9, 30)},
+            {"an older one saved", Edit, 0, QDate(2023, 3, 3), QDate(2024, 3, 3), QDate(2025, 9, 30)},
+            {"the latest saved unchanged", Edit, 1, QDate(2024, 3, 1), QDate(2025, 2, 15),
+             QDate(2025, 9, 30)},
+            {"a later inspection", New, 0, QDate(2025, 9, 1), QDate(2026, 9, 1), QDate(2026, 9, 1)},
+            {"an older one moved after it", Edit, 0, QDate(2025, 10, 1), QDate(2026, 10, 1),
+             QDate(2026, 10, 1)},
+            {"the same day, a larger number", New, 0, QDate(2025, 10, 1), QDate(2026, 4, 1),
+             QDate(2026, 4, 1)},
+        };
         test::TestDatabase db;
         auto& tr = db.transaction();
         InspectionFixture f(tr);
         const int g = f.group(QStringLiteral("MIKROMETRY"), kThreeItems);
         const int t = f.tool(1, QStringLiteral("M-1"), QStringLiteral("MIKROMETR"), g, 12, QDate(2022, 1, 1));
-        const int older = f.inspect(t, QDate(2023, 3, 1), QDate(2024, 3, 1));
-        QCOMPARE(f.controlDate(t), QDate(2024, 3, 1));
-        const int newer = f.inspect(t, QDate(2024, 3, 1), QDate(2025, 3, 1));
-        QCOMPARE(f.controlDate(t), QDate(2025, 3, 1));
-        // A typo corrected in the two-year-old protocol: the instrument stays valid.
-        f.edit(older, QDate(2023, 3, 2), QDate(2024, 3, 2));
-        QCOMPARE(f.controlDate(t), QDate(2025, 3, 1));
-        // A historic protocol entered now is not the latest either.
-        f.inspect(t, QDate(2021, 1, 10), QDate(2022, 1, 10));
-        QCOMPARE(f.controlDate(t), QDate(2025, 3, 1));
-        // The latest one corrected moves the date.
-        f.edit(newer, QDate(2024, 3, 1), QDate(2025, 2, 15));
-        QCOMPARE(f.controlDate(t), QDate(2025, 2, 15));
-        // Set by hand (the instrument change): stands while older inspections are saved...
-        setControlDate(tr, t, QDate(2025, 9, 30));
-        f.edit(older, QDate(2023, 3, 3), QDate(2024, 3, 3));
-        QCOMPARE(f.controlDate(t), QDate(2025, 9, 30));
-        // ... and the latest one is saved without a change of its dates.
-        f.edit(newer, QDate(2024, 3, 1), QDate(2025, 2, 15));
-        QCOMPARE(f.controlDate(t), QDate(2025, 9, 30));
-        // A later inspection takes over.
-        f.inspect(t, QDate(2025, 9, 1), QDate(2026, 9, 1));
-        QCOMPARE(f.controlDate(t), QDate(2026, 9, 1));
-        // An older one moved after the latest becomes the latest.
-        f.edit(older, QDate(2025, 10, 1), QDate(2026, 10, 1));
-        QCOMPARE(f.controlDate(t), QDate(2026, 10, 1));
-        // Equal dates: the larger number is the latest.
-        const int sameDay = f.inspect(t, QDate(2025, 10, 1), QDate(2026, 4, 1));
-        QCOMPARE(f.controlDate(t), QDate(2026, 4, 1));
-        QVERIFY(latestInspection(tr, t)->key == sameDay);
+        QList<int> made;
+        for (const Step& step : steps) {
+            if (step.action == New)
+                made << f.inspect(t, step.date, step.next);
+            else if (step.action == Edit)
+                f.edit(made[step.inspection], step.date, step.next);
+            else
+                setControlDate(tr, t, step.next);
+            QVERIFY2(f.controlDate(t) == step.expected, step.why);
+        }
+        QCOMPARE(latestInspection(tr, t)->key, made.last());
     }
 
     // Deleting the latest inspection gives the tool the next date of the latest one left; deleting
