@@ -132,6 +132,25 @@ const std::tuple<const char*, const char*, int> kInspectionTitles[] = {
     {"UWAGI", "Uwagi", 200},
 };
 
+// A tool card locked by another workstation (its card being edited, another inspection of it being
+// saved) beyond the lock timeout: said in Polish, nothing stored.
+template <class Work> auto whenToolFree(const QString& tool, Work&& work)
+{
+    try {
+        return work();
+    } catch (const InspectionRefused&) {
+        throw;
+    } catch (const DbError& e) {
+        if (!e.isLockConflict())
+            throw;
+        throw InspectionRefused(
+            QStringLiteral("Kartoteka narzędzia %1 jest właśnie zmieniana na innym stanowisku; "
+                           "nic nie zapisano, spróbuj ponownie za chwilę.")
+                .arg(tool),
+            e.gdsCodes());
+    }
+}
+
 } // namespace
 
 QDate nextInspectionDate(const QDate& inspected, const QVariant& intervalMonths)
@@ -229,61 +248,64 @@ SavedInspection saveInspection(Transaction& tr, const Inspection& in, bool isNew
         stored.close();
     }
 
-    return underSavepoint(tr, "ZAPIS_PRZEGLADU", [&] {
-        SavedInspection out;
-        const auto before = latestInspection(tr, in.narzPk);
-        const QVariant nextDate = in.nextDate;
-        if (isNew) {
-            out.number = nextInspectionNumber(tr);
-            Statement ins(tr,
-                          QStringLiteral(
-                              "INSERT INTO PRZE_BADANIA (PRZE_BADANIA_PK, DATA, NR_BADANIA, NARZ_PK, "
-                              "KTO_PRZEPROWADZAL_PK, DATA_NASTEPNEGO_BADANIA, UWAGI, OCENA_OGOLNA_PK, KOSZT, "
-                              "NR_UPRAWNIEN) VALUES (:K, :DATA, :NR, :NARZ, :KTO, :NAST, :UWAGI, :OCENA, "
-                              ":KOSZT, :UPR)"));
-            ins.bind(QStringLiteral("K"), in.key)
-                .bind(QStringLiteral("DATA"), in.date)
-                .bind(QStringLiteral("NR"), out.number)
-                .bind(QStringLiteral("NARZ"), in.narzPk)
-                .bind(QStringLiteral("KTO"), in.inspectorPk)
-                .bind(QStringLiteral("NAST"), nextDate)
-                .bind(QStringLiteral("UWAGI"), in.remarks.isEmpty() ? QVariant() : QVariant(in.remarks))
-                .bind(QStringLiteral("OCENA"), in.gradePk)
-                .bind(QStringLiteral("KOSZT"), QVariant::fromValue(in.cost))
-                .bind(QStringLiteral("UPR"),
-                      in.qualification.isEmpty() ? QVariant() : QVariant(in.qualification));
-            ins.execute();
-            // One empty result per test item of the tool's group, in item order.
-            Statement results(tr,
-                              QStringLiteral("INSERT INTO PRZE_BADANIAP (PRZE_BADANIAP_PK, PRZE_BADANIA_PK, "
-                                             "PRZE_GRUPYP_PK) SELECT GEN_ID(GEN_PRZE_BADANIAP_PK, 1), :K, "
-                                             "G.PRZE_GRUPYP_PK FROM PRZE_GRUPYP G "
-                                             "WHERE G.PRZE_GRUPY_PK = :GR ORDER BY G.PRZE_GRUPYP_PK"));
-            results.bind(QStringLiteral("K"), in.key).bind(QStringLiteral("GR"), tool.groupPk);
-            results.execute();
-            out.results = int(results.rowsAffected());
-        } else {
-            out.number = storedNumber;
-            Statement upd(
-                tr, QStringLiteral("UPDATE PRZE_BADANIA SET DATA = :DATA, DATA_NASTEPNEGO_BADANIA = :NAST, "
+    return whenToolFree(tool.label, [&] {
+        return underSavepoint(tr, "ZAPIS_PRZEGLADU", [&] {
+            SavedInspection out;
+            const auto before = latestInspection(tr, in.narzPk);
+            const QVariant nextDate = in.nextDate;
+            if (isNew) {
+                out.number = nextInspectionNumber(tr);
+                Statement ins(
+                    tr, QStringLiteral(
+                            "INSERT INTO PRZE_BADANIA (PRZE_BADANIA_PK, DATA, NR_BADANIA, NARZ_PK, "
+                            "KTO_PRZEPROWADZAL_PK, DATA_NASTEPNEGO_BADANIA, UWAGI, OCENA_OGOLNA_PK, KOSZT, "
+                            "NR_UPRAWNIEN) VALUES (:K, :DATA, :NR, :NARZ, :KTO, :NAST, :UWAGI, :OCENA, "
+                            ":KOSZT, :UPR)"));
+                ins.bind(QStringLiteral("K"), in.key)
+                    .bind(QStringLiteral("DATA"), in.date)
+                    .bind(QStringLiteral("NR"), out.number)
+                    .bind(QStringLiteral("NARZ"), in.narzPk)
+                    .bind(QStringLiteral("KTO"), in.inspectorPk)
+                    .bind(QStringLiteral("NAST"), nextDate)
+                    .bind(QStringLiteral("UWAGI"), in.remarks.isEmpty() ? QVariant() : QVariant(in.remarks))
+                    .bind(QStringLiteral("OCENA"), in.gradePk)
+                    .bind(QStringLiteral("KOSZT"), QVariant::fromValue(in.cost))
+                    .bind(QStringLiteral("UPR"),
+                          in.qualification.isEmpty() ? QVariant() : QVariant(in.qualification));
+                ins.execute();
+                // One empty result per test item of the tool's group, in item order.
+                Statement results(
+                    tr, QStringLiteral("INSERT INTO PRZE_BADANIAP (PRZE_BADANIAP_PK, PRZE_BADANIA_PK, "
+                                       "PRZE_GRUPYP_PK) SELECT GEN_ID(GEN_PRZE_BADANIAP_PK, 1), :K, "
+                                       "G.PRZE_GRUPYP_PK FROM PRZE_GRUPYP G "
+                                       "WHERE G.PRZE_GRUPY_PK = :GR ORDER BY G.PRZE_GRUPYP_PK"));
+                results.bind(QStringLiteral("K"), in.key).bind(QStringLiteral("GR"), tool.groupPk);
+                results.execute();
+                out.results = int(results.rowsAffected());
+            } else {
+                out.number = storedNumber;
+                Statement upd(
+                    tr,
+                    QStringLiteral("UPDATE PRZE_BADANIA SET DATA = :DATA, DATA_NASTEPNEGO_BADANIA = :NAST, "
                                    "UWAGI = :UWAGI, OCENA_OGOLNA_PK = :OCENA, KOSZT = :KOSZT, "
                                    "NR_UPRAWNIEN = :UPR WHERE PRZE_BADANIA_PK = :K"));
-            upd.bind(QStringLiteral("DATA"), in.date)
-                .bind(QStringLiteral("NAST"), nextDate)
-                .bind(QStringLiteral("UWAGI"), in.remarks.isEmpty() ? QVariant() : QVariant(in.remarks))
-                .bind(QStringLiteral("OCENA"), in.gradePk)
-                .bind(QStringLiteral("KOSZT"), QVariant::fromValue(in.cost))
-                .bind(QStringLiteral("UPR"),
-                      in.qualification.isEmpty() ? QVariant() : QVariant(in.qualification))
-                .bind(QStringLiteral("K"), in.key);
-            upd.execute();
-        }
-        const auto after = latestInspection(tr, in.narzPk);
-        out.toolDateChanged = followLatest(tr, in.narzPk, before, after);
-        out.toolDate = out.toolDateChanged ? after->nextDate : tool.controlDate;
-        out.nextDate = in.nextDate;
-        out.latestNumber = after ? after->number : 0;
-        return out;
+                upd.bind(QStringLiteral("DATA"), in.date)
+                    .bind(QStringLiteral("NAST"), nextDate)
+                    .bind(QStringLiteral("UWAGI"), in.remarks.isEmpty() ? QVariant() : QVariant(in.remarks))
+                    .bind(QStringLiteral("OCENA"), in.gradePk)
+                    .bind(QStringLiteral("KOSZT"), QVariant::fromValue(in.cost))
+                    .bind(QStringLiteral("UPR"),
+                          in.qualification.isEmpty() ? QVariant() : QVariant(in.qualification))
+                    .bind(QStringLiteral("K"), in.key);
+                upd.execute();
+            }
+            const auto after = latestInspection(tr, in.narzPk);
+            out.toolDateChanged = followLatest(tr, in.narzPk, before, after);
+            out.toolDate = out.toolDateChanged ? after->nextDate : tool.controlDate;
+            out.nextDate = in.nextDate;
+            out.latestNumber = after ? after->number : 0;
+            return out;
+        });
     });
 }
 
@@ -299,25 +321,27 @@ DeletedInspection deleteInspection(Transaction& tr, int key)
     st.close();
     const Tool tool = readTool(tr, out.narzPk);
     out.tool = tool.label;
-    return underSavepoint(tr, "USUNIECIE_PRZEGLADU", [&] {
-        const auto before = latestInspection(tr, out.narzPk);
-        Statement del(tr, QStringLiteral("DELETE FROM PRZE_BADANIA WHERE PRZE_BADANIA_PK = :K"));
-        del.bind(QStringLiteral("K"), key);
-        del.execute();
-        const auto after = latestInspection(tr, out.narzPk);
-        out.noneLeft = !after.has_value();
-        out.toolDateChanged = followLatest(tr, out.narzPk, before, after);
-        out.toolDate = toolControlDate(tr, out.narzPk);
-        if (out.noneLeft)
-            out.message =
-                QStringLiteral("Narzędzie %1 nie ma już żadnego przeglądu: jego termin kontroli (%2) "
-                               "pozostaje bez zmian.")
-                    .arg(tool.label, dateText(out.toolDate));
-        else if (out.toolDateChanged)
-            out.message = QStringLiteral("Termin kontroli narzędzia %1 to teraz %2 (przegląd nr %3).")
-                              .arg(tool.label, dateText(out.toolDate))
-                              .arg(after->number);
-        return out;
+    return whenToolFree(tool.label, [&] {
+        return underSavepoint(tr, "USUNIECIE_PRZEGLADU", [&] {
+            const auto before = latestInspection(tr, out.narzPk);
+            Statement del(tr, QStringLiteral("DELETE FROM PRZE_BADANIA WHERE PRZE_BADANIA_PK = :K"));
+            del.bind(QStringLiteral("K"), key);
+            del.execute();
+            const auto after = latestInspection(tr, out.narzPk);
+            out.noneLeft = !after.has_value();
+            out.toolDateChanged = followLatest(tr, out.narzPk, before, after);
+            out.toolDate = toolControlDate(tr, out.narzPk);
+            if (out.noneLeft)
+                out.message =
+                    QStringLiteral("Narzędzie %1 nie ma już żadnego przeglądu: jego termin kontroli (%2) "
+                                   "pozostaje bez zmian.")
+                        .arg(tool.label, dateText(out.toolDate));
+            else if (out.toolDateChanged)
+                out.message = QStringLiteral("Termin kontroli narzędzia %1 to teraz %2 (przegląd nr %3).")
+                                  .arg(tool.label, dateText(out.toolDate))
+                                  .arg(after->number);
+            return out;
+        });
     });
 }
 

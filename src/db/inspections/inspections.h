@@ -30,7 +30,9 @@ inline constexpr auto kInspectionDeleteQuestion = "Czy na pewno chcesz wykasowaÄ
 class InspectionRefused : public DbError
 {
 public:
-    explicit InspectionRefused(const QString& text) : DbError(text) {}
+    explicit InspectionRefused(const QString& text, QList<qint64> codes = {})
+        : DbError(text, std::move(codes))
+    {}
 };
 
 // The next inspection date: the same day `intervalMonths` calendar months after `inspected`, the
@@ -78,7 +80,8 @@ struct SavedInspection
 // the tool's control date follows its latest inspection (largest DATA, then NR_BADANIA): it is
 // written when this save changed which inspection is the latest or that one's next date, and
 // left alone otherwise (saving an older inspection, or a date set by hand since). Throws
-// InspectionRefused (nothing written) or DbError (everything undone).
+// InspectionRefused (nothing written; also, in Polish, for a tool card another workstation holds
+// locked beyond the lock timeout, keeping the lock's codes) or DbError (everything undone).
 SavedInspection saveInspection(Transaction& tr, const Inspection& inspection, bool isNew, int magPk);
 
 struct DeletedInspection

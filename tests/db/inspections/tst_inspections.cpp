@@ -321,8 +321,10 @@ private slots:
         try {
             saveInspection(quick, in, true, 1);
             QFAIL("saved while the tool was locked");
-        } catch (const db::DbError& e) {
+        } catch (const InspectionRefused& e) {
             QVERIFY(e.isLockConflict());
+            QCOMPARE(e.message(), QString("Kartoteka narzędzia S-1 SUWMIARKA jest właśnie zmieniana na innym "
+                                          "stanowisku; nic nie zapisano, spróbuj ponownie za chwilę."));
         }
         db::Statement count(quick, "SELECT (SELECT COUNT(*) FROM PRZE_BADANIA), (SELECT COUNT(*) FROM "
                                    "PRZE_BADANIAP), (SELECT TERMIN_KONTR FROM NARZ WHERE NARZ_PK = :N) "
