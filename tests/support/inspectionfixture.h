@@ -12,9 +12,9 @@
 
 namespace stelmar::test {
 
-// A small crib for the inspection tests: an inspector (KONTROLER, added once), test groups with items, tools with or
-// without a group and inspections saved through the inspection service, written into a database
-// at the current schema. Nothing is committed.
+// A small crib for the inspection tests: an inspector (KONTROLER, added once), test groups with items, tools
+// with or without a group and inspections saved through the inspection service, written into a database at
+// the current schema. Nothing is committed.
 class InspectionFixture
 {
 public:
