@@ -722,14 +722,11 @@ void TestSchema::version()
     QCOMPARE(db::schemaExtensionVersion(db.transaction()), db::kSchemaExtensionVersion);
     QCOMPARE(column(db.transaction(), "select nr_wersji from wersja_rozszerzenia"),
              QStringList{QString::number(db::kSchemaExtensionVersion)});
-    // The last step is the version; each step number is used once. (Steps of work done in
-    // parallel carry numbers apart from each other until they are brought together.)
+    // Steps are numbered 1..version without a gap: a database at version N has run every step.
     const QStringList scripts = db::schemaExtensionScripts();
-    QSet<int> steps;
-    for (const QString& script : scripts)
-        steps.insert(QFileInfo(script).fileName().section(u'_', 0, 0).toInt());
-    QCOMPARE(steps.size(), scripts.size());
-    QCOMPARE(QFileInfo(scripts.last()).fileName().section(u'_', 0, 0).toInt(), db::kSchemaExtensionVersion);
+    QCOMPARE(scripts.size(), db::kSchemaExtensionVersion);
+    for (int i = 0; i < scripts.size(); ++i)
+        QCOMPARE(QFileInfo(scripts.at(i)).fileName().section(u'_', 0, 0).toInt(), i + 1);
 }
 
 void TestSchema::extensionObjects_data()
