@@ -1,5 +1,6 @@
 #include "print/tools/datamatrixlabel.h"
 
+#include "core/app/commandline.h"
 #include "core/app/terminationsignals.h"
 #include "db/firebird/win1250.h"
 
@@ -45,51 +46,6 @@ QByteArray dataMatrixLabel(const QString& barcode, const QString& name, const QS
     out += "1911S9900000100P007P007" + db::toWin1250(textLine(text, 33)) + crlf;
     out += "E" + crlf;
     return out;
-}
-
-QStringList splitCommandLine(const QString& commandLine, bool* ok)
-{
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    QChar quote;
-    for (qsizetype i = 0; i < commandLine.size(); ++i) {
-        const QChar c = commandLine[i];
-        if (quote == u'\'') {
-            if (c == u'\'')
-                quote = QChar();
-            else
-                word += c;
-        } else if (quote == u'"') {
-            if (c == u'"')
-                quote = QChar();
-            else if (c == u'\\' && i + 1 < commandLine.size() &&
-                     (commandLine[i + 1] == u'"' || commandLine[i + 1] == u'\\'))
-                word += commandLine[++i];
-            else
-                word += c;
-        } else if (c.isSpace()) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else {
-            inWord = true;
-            if (c == u'\'' || c == u'"')
-                quote = c;
-            else if (c == u'\\' && i + 1 < commandLine.size())
-                word += commandLine[++i];
-            else
-                word += c;
-        }
-    }
-    if (ok)
-        *ok = quote.isNull();
-    if (!quote.isNull())
-        return {};
-    if (inWord)
-        words << word;
-    return words;
 }
 
 QString startLabelPrinterCommand(const QString& commandLine, const QString& workingDirectory,
