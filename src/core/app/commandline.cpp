@@ -1,7 +1,11 @@
 #include "core/app/commandline.h"
 
+#include "core/app/terminationsignals.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace stelmar {
@@ -77,6 +81,35 @@ ResolvedCommand resolveCommand(const QString& commandLine, const QString& workin
     command.problem = file.isFile() && file.isExecutable() ? ResolvedCommand::Problem::None
                                                            : ResolvedCommand::Problem::NotExecutable;
     return command;
+}
+
+QString startWithoutWaiting(const QString& program, const QStringList& arguments,
+                            const QString& workingDirectory,
+                            std::function<void(int exitCode, bool crashed, const QString& output)> onEnd)
+{
+    // The process object lives on its own and goes when the command ends. A QProcess (rather than a
+    // detached start) gives the child the signal mask back and tells us its exit code.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setWorkingDirectory(workingDirectory);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setChildProcessModifier(terminationsignals::unblockInChild);
+    QObject::connect(
+        process, &QProcess::finished, process, [process, onEnd](int exitCode, QProcess::ExitStatus status) {
+            const QString output = QString::fromLocal8Bit(process->readAll()).trimmed().right(500);
+            process->deleteLater();
+            if (onEnd)
+                onEnd(exitCode, status != QProcess::NormalExit, output);
+        });
+    process->start();
+    if (!process->waitForStarted(10000)) {
+        const QString reason = process->errorString();
+        process->deleteLater();
+        return reason;
+    }
+    return {};
 }
 
 } // namespace stelmar

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace stelmar {
 
@@ -31,5 +32,14 @@ struct ResolvedCommand
 // Splits `commandLine` (splitCommandLine) and finds its program: a bare name on the PATH, a path
 // as it stands, a relative one relative to `workingDirectory`; it must be an executable file.
 ResolvedCommand resolveCommand(const QString& commandLine, const QString& workingDirectory);
+
+// Starts `program` in `workingDirectory` without a shell and without waiting for it: its input is
+// empty, its output is kept (the last 500 characters are handed over), SIGINT and SIGTERM are
+// unblocked in the child. `onEnd` (may be empty) is called in the event loop when it ends: its exit
+// code, whether it crashed, its output. Returns an empty text when it started, else the system's
+// reason.
+QString startWithoutWaiting(const QString& program, const QStringList& arguments,
+                            const QString& workingDirectory,
+                            std::function<void(int exitCode, bool crashed, const QString& output)> onEnd);
 
 } // namespace stelmar

@@ -32,6 +32,7 @@ struct ReviewRow
 
     // The tool of the row: found by the barcode, or picked by the operator ("Narzędzie").
     std::optional<int> narzPk;
+    bool toolPicked = false; // chosen with "Narzędzie" rather than found by the barcode
     QString index;
     QString name;
     bool liquidated = false; // the barcode names liquidated records of the warehouse only
