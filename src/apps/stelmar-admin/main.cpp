@@ -12,6 +12,7 @@
 #include "db/schema/indexstatistics.h"
 #include "db/schema/schema.h"
 #include "db/schema/upgrade.h"
+#include "exchangecommands.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -118,6 +119,7 @@ const char* const kUsage =
     "  generate BAZA --tools N --lines M --seed S [--append]   przykładowa narzędziownia\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
+    "%1"
     "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka; istniejący plik\n"
     "o takiej nazwie jest zawsze plikiem lokalnym, inet://serwer/ścieżka zawsze serwerem.\n"
     "Hasło bazy: --password-file PLIK albo zmienna STELMAR_DB_PASSWORD.\n";
@@ -169,7 +171,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("stelmar-admin"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kUsage));
+    const QString usageText = QString::fromUtf8(kUsage).arg(QString::fromUtf8(kExchangeUsage));
+    parser.setApplicationDescription(usageText);
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("polecenie"),
@@ -201,16 +204,23 @@ int main(int argc, char** argv)
         QStringLiteral("archive-dir"),
         QStringLiteral("upgrade: folder kopii przed aktualizacją (domyślnie obok bazy)."),
         QStringLiteral("folder"));
-    parser.addOptions(
-        {user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append, noBackup, archiveDir});
+    const QCommandLineOption model(
+        QStringLiteral("model"),
+        QStringLiteral("kolektor-*: model kolektora (domyślnie z parametrów programu)."),
+        QStringLiteral("M"));
+    const QCommandLineOption appendRows(
+        QStringLiteral("dopisz"), QStringLiteral("import-dbf: dopisz do tabeli, która ma już wiersze."));
+    parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append, noBackup,
+                       archiveDir, model, appendRows});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     if (args.size() == 3 && (args[0] == QLatin1String("backup") || args[0] == QLatin1String("restore")))
         return archiveCommand(args, parser.value(user), parser.value(passwordFile), parser.value(gbak),
                               parser.isSet(overwrite));
-    if (args.size() != 2) {
-        err() << QString::fromUtf8(kUsage);
+    const bool exchangeCommand = isExchangeCommand(args.value(0));
+    if (args.size() != 2 && !(exchangeCommand && args.size() >= 2)) {
+        err() << usageText;
         return 2;
     }
     const QString command = args[0];
@@ -394,8 +404,12 @@ int main(int argc, char** argv)
                   << ", narzędzia składane: " << sum.assembledTools << ", pracownicy: " << sum.employees
                   << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines << " (" << timer.elapsed()
                   << " ms)" << Qt::endl;
+        } else if (exchangeCommand) {
+            return runExchangeCommand(
+                args, ExchangeCommandOptions{params, parser.value(model), parser.isSet(appendRows)}, out(),
+                err());
         } else {
-            err() << QString::fromUtf8(kUsage);
+            err() << usageText;
             return 2;
         }
     } catch (const CribRefused& e) {
