@@ -36,8 +36,7 @@ int fail(QTextStream& err, const QString& message)
 
 ex::DbfCodePageRule codePageRule()
 {
-    const auto s = ex::ExchangeSettings::load(QDir::currentPath());
-    return {s.codePage, s.codePageForced, s.codePageError};
+    return ex::ExchangeSettings::load(QDir::currentPath()).dbfCodePageRule();
 }
 
 ex::CollectorModel modelOf(Transaction& tr, const QString& option)

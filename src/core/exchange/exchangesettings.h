@@ -2,6 +2,7 @@
 
 #include "core/app/inifile.h"
 #include "core/exchange/codepages.h"
+#include "core/exchange/dbfreader.h"
 
 #include <QString>
 #include <optional>
@@ -28,6 +29,9 @@ struct ExchangeSettings
     // language driver byte names no code page the reader knows.
     bool codePageForced = false;
     QString codePageError;
+
+    // How the DBF reader decides the code page of a table.
+    DbfCodePageRule dbfCodePageRule() const { return {codePage, codePageForced, codePageError}; }
 
     static ExchangeSettings fromIni(const IniFile& ini);
     // From konfig.ini of `directory`; a file that cannot be read gives the defaults.

@@ -265,19 +265,17 @@ CollectorApplyResult applyCollectorReview(Transaction& tr, const CollectorDocume
     const QList<ReviewRow> wanted = stelmar::exchange::rowsToSave(rows);
     lookUp(tr, doc, rows, valueRecords);
     const QList<ReviewRow> toSave = stelmar::exchange::rowsToSave(rows);
+    for (const ReviewRow& w : wanted) {
+        const bool kept =
+            std::any_of(toSave.begin(), toSave.end(), [&w](const ReviewRow& r) { return r.barcode == w.barcode; });
+        if (!kept) {
+            result.refusal = changedMeanwhile(w);
+            return result;
+        }
+    }
     if (toSave.isEmpty()) {
         result.refusal = QStringLiteral("Żaden odczyt nie jest zaznaczony do zapisu.");
         return result;
-    }
-    if (toSave.size() != wanted.size()) {
-        for (const ReviewRow& w : wanted) {
-            const bool kept = std::any_of(toSave.begin(), toSave.end(),
-                                          [&w](const ReviewRow& r) { return r.barcode == w.barcode; });
-            if (!kept) {
-                result.refusal = changedMeanwhile(w);
-                return result;
-            }
-        }
     }
     Savepoint savepoint(tr, QStringLiteral("ODCZYTY_KOLEKTORA"));
     Statement insert(tr, QStringLiteral("INSERT INTO IMPORT_KOLEKTOR (WYD_PK, BARCODE, ILOSC, NAZWA) "
