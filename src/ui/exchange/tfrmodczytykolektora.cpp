@@ -7,6 +7,7 @@
 #include "db/firebird/dberror.h"
 #include "ui/base/tdictionary.h"
 
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -73,6 +74,11 @@ QVariant CollectorReviewModel::data(const QModelIndex& index, int role) const
     const ReviewRow& r = m_rows[index.row()];
     if (role == Qt::BackgroundRole)
         return r.remark == ReviewRemark::Ready ? QVariant() : QVariant(kProblem);
+    if (role == Qt::FontRole && index.column() == Uwagi && r.remark != ReviewRemark::Ready) {
+        QFont bold;
+        bold.setBold(true); // seen on the selected row too, where the tint is not
+        return bold;
+    }
     if (role == Qt::CheckStateRole && index.column() == Zapisac)
         return r.save ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::TextAlignmentRole &&
@@ -174,9 +180,10 @@ TfrmOdczytyKolektora::TfrmOdczytyKolektora(db::Session& session, db::Transaction
     m_grid->setTabKeyNavigation(false); // Tab goes on to the buttons; the arrows move in the table
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(false);
-    const int widths[] = {140, 70, 100, 260, 70, 80, 230, 60};
+    const int widths[] = {140, 75, 100, 260, 70, 80, 250, 70};
     for (int c = 0; c < CollectorReviewModel::ColumnCount; ++c)
         m_grid->setColumnWidth(c, widths[c]);
+    m_grid->horizontalHeader()->setSectionResizeMode(CollectorReviewModel::Nazwa, QHeaderView::Stretch);
     m_grid->installEventFilter(this);
     m_dictNarz = new TDictionary(session, this, QStringLiteral("dictNarzKolektor"));
     m_dictNarz->DataSource = db::exchange::createCollectorToolPicker(m_tr, m_doc, this);

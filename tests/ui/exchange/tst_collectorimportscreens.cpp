@@ -55,6 +55,16 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// With STELMAR_SCREENSHOT_DIR set (a run under xvfb-run), the window as the storekeeper sees it.
+void shot(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("STELMAR_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(200);
+    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
+}
+
 // Runs `act` on the first modal window of type T that comes up (polled from the event loop).
 template <typename T> void whenShown(std::function<void(T*)> act)
 {
@@ -211,6 +221,7 @@ private slots:
         QStringList after;
         whenShown<ui::TfrmOdczytyKolektora>([&](ui::TfrmOdczytyKolektora* review) {
             before = shownRows(review);
+            shot(review, "odczyty-z-kolektora.png");
             QTableView* grid = review->grid();
             QCOMPARE(QApplication::focusWidget(), grid);
             QCOMPARE(grid->currentIndex().row(), 0);
@@ -218,6 +229,7 @@ private slots:
             QVERIFY(QApplication::focusWidget() != grid);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             after = shownRows(review);
+            shot(review, "odczyty-z-kolektora-poprawione.png");
             QTest::keyClick(grid, Qt::Key_Return);
         });
         const ui::CollectorImportResult r =
@@ -342,6 +354,7 @@ private slots:
         qint64 pid = 0;
         whenShown<ui::CollectorWaitDialog>([&](ui::CollectorWaitDialog* wait) {
             QTRY_VERIFY((pid = wait->transfer()->commandProcessId()) > 0);
+            shot(wait, "kolektor-oczekiwanie.png");
             QCOMPARE(QApplication::focusWidget(), wait->stopButton());
             QTest::keyClick(wait->stopButton(), Qt::Key_Space);
         });
@@ -387,6 +400,7 @@ private slots:
         second->show();
         QVERIFY(
             second->findChild<QLabel*>("lblOpis")->text().contains(QStringLiteral("Cipherlab 8000,8300")));
+        shot(second, "eksport-do-kolektora.png");
         QTest::keyClick(second->okButton(), Qt::Key_Space);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!secondGuard);
@@ -431,6 +445,7 @@ private slots:
         QCOMPARE(screen->folderEdit()->text(), fox.path());
         QVERIFY(!screen->findChild<QPushButton*>("btnKi")->isEnabled());
         QVERIFY(!screen->findChild<QPushButton*>("btnNazwiska")->isEnabled());
+        shot(screen, "import-danych.png");
         auto* kartot = screen->findChild<QPushButton*>("btnKartot");
         QTest::keyClick(kartot, Qt::Key_Space);
         QCOMPARE(m_messages.last().text,
