@@ -69,20 +69,24 @@ void registers(Transaction& tr, CollectorCatalogue& c)
         c.places.append(ExportPlace{places.value(0).toInt(), text(places, 1)});
 
     // What each party holds in warehouse 1 of each tool at each place: the balance of the group's
-    // own issue, return and rental lines (the group by tool takes in the records of its other
-    // warehouses only through their first record, NARZPRZ_PK).
+    // own issue, return and rental lines. The lines are summed per tool record first, walking the
+    // warehouse's documents of those kinds by their index and their lines by the document (the
+    // joins of every line with its tool and party took 10 s on 2 000 000 lines, this 2.6 s), then
+    // the few non-zero sums are joined and summed per tool (NARZPRZ_PK): a sum of 0 per record adds
+    // nothing to its tool's.
     Statement holdings(
-        tr,
-        QStringLiteral(
-            "SELECT MIN(K.BARCODE), W.MIEJSCE_PK, MIN(N.NAZWA), MIN(N.INDEKS), MIN(N.BARCODE), "
-            "SUM(COALESCE(P.ROZCHOD, 0) - COALESCE(P.PRZYCHOD, 0)) "
-            "FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
-            "JOIN KONT K ON K.KONT_PK = W.KONT_PK "
-            "WHERE W.MAG_PK = 1 AND N.MAG_PK = 1 AND W.RODZAJ IN ('W', 'Z', 'Y') "
-            "AND N.SKLADANE IS DISTINCT FROM 'T' AND N.ZLIKWIDOWANE IS DISTINCT FROM 'T' AND K.BARCODE <> '' "
-            "GROUP BY N.NARZPRZ_PK, W.KONT_PK, W.MIEJSCE_PK "
-            "HAVING SUM(COALESCE(P.ROZCHOD, 0) - COALESCE(P.PRZYCHOD, 0)) <> 0 "
-            "ORDER BY 1, 2, 3, N.NARZPRZ_PK, W.KONT_PK"));
+        tr, QStringLiteral(
+                "SELECT MIN(K.BARCODE), G.MIEJSCE_PK, MIN(N.NAZWA), MIN(N.INDEKS), MIN(N.BARCODE), SUM(G.ILOSC) "
+                "FROM (SELECT P.NARZ_PK, W.KONT_PK, W.MIEJSCE_PK, "
+                "SUM(COALESCE(P.ROZCHOD, 0) - COALESCE(P.PRZYCHOD, 0)) AS ILOSC "
+                "FROM WYD W JOIN WYDP P ON P.WYD_PK = W.WYD_PK "
+                "WHERE W.MAG_PK = 1 AND W.RODZAJ IN ('W', 'Z', 'Y') GROUP BY 1, 2, 3 "
+                "HAVING SUM(COALESCE(P.ROZCHOD, 0) - COALESCE(P.PRZYCHOD, 0)) <> 0) G "
+                "JOIN NARZ N ON N.NARZ_PK = G.NARZ_PK JOIN KONT K ON K.KONT_PK = G.KONT_PK "
+                "WHERE N.MAG_PK = 1 AND N.SKLADANE IS DISTINCT FROM 'T' AND N.ZLIKWIDOWANE IS DISTINCT FROM 'T' "
+                "AND K.BARCODE <> '' "
+                "GROUP BY N.NARZPRZ_PK, G.KONT_PK, G.MIEJSCE_PK HAVING SUM(G.ILOSC) <> 0 "
+                "ORDER BY 1, 2, 3, N.NARZPRZ_PK, G.KONT_PK"));
     holdings.execute();
     while (holdings.next())
         c.holdings.append(

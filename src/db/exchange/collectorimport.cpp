@@ -153,27 +153,28 @@ void lookUp(Transaction& tr, const CollectorDocument& doc, QList<ReviewRow>& row
     stelmar::exchange::reviewRows(rows, doc.isReturn());
 }
 
-// The returned quantity added to the tool's outstanding-loan rows in their order, each row at most
-// up to what it has outstanding. False (nothing written) when they cannot take it all.
-bool addReturnedQuantity(Transaction& tr, const CollectorDocument& doc, int narzPk, const Decimal& quantity)
+// The returned quantity added to the tool's outstanding-loan rows (`loans`, read once for the whole
+// "Zapisz" and kept up to date here) in their order, each row at most up to what it has
+// outstanding. False (nothing written) when they cannot take it all.
+bool addReturnedQuantity(Transaction& tr, const CollectorDocument& doc, QList<documents::OutstandingLoan>& loans,
+                         const Decimal& quantity)
 {
-    QList<documents::OutstandingLoan> rows;
     QList<Decimal> room;
-    for (const documents::OutstandingLoan& r : documents::outstandingLoans(tr, doc.wydPk))
-        if (r.narzPk == narzPk) {
-            rows.append(r);
-            const Decimal rest = r.outstanding() - r.zwraca;
-            room.append(rest > Decimal() ? rest : Decimal());
-        }
+    for (const documents::OutstandingLoan& r : loans) {
+        const Decimal rest = r.outstanding() - r.zwraca;
+        room.append(rest > Decimal() ? rest : Decimal());
+    }
     const auto parts = stelmar::documents::distributeReturnQuantity(room, quantity);
     if (!parts.complete())
         return false;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
+    for (qsizetype i = 0; i < loans.size(); ++i) {
         if (parts.returning.at(i).isZero())
             continue;
-        if (!documents::setReturnQuantity(tr, rows[i].key, rows[i].zwraca + parts.returning.at(i)))
+        const Decimal returning = loans[i].zwraca + parts.returning.at(i);
+        if (!documents::setReturnQuantity(tr, loans[i].key, returning))
             return false;
-        documents::applyUniqueToolDays(tr, rows[i].key, doc.date);
+        loans[i].zwraca = returning;
+        documents::applyUniqueToolDays(tr, loans[i].key, doc.date);
     }
     return true;
 }
@@ -258,25 +259,42 @@ void refreshReview(Transaction& tr, const CollectorDocument& doc, QList<ReviewRo
     lookUp(tr, doc, rows, valueRecords);
 }
 
-CollectorApplyResult applyCollectorReview(Transaction& tr, const CollectorDocument& doc,
-                                          QList<ReviewRow>& rows, bool valueRecords)
+CollectorApplyResult applyCollectorReview(Transaction& tr, const CollectorDocument& doc, QList<ReviewRow>& rows,
+                                          bool valueRecords)
 {
     CollectorApplyResult result;
-    const QList<ReviewRow> wanted = stelmar::exchange::rowsToSave(rows);
-    lookUp(tr, doc, rows, valueRecords);
+    stelmar::exchange::reviewRows(rows, doc.isReturn()); // the ticks follow the rows as they are now
     const QList<ReviewRow> toSave = stelmar::exchange::rowsToSave(rows);
-    for (const ReviewRow& w : wanted) {
-        const bool kept =
-            std::any_of(toSave.begin(), toSave.end(), [&w](const ReviewRow& r) { return r.barcode == w.barcode; });
-        if (!kept) {
-            result.refusal = changedMeanwhile(w);
-            return result;
-        }
-    }
     if (toSave.isEmpty()) {
         result.refusal = QStringLiteral("Żaden odczyt nie jest zaznaczony do zapisu.");
         return result;
     }
+    auto refuse = [&](const ReviewRow& row) {
+        lookUp(tr, doc, rows, valueRecords);
+        result.lines.clear();
+        result.refusal = changedMeanwhile(row);
+        return result;
+    };
+    // The rows are the caller's: what may be stored is decided here. A row saves a quantity of a
+    // record of the document's warehouse that is not liquidated; the stock (or what is outstanding)
+    // is checked by the allocation itself, against the database as it is now.
+    Statement record(tr, QStringLiteral("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = :NARZ_PK AND MAG_PK = :MAG_PK"));
+    for (const ReviewRow& r : toSave) {
+        if (!r.narzPk || !r.quantityValid || r.quantity <= Decimal() ||
+            stelmar::exchange::readingQuantity(r.quantity.toString()) != r.quantity)
+            return refuse(r);
+        record.bind(QStringLiteral("NARZ_PK"), *r.narzPk).bind(QStringLiteral("MAG_PK"), doc.magPk);
+        record.execute();
+        const bool usable = record.next() && !isLiquidated(record, 0);
+        record.close();
+        if (!usable)
+            return refuse(r);
+    }
+    QHash<int, QList<documents::OutstandingLoan>> loans;
+    if (doc.isReturn())
+        for (const documents::OutstandingLoan& l : documents::outstandingLoans(tr, doc.wydPk))
+            loans[l.narzPk].append(l);
+
     Savepoint savepoint(tr, QStringLiteral("ODCZYTY_KOLEKTORA"));
     Statement insert(tr, QStringLiteral("INSERT INTO IMPORT_KOLEKTOR (WYD_PK, BARCODE, ILOSC, NAZWA) "
                                         "VALUES (:WYD_PK, :BARCODE, :ILOSC, :NAZWA)"));
@@ -290,19 +308,15 @@ CollectorApplyResult applyCollectorReview(Transaction& tr, const CollectorDocume
     for (const ReviewRow& r : toSave) {
         bool applied = false;
         if (doc.isReturn()) {
-            applied = addReturnedQuantity(tr, doc, *r.narzPk, r.quantity);
+            applied = addReturnedQuantity(tr, doc, loans[*r.narzPk], r.quantity);
         } else {
-            const auto a =
-                documents::allocateIssueLines(tr, doc.wydPk, *r.narzPk, doc.magPk, valueRecords, r.quantity);
+            const auto a = documents::allocateIssueLines(tr, doc.wydPk, *r.narzPk, doc.magPk, valueRecords, r.quantity);
             applied = a.ok;
             result.lines += a.lines;
         }
         if (!applied) {
             savepoint.rollback();
-            lookUp(tr, doc, rows, valueRecords);
-            result.lines.clear();
-            result.refusal = changedMeanwhile(r);
-            return result;
+            return refuse(r);
         }
     }
     savepoint.release();

@@ -66,14 +66,15 @@ struct CollectorApplyResult
     QList<int> lines; // the lines added (issue kinds)
 };
 
-// "Zapisz": the ticked rows, checked once more against the database (refreshReview): any ticked
-// row with a problem now refuses it all. Then under a savepoint: one IMPORT_KOLEKTOR row per ticked
-// row (the code as read, the quantity saved, the tool's name), then per row AllocateIssueLines
-// (issue kinds: oldest lot first with value records) or the returned quantity added to ZWRACA
-// of the tool's outstanding-loan rows in their order, never above what a row has outstanding (a
-// unique tool gets its days). A row that cannot be applied (stock taken by another workstation
-// between the check and the allocation) undoes everything the call wrote. `rows` come back
-// refreshed, so a refusal can be shown on the table at once.
+// "Zapisz": the ticked rows, whatever the caller made of them, save only a valid quantity of a
+// record of the document's warehouse that is not liquidated (else nothing is saved). Then under a
+// savepoint: one IMPORT_KOLEKTOR row per ticked row (the code as read, the quantity saved, the
+// tool's name), then per row AllocateIssueLines (issue kinds: oldest lot first with value records;
+// it never issues more than the stock as it is now) or the returned quantity added to ZWRACA of the
+// tool's outstanding-loan rows in their order, never above what a row has outstanding (a unique
+// tool gets its days). A row that cannot be applied (stock taken by another workstation since the
+// review) undoes everything the call wrote, and `rows` come back re-checked, so the refusal can be
+// shown on the table at once.
 CollectorApplyResult applyCollectorReview(Transaction& tr, const CollectorDocument& doc,
                                           QList<stelmar::exchange::ReviewRow>& rows, bool valueRecords);
 

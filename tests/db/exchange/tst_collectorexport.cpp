@@ -137,6 +137,13 @@ private slots:
         m_fx->line(ewaOut, drill, "0", "1");
         const int inTwo = m_fx->document("WYDANIE", 2, anna, kMarch, place);
         m_fx->line(inTwo, elsewhere, "0", "1");
+        // Two records of one tool in warehouse 1 (an older database's duplicate card): one row.
+        const int saw = tool(1, "PILNIK", "F1");
+        const int sawCopy = tool(1, "PILNIK", "F1B");
+        exec("UPDATE NARZ SET NARZPRZ_PK = ? WHERE NARZ_PK = ?", {saw, sawCopy});
+        const int files = m_fx->document("WYDANIE", 1, bolek, kMarch, place);
+        m_fx->line(files, saw, "0", "1");
+        m_fx->line(files, sawCopy, "0", "2");
 
         const auto c = readCollectorCatalogue(tr(), 2, ExportFormat::Sectioned);
         QCOMPARE(c.tools.size(), 2);
@@ -158,6 +165,7 @@ private slots:
                             .arg(h.placeKey ? *h.placeKey : -1)
                             .arg(h.toolName, h.toolBarcode, h.quantity.toString(3));
         QCOMPARE(holdings, (QStringList{QString("P-1|%1|WIERTŁO|W1|2.000").arg(place),
+                                        QString("P-2|%1|PILNIK|F1|3.000").arg(place),
                                         QString("P-2|%1|WIERTŁO|W1|1.000").arg(place)}));
         // The file never carries a password.
         QVERIFY(!collectorExportBytes(tr(), 2, CollectorModel::MobileStorekeeper).contains("sekret"));

@@ -346,6 +346,21 @@ private slots:
         QCOMPARE(collectorRows(issue), QStringList{});
     }
 
+    // "Zapisz" decides itself what may be stored: a tool liquidated since the review is not issued.
+    void liquidatedSinceTheReview()
+    {
+        const int drill = tool(1, "WIERTŁO", "A", "4");
+        const int issue = m_fx->draft("WYDANIE", 1, m_person, kMarch);
+        QList<ReviewRow> rows = review(issue, "A\r\n");
+        QVERIFY(rows[0].save);
+        setLiquidated(drill, "T");
+        const CollectorApplyResult r = apply(issue, rows);
+        QVERIFY(!r.ok);
+        QCOMPARE(describe(rows), QStringList{"A:Narzędzie zlikwidowane:0:-"});
+        QCOMPARE(lines(issue), 0);
+        QCOMPARE(collectorRows(issue), QStringList{});
+    }
+
     // Every kind the collector fills issues the same way.
     void issueKinds_data()
     {
