@@ -13,6 +13,7 @@
 #include "db/schema/schema.h"
 #include "db/schema/upgrade.h"
 #include "exchangecommands.h"
+#include "paragoncommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -119,6 +120,8 @@ const char* const kUsage =
     "  generate BAZA --tools N --lines M --seed S [--append]   przykładowa narzędziownia\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
+    "  paragon BAZA WYD_PK                paragon fiskalny zapisanej umowy wynajmu na drukarce\n"
+    "                                     fiskalnej stanowiska ([DRUKARKA_FISKALNA] PORT)\n"
     "%1"
     "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka; istniejący plik\n"
     "o takiej nazwie jest zawsze plikiem lokalnym, inet://serwer/ścieżka zawsze serwerem.\n"
@@ -176,7 +179,7 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("polecenie"),
-        QStringLiteral("create-db, version, recalc, upgrade, statistics, check, generate"));
+        QStringLiteral("create-db, version, recalc, upgrade, statistics, check, generate, paragon"));
     parser.addPositionalArgument(QStringLiteral("baza"), QStringLiteral("ścieżka albo serwer:ścieżka"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Użytkownik bazy (SYSDBA)."),
                                   QStringLiteral("nazwa"), QStringLiteral("SYSDBA"));
@@ -218,8 +221,9 @@ int main(int argc, char** argv)
     if (args.size() == 3 && (args[0] == QLatin1String("backup") || args[0] == QLatin1String("restore")))
         return archiveCommand(args, parser.value(user), parser.value(passwordFile), parser.value(gbak),
                               parser.isSet(overwrite));
+    const bool paragon = args.size() == 3 && args[0] == QLatin1String("paragon");
     const bool exchangeCommand = isExchangeCommand(args.value(0));
-    if (args.size() != 2 && !(exchangeCommand && args.size() >= 2)) {
+    if (args.size() != 2 && !paragon && !(exchangeCommand && args.size() >= 2)) {
         err() << usageText;
         return 2;
     }
@@ -342,6 +346,8 @@ int main(int argc, char** argv)
                 return 1;
             out() << "Liczba błędów: " << errors << Qt::endl;
             return errors == 0 ? 0 : 1;
+        } else if (paragon) {
+            return runParagonCommand(params, args[2], out(), err());
         } else if (command == QLatin1String("generate")) {
             const auto t = number(tools, 1);
             const auto l = number(lines, 1);

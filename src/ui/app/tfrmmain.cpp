@@ -25,6 +25,8 @@
 #include "ui/exchange/tfrmimportdbf.h"
 #include "ui/exchange/tfrmimportgmm.h"
 #include "ui/exchange/tfrmkolektordanych_eksportbazy.h"
+#include "ui/rental/tfrmcennikwynajmu.h"
+#include "ui/rental/tfrmokreswypozyczenia.h"
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmtoolcard.h"
@@ -232,9 +234,10 @@ void TfrmMain::buildMenus()
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actWynajem"), QStringLiteral("Wynajem"), documents("WYNAJEM"));
     addEntry(obrot, QStringLiteral("actFakturaWynajem"), QStringLiteral("Podgląd faktur wynajmu"));
-    addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"));
-    addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"),
-             QStringLiteral("Słownik jednostek wynajmu"));
+    addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"),
+             [this] { (new TfrmCennikWynajmu(session(), this))->exec(); });
+    addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"), QStringLiteral("Słownik jednostek wynajmu"),
+             dictionary("TfrmSlownikJednostekWynajmu"));
 
     QMenu* raporty = bar->addMenu(QStringLiteral("&Raporty"));
     addEntry(raporty, QStringLiteral("actStany"), QStringLiteral("Stany narzędzi w Kirvano"), {},
@@ -263,7 +266,8 @@ void TfrmMain::buildMenus()
     addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"));
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actOkresWypozyczenia"),
-             QStringLiteral("Okres wypożyczenia narzędzi unikatowych"));
+             QStringLiteral("Okres wypożyczenia narzędzi unikatowych"),
+             [this] { (new TfrmOkresWypozyczenia(session(), this))->exec(); });
     addEntry(raporty, QStringLiteral("actOverdueTools"),
              QStringLiteral("Narzędzia unikatowe z przekroczonym terminem zwrotu"));
     addEntry(raporty, QStringLiteral("actToolsOutside"),

@@ -9,6 +9,7 @@
 #include "db/firebird/statement.h"
 #include "support/documentfixture.h"
 #include "support/fakemessages.h"
+#include "support/keyboard.h"
 #include "support/testdatabase.h"
 #include "ui/base/tdictionary.h"
 #include "ui/base/tfrmmoja.h"
@@ -53,16 +54,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
     f.write(bytes);
-}
-
-// With STELMAR_SCREENSHOT_DIR set (a run under xvfb-run), the window as the storekeeper sees it.
-void shot(QWidget* w, const char* name)
-{
-    const QString dir = qEnvironmentVariable("STELMAR_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(200);
-    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
 }
 
 // Runs `act` on the first modal window of type T that comes up (polled from the event loop).
@@ -221,7 +212,7 @@ private slots:
         QStringList after;
         whenShown<ui::TfrmOdczytyKolektora>([&](ui::TfrmOdczytyKolektora* review) {
             before = shownRows(review);
-            shot(review, "odczyty-z-kolektora.png");
+            test::screenshot(review, QStringLiteral("odczyty-z-kolektora.png"));
             QTableView* grid = review->grid();
             QCOMPARE(QApplication::focusWidget(), grid);
             QCOMPARE(grid->currentIndex().row(), 0);
@@ -229,7 +220,7 @@ private slots:
             QVERIFY(QApplication::focusWidget() != grid);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             after = shownRows(review);
-            shot(review, "odczyty-z-kolektora-poprawione.png");
+            test::screenshot(review, QStringLiteral("odczyty-z-kolektora-poprawione.png"));
             QTest::keyClick(grid, Qt::Key_Return);
         });
         const ui::CollectorImportResult r =
@@ -354,7 +345,7 @@ private slots:
         qint64 pid = 0;
         whenShown<ui::CollectorWaitDialog>([&](ui::CollectorWaitDialog* wait) {
             QTRY_VERIFY((pid = wait->transfer()->commandProcessId()) > 0);
-            shot(wait, "kolektor-oczekiwanie.png");
+            test::screenshot(wait, QStringLiteral("kolektor-oczekiwanie.png"));
             QCOMPARE(QApplication::focusWidget(), wait->stopButton());
             QTest::keyClick(wait->stopButton(), Qt::Key_Space);
         });
@@ -400,7 +391,7 @@ private slots:
         second->show();
         QVERIFY(
             second->findChild<QLabel*>("lblOpis")->text().contains(QStringLiteral("Cipherlab 8000,8300")));
-        shot(second, "eksport-do-kolektora.png");
+        test::screenshot(second, QStringLiteral("eksport-do-kolektora.png"));
         QTest::keyClick(second->okButton(), Qt::Key_Space);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!secondGuard);
@@ -445,7 +436,7 @@ private slots:
         QCOMPARE(screen->folderEdit()->text(), fox.path());
         QVERIFY(!screen->findChild<QPushButton*>("btnKi")->isEnabled());
         QVERIFY(!screen->findChild<QPushButton*>("btnNazwiska")->isEnabled());
-        shot(screen, "import-danych.png");
+        test::screenshot(screen, QStringLiteral("import-danych.png"));
         auto* kartot = screen->findChild<QPushButton*>("btnKartot");
         QTest::keyClick(kartot, Qt::Key_Space);
         QCOMPARE(m_messages.last().text,
