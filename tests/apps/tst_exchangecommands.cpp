@@ -4,6 +4,7 @@
 #include "core/exchange/collectormodel.h"
 #include "db/exchange/collectorexport.h"
 #include "db/firebird/statement.h"
+#include "support/dbffixtures.h"
 #include "support/documentfixture.h"
 #include "support/testdatabase.h"
 
@@ -59,12 +60,8 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString script =
-            qEnvironmentVariable("STELMAR_SOURCE_DIR") + QStringLiteral("/tests/data/exchange/make_dbf.py");
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {script, m_files.path()});
-        QVERIFY(p.waitForFinished(60000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString problem = test::makeDbfFixtures(m_files.path());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
     void init() { m_db = std::make_unique<test::TestDatabase>(); }
     void cleanup() { m_db.reset(); }

@@ -1,4 +1,5 @@
 #include "core/exchange/dbfreader.h"
+#include "support/dbffixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,12 +65,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        const QString script =
-            qEnvironmentVariable("STELMAR_SOURCE_DIR") + QStringLiteral("/tests/data/exchange/make_dbf.py");
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {script, m_dir.path()});
-        QVERIFY(p.waitForFinished(60000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString problem = test::makeDbfFixtures(m_dir.path());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void reads_data()

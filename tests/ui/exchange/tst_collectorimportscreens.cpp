@@ -7,6 +7,7 @@
 #include "db/dataset/dataset.h"
 #include "db/documents/stock.h"
 #include "db/firebird/statement.h"
+#include "support/dbffixtures.h"
 #include "support/documentfixture.h"
 #include "support/fakemessages.h"
 #include "support/keyboard.h"
@@ -150,12 +151,8 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString script =
-            qEnvironmentVariable("STELMAR_SOURCE_DIR") + QStringLiteral("/tests/data/exchange/make_dbf.py");
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {script, m_dbf.path()});
-        QVERIFY(p.waitForFinished(60000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString problem = test::makeDbfFixtures(m_dbf.path());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void init()
