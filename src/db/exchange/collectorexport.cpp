@@ -75,18 +75,19 @@ void registers(Transaction& tr, CollectorCatalogue& c)
     // the few non-zero sums are joined and summed per tool (NARZPRZ_PK): a sum of 0 per record adds
     // nothing to its tool's.
     Statement holdings(
-        tr, QStringLiteral(
-                "SELECT MIN(K.BARCODE), G.MIEJSCE_PK, MIN(N.NAZWA), MIN(N.INDEKS), MIN(N.BARCODE), SUM(G.ILOSC) "
-                "FROM (SELECT P.NARZ_PK, W.KONT_PK, W.MIEJSCE_PK, "
-                "SUM(COALESCE(P.ROZCHOD, 0) - COALESCE(P.PRZYCHOD, 0)) AS ILOSC "
-                "FROM WYD W JOIN WYDP P ON P.WYD_PK = W.WYD_PK "
-                "WHERE W.MAG_PK = 1 AND W.RODZAJ IN ('W', 'Z', 'Y') GROUP BY 1, 2, 3 "
-                "HAVING SUM(COALESCE(P.ROZCHOD, 0) - COALESCE(P.PRZYCHOD, 0)) <> 0) G "
-                "JOIN NARZ N ON N.NARZ_PK = G.NARZ_PK JOIN KONT K ON K.KONT_PK = G.KONT_PK "
-                "WHERE N.MAG_PK = 1 AND N.SKLADANE IS DISTINCT FROM 'T' AND N.ZLIKWIDOWANE IS DISTINCT FROM 'T' "
-                "AND K.BARCODE <> '' "
-                "GROUP BY N.NARZPRZ_PK, G.KONT_PK, G.MIEJSCE_PK HAVING SUM(G.ILOSC) <> 0 "
-                "ORDER BY 1, 2, 3, N.NARZPRZ_PK, G.KONT_PK"));
+        tr,
+        QStringLiteral(
+            "SELECT MIN(K.BARCODE), G.MIEJSCE_PK, MIN(N.NAZWA), MIN(N.INDEKS), MIN(N.BARCODE), SUM(G.ILOSC) "
+            "FROM (SELECT P.NARZ_PK, W.KONT_PK, W.MIEJSCE_PK, "
+            "SUM(COALESCE(P.ROZCHOD, 0) - COALESCE(P.PRZYCHOD, 0)) AS ILOSC "
+            "FROM WYD W JOIN WYDP P ON P.WYD_PK = W.WYD_PK "
+            "WHERE W.MAG_PK = 1 AND W.RODZAJ IN ('W', 'Z', 'Y') GROUP BY 1, 2, 3 "
+            "HAVING SUM(COALESCE(P.ROZCHOD, 0) - COALESCE(P.PRZYCHOD, 0)) <> 0) G "
+            "JOIN NARZ N ON N.NARZ_PK = G.NARZ_PK JOIN KONT K ON K.KONT_PK = G.KONT_PK "
+            "WHERE N.MAG_PK = 1 AND N.SKLADANE IS DISTINCT FROM 'T' AND N.ZLIKWIDOWANE IS DISTINCT FROM 'T' "
+            "AND K.BARCODE <> '' "
+            "GROUP BY N.NARZPRZ_PK, G.KONT_PK, G.MIEJSCE_PK HAVING SUM(G.ILOSC) <> 0 "
+            "ORDER BY 1, 2, 3, N.NARZPRZ_PK, G.KONT_PK"));
     holdings.execute();
     while (holdings.next())
         c.holdings.append(

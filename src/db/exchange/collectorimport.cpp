@@ -156,8 +156,8 @@ void lookUp(Transaction& tr, const CollectorDocument& doc, QList<ReviewRow>& row
 // The returned quantity added to the tool's outstanding-loan rows (`loans`, read once for the whole
 // "Zapisz" and kept up to date here) in their order, each row at most up to what it has
 // outstanding. False (nothing written) when they cannot take it all.
-bool addReturnedQuantity(Transaction& tr, const CollectorDocument& doc, QList<documents::OutstandingLoan>& loans,
-                         const Decimal& quantity)
+bool addReturnedQuantity(Transaction& tr, const CollectorDocument& doc,
+                         QList<documents::OutstandingLoan>& loans, const Decimal& quantity)
 {
     QList<Decimal> room;
     for (const documents::OutstandingLoan& r : loans) {
@@ -259,8 +259,8 @@ void refreshReview(Transaction& tr, const CollectorDocument& doc, QList<ReviewRo
     lookUp(tr, doc, rows, valueRecords);
 }
 
-CollectorApplyResult applyCollectorReview(Transaction& tr, const CollectorDocument& doc, QList<ReviewRow>& rows,
-                                          bool valueRecords)
+CollectorApplyResult applyCollectorReview(Transaction& tr, const CollectorDocument& doc,
+                                          QList<ReviewRow>& rows, bool valueRecords)
 {
     CollectorApplyResult result;
     stelmar::exchange::reviewRows(rows, doc.isReturn()); // the ticks follow the rows as they are now
@@ -278,7 +278,8 @@ CollectorApplyResult applyCollectorReview(Transaction& tr, const CollectorDocume
     // The rows are the caller's: what may be stored is decided here. A row saves a quantity of a
     // record of the document's warehouse that is not liquidated; the stock (or what is outstanding)
     // is checked by the allocation itself, against the database as it is now.
-    Statement record(tr, QStringLiteral("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = :NARZ_PK AND MAG_PK = :MAG_PK"));
+    Statement record(
+        tr, QStringLiteral("SELECT ZLIKWIDOWANE FROM NARZ WHERE NARZ_PK = :NARZ_PK AND MAG_PK = :MAG_PK"));
     for (const ReviewRow& r : toSave) {
         if (!r.narzPk || !r.quantityValid || r.quantity <= Decimal() ||
             stelmar::exchange::readingQuantity(r.quantity.toString()) != r.quantity)
@@ -310,7 +311,8 @@ CollectorApplyResult applyCollectorReview(Transaction& tr, const CollectorDocume
         if (doc.isReturn()) {
             applied = addReturnedQuantity(tr, doc, loans[*r.narzPk], r.quantity);
         } else {
-            const auto a = documents::allocateIssueLines(tr, doc.wydPk, *r.narzPk, doc.magPk, valueRecords, r.quantity);
+            const auto a =
+                documents::allocateIssueLines(tr, doc.wydPk, *r.narzPk, doc.magPk, valueRecords, r.quantity);
             applied = a.ok;
             result.lines += a.lines;
         }
