@@ -17,8 +17,8 @@ def path(name):
     return os.path.join(out, name)
 
 
-def table(name, spec, rows, codepage="cp1250", dbf_type="db3", deleted=()):
-    t = dbf.Table(path(name), spec, codepage=codepage, dbf_type=dbf_type)
+def table(name, fields, rows, codepage="cp1250", dbf_type="db3", deleted=()):
+    t = dbf.Table(path(name), fields, codepage=codepage, dbf_type=dbf_type)
     t.open(dbf.READ_WRITE)
     for row in rows:
         t.append(row)
