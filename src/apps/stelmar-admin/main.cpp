@@ -12,6 +12,7 @@
 #include "db/schema/indexstatistics.h"
 #include "db/schema/schema.h"
 #include "db/schema/upgrade.h"
+#include "exchangecommands.h"
 #include "paragoncommand.h"
 
 #include <QCommandLineParser>
@@ -122,6 +123,7 @@ const char* const kUsage =
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
     "  paragon BAZA WYD_PK                paragon fiskalny zapisanej umowy wynajmu na drukarce\n"
     "                                     fiskalnej stanowiska ([DRUKARKA_FISKALNA] PORT)\n"
+    "%1"
     "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka; istniejący plik\n"
     "o takiej nazwie jest zawsze plikiem lokalnym, inet://serwer/ścieżka zawsze serwerem.\n"
     "Hasło bazy: --password-file PLIK albo zmienna STELMAR_DB_PASSWORD.\n";
@@ -173,7 +175,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("stelmar-admin"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kUsage));
+    const QString usageText = QString::fromUtf8(kUsage).arg(QString::fromUtf8(kExchangeUsage));
+    parser.setApplicationDescription(usageText);
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("polecenie"),
@@ -209,8 +212,14 @@ int main(int argc, char** argv)
         QStringLiteral("archive-dir"),
         QStringLiteral("upgrade: folder kopii przed aktualizacją (domyślnie obok bazy)."),
         QStringLiteral("folder"));
+    const QCommandLineOption model(
+        QStringLiteral("model"),
+        QStringLiteral("kolektor-*: model kolektora (domyślnie z parametrów programu)."),
+        QStringLiteral("M"));
+    const QCommandLineOption appendRows(
+        QStringLiteral("dopisz"), QStringLiteral("import-dbf: dopisz do tabeli, która ma już wiersze."));
     parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append,
-                       inspections, noBackup, archiveDir});
+                       inspections, noBackup, archiveDir, model, appendRows});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -218,8 +227,9 @@ int main(int argc, char** argv)
         return archiveCommand(args, parser.value(user), parser.value(passwordFile), parser.value(gbak),
                               parser.isSet(overwrite));
     const bool paragon = args.size() == 3 && args[0] == QLatin1String("paragon");
-    if (args.size() != 2 && !paragon) {
-        err() << QString::fromUtf8(kUsage);
+    const bool exchangeCommand = isExchangeCommand(args.value(0));
+    if (args.size() != 2 && !paragon && !(exchangeCommand && args.size() >= 2)) {
+        err() << usageText;
         return 2;
     }
     const QString command = args[0];
@@ -407,8 +417,12 @@ int main(int argc, char** argv)
             if (size.inspections)
                 out() << ", przyrządy: " << sum.instruments << ", przeglądy: " << sum.inspections;
             out() << " (" << timer.elapsed() << " ms)" << Qt::endl;
+        } else if (exchangeCommand) {
+            return runExchangeCommand(
+                args, ExchangeCommandOptions{params, parser.value(model), parser.isSet(appendRows)}, out(),
+                err());
         } else {
-            err() << QString::fromUtf8(kUsage);
+            err() << usageText;
             return 2;
         }
     } catch (const CribRefused& e) {

@@ -22,6 +22,9 @@
 #include "ui/documents/tfrmexchangecard.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
+#include "ui/exchange/tfrmimportdbf.h"
+#include "ui/exchange/tfrmimportgmm.h"
+#include "ui/exchange/tfrmkolektordanych_eksportbazy.h"
 #include "ui/inspections/tfrmprzeglad.h"
 #include "ui/inspections/tfrmprzegladkoszty.h"
 #include "ui/inspections/tfrmslownikbadan.h"
@@ -310,13 +313,21 @@ void TfrmMain::buildMenus()
         auto* screen = new TfrmSysAdm(session(), this);
         screen->show(); // not modal
     });
-    addEntry(admin, QStringLiteral("actImportDBF"), QStringLiteral("Import danych"));
+    addEntry(admin, QStringLiteral("actImportDBF"), QStringLiteral("Import danych"), [this] {
+        // The takeover of the earlier program's tables: the developer's own login only, as the SQL window.
+        if (!TfrmSysAdm::isAllowed(session()))
+            return;
+        auto* screen = new TfrmImportDBF(session(), this);
+        screen->show(); // not modal
+    });
     QAction* sepEksport = admin->addSeparator();
     sepEksport->setObjectName(QStringLiteral("sepEksportKolektor"));
     m_actions.insert(sepEksport->objectName(), sepEksport);
     addEntry(admin, QStringLiteral("actKolektorEksport"),
-             QStringLiteral("Eksport kartoteki do kolektora danych"));
-    addEntry(admin, QStringLiteral("actImportGMM"), QStringLiteral("Import danych z GMM"));
+             QStringLiteral("Eksport kartoteki do kolektora danych"),
+             [this] { (new TfrmKolektorDanych_EksportBazy(session(), this))->exec(); });
+    addEntry(admin, QStringLiteral("actImportGMM"), QStringLiteral("Import danych z GMM"),
+             [this] { (new TfrmImportGMM(session(), this))->exec(); });
     admin->addSeparator();
     addEntry(admin, QStringLiteral("actArchKonfig"), QStringLiteral("Konfiguracja archiwizacji"),
              [this] { TfrmArchKonfig::run(session(), this); });

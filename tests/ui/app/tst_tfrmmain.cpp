@@ -177,10 +177,35 @@ private slots:
         QCOMPARE(w.action("actSysAdm")->isVisible(), sysAdm);
         if (sysAdm)
             QVERIFY(w.action("actSysAdm")->isEnabled()); // the window exists now
+        // "Import danych" (not modal) opens for the developer's login at level 0 only, as the SQL window.
+        if (visible) {
+            w.action("actImportDBF")->trigger();
+            auto* screen = w.findChild<QDialog*>("frmImportDBF");
+            QCOMPARE(screen != nullptr, sysAdm);
+            if (screen)
+                screen->close();
+        }
         // Always offered, whoever logs in.
         for (const char* name : {"actPrzeniesienie", "actKarMagazyny", "sepKarMagazyny", "actAbout"})
             QVERIFY(w.action(name)->isVisible());
         QVERIFY(w.findChild<QComboBox*>("cbMagazyn")->isVisibleTo(&w));
+    }
+
+    // The data exchange entries open their screens.
+    void dataExchangeEntriesOpenTheirScreens()
+    {
+        ui::ProgramRun& run = newRun();
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        for (const auto& [name, caption] :
+             {std::pair{"actKolektorEksport", "Eksport bazy danych o narzędziach do kolektora"},
+              std::pair{"actImportGMM", "Import danych z GMM"}}) {
+            QVERIFY(w.action(name)->isEnabled());
+            QCOMPARE(modalTitle<QDialog>(w, name), QString::fromUtf8(caption));
+        }
     }
 
     void refusedLoginClosesTheWindow()
