@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <type_traits>
 
 namespace stelmar::db {
 
@@ -39,5 +40,20 @@ private:
     QString m_name;
     bool m_active = false;
 };
+
+// Runs `work` inside the savepoint `name` of `transaction`: kept when it returns, undone when it
+// throws (the exception goes on), so a unit of several statements is stored whole or not at all.
+template <class Work> auto underSavepoint(Transaction& transaction, const QString& name, Work&& work)
+{
+    Savepoint savepoint(transaction, name);
+    if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        savepoint.release();
+    } else {
+        auto result = work();
+        savepoint.release();
+        return result;
+    }
+}
 
 } // namespace stelmar::db

@@ -1,9 +1,9 @@
 #include "db/inspections/inspections.h"
 
 #include "db/dataset/dataset.h"
+#include "db/firebird/savepoint.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
-#include "db/inspections/savepoint.h"
 
 #include <tuple>
 
@@ -249,7 +249,7 @@ SavedInspection saveInspection(Transaction& tr, const Inspection& in, bool isNew
     }
 
     return whenToolFree(tool.label, [&] {
-        return underSavepoint(tr, "ZAPIS_PRZEGLADU", [&] {
+        return underSavepoint(tr, QStringLiteral("ZAPIS_PRZEGLADU"), [&] {
             SavedInspection out;
             const auto before = latestInspection(tr, in.narzPk);
             const QVariant nextDate = in.nextDate;
@@ -322,7 +322,7 @@ DeletedInspection deleteInspection(Transaction& tr, int key)
     const Tool tool = readTool(tr, out.narzPk);
     out.tool = tool.label;
     return whenToolFree(tool.label, [&] {
-        return underSavepoint(tr, "USUNIECIE_PRZEGLADU", [&] {
+        return underSavepoint(tr, QStringLiteral("USUNIECIE_PRZEGLADU"), [&] {
             const auto before = latestInspection(tr, out.narzPk);
             Statement del(tr, QStringLiteral("DELETE FROM PRZE_BADANIA WHERE PRZE_BADANIA_PK = :K"));
             del.bind(QStringLiteral("K"), key);
