@@ -1,5 +1,7 @@
 #include "core/app/safefile.h"
 
+#include "core/app/systemerror.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -15,7 +17,7 @@ namespace {
 
 QString systemError(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return systemErrorText(code);
 }
 
 void setError(QString* error, const QString& text)

@@ -23,6 +23,12 @@ struct CribSize
     // A database that already holds tool cards is refused (CribRefused) unless a second crib is
     // wanted on top of the first.
     bool append = false;
+    // Technical inspections as well: test groups with their items, the measuring instruments of
+    // the crib (callipers, micrometers, plug gauges, torque wrenches, dial gauges) with a test
+    // group, an interval and inspections every interval over the three years (each with a result
+    // per item), their control date the latest one's next date, about one in ten left overdue.
+    // Off by default, so that a seed still gives the same crib as before.
+    bool inspections = false;
     // Sales invoices (with about one correction in twenty) made on the crib's stock through the
     // invoice services, in the same transaction; `invoiceYear` 0 spreads them over the crib's years.
     int invoices = 0;
@@ -54,6 +60,8 @@ struct CribSummary
     qint64 documents = 0;
     qint64 lines = 0;
     int assembledTools = 0; // beyond `tools`: one per 250 cards of a warehouse, with 2 to 4 components
+    int instruments = 0;    // cards with a test group (CribSize::inspections)
+    qint64 inspections = 0;
     int invoices = 0;
     int corrections = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/inspections/inspections.h"
 #include "db/invoicing/invoicecheck.h"
 #include "db/schema/schemaextension.h"
 
@@ -243,6 +244,7 @@ QStringList checkDatabase(Transaction& tr)
     checkTransfers(tr, out);
     checkDocumentNumbers(tr, out);
     checkNegativeStock(tr, out);
+    inspections::checkInspectionNumbers(tr, out);
     invoicing::checkInvoices(tr, out);
     return out;
 }

@@ -1,50 +1,59 @@
 #pragma once
 
-#include "db/firebird/statement.h"
-
 #include <QString>
+#include <type_traits>
 
 namespace stelmar::db {
 
 class Transaction;
 
-// A savepoint of a unit of work inside a longer transaction: everything written after it is undone
-// when it goes out of scope without release() (an exception), and the transaction goes on. The
-// name must be a plain identifier of the program's own.
+// A savepoint of a transaction: a unit of work inside it that is undone alone, the transaction
+// and what it did before staying as they were. The savepoint is set when the object is made;
+// release() keeps the work (it stays part of the transaction), rollback() undoes it, and an object
+// left without either (an exception on the way) undoes it in its destructor.
+//
+// Savepoints nest: an inner one with another name is undone or kept within the outer one. A
+// second savepoint of the same name replaces the first (Firebird's rule), so nested units need
+// names of their own.
 class Savepoint
 {
 public:
-    Savepoint(Transaction& tr, QString name) : m_tr(tr), m_name(std::move(name))
-    {
-        Statement(m_tr, QStringLiteral("SAVEPOINT %1").arg(m_name)).execute();
-    }
+    // `name`: a plain identifier (letters, digits, "_" and "$", a letter first, at most 31
+    // characters); it becomes part of the SQL text. Throws std::invalid_argument for another name
+    // and DbError when the savepoint cannot be set.
+    Savepoint(Transaction& transaction, const QString& name);
+    ~Savepoint();
     Savepoint(const Savepoint&) = delete;
     Savepoint& operator=(const Savepoint&) = delete;
-    ~Savepoint()
-    {
-        if (m_done)
-            return;
-        try {
-            rollback();
-        } catch (...) {
-        }
-    }
-    void release()
-    {
-        Statement(m_tr, QStringLiteral("RELEASE SAVEPOINT %1 ONLY").arg(m_name)).execute();
-        m_done = true;
-    }
-    void rollback()
-    {
-        m_done = true;
-        Statement(m_tr, QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(m_name)).execute();
-        Statement(m_tr, QStringLiteral("RELEASE SAVEPOINT %1 ONLY").arg(m_name)).execute();
-    }
+
+    // Keeps the work done since the savepoint and forgets the savepoint. Throws DbError.
+    void release();
+    // Undoes the work done since the savepoint and forgets the savepoint. Throws DbError.
+    void rollback();
+    bool isActive() const { return m_active; }
+    QString name() const { return m_name; }
+
+    static bool isValidName(const QString& name);
 
 private:
-    Transaction& m_tr;
+    Transaction& m_transaction;
     QString m_name;
-    bool m_done = false;
+    bool m_active = false;
 };
+
+// Runs `work` inside the savepoint `name` of `transaction`: kept when it returns, undone when it
+// throws (the exception goes on), so a unit of several statements is stored whole or not at all.
+template <class Work> auto underSavepoint(Transaction& transaction, const QString& name, Work&& work)
+{
+    Savepoint savepoint(transaction, name);
+    if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        savepoint.release();
+    } else {
+        auto result = work();
+        savepoint.release();
+        return result;
+    }
+}
 
 } // namespace stelmar::db

@@ -22,9 +22,18 @@
 #include "ui/documents/tfrmexchangecard.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
+#include "ui/exchange/tfrmimportdbf.h"
+#include "ui/exchange/tfrmimportgmm.h"
+#include "ui/exchange/tfrmkolektordanych_eksportbazy.h"
+#include "ui/inspections/tfrmprzeglad.h"
+#include "ui/inspections/tfrmprzegladkoszty.h"
+#include "ui/inspections/tfrmslownikbadan.h"
+#include "ui/inspections/tfrmwezwanianakontrole.h"
 #include "ui/invoicing/invoicedictionaries.h"
 #include "ui/invoicing/tfrmfaktura.h"
 #include "ui/invoicing/tfrmrejestrfaktur.h"
+#include "ui/rental/tfrmcennikwynajmu.h"
+#include "ui/rental/tfrmokreswypozyczenia.h"
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmtoolcard.h"
@@ -193,10 +202,23 @@ void TfrmMain::buildMenus()
     addEntry(narzedzia, QStringLiteral("actLista"), QStringLiteral("Lista narzędziowa"),
              [this] { (new TfrmLista(session(), this))->exec(); });
     narzedzia->addSeparator();
-    addEntry(narzedzia, QStringLiteral("actPrzeglad"), QStringLiteral("Przegląd techniczny/legalizacja"));
-    addEntry(narzedzia, QStringLiteral("actPrzegladKoszty"),
-             QStringLiteral("Koszty przeglądów technicznych"));
-    addEntry(narzedzia, QStringLiteral("actSlownikBadan"), QStringLiteral("Słownik rodzajów badań"));
+    // The inspections: right 17 with its message, the cost report for everybody.
+    addEntry(narzedzia, QStringLiteral("actPrzeglad"), QStringLiteral("Przegląd techniczny/legalizacja"),
+             [this] {
+                 if (hasRight(db::Right::PrzegladyTechniczne, true))
+                     (new TfrmPrzeglad(session(), this))->exec();
+             });
+    addEntry(narzedzia, QStringLiteral("actPrzegladKoszty"), QStringLiteral("Koszty przeglądów technicznych"),
+             [this] { (new TfrmPrzegladKoszty(session(), this))->exec(); });
+    addEntry(narzedzia, QStringLiteral("actSlownikBadan"), QStringLiteral("Słownik rodzajów badań"), [this] {
+        if (hasRight(db::Right::PrzegladyTechniczne, true))
+            (new TfrmSlownikBadan(session(), this))->exec();
+    });
+    addEntry(narzedzia, QStringLiteral("actWezwaniaNaKontrole"),
+             QStringLiteral("Przyrządy do wezwania na kontrolę"), [this] {
+                 if (hasRight(db::Right::PrzegladyTechniczne, true))
+                     (new TfrmWezwaniaNaKontrole(session(), this))->exec();
+             });
 
     // The document entries open TfrmWyd with a kind; their rights are documentEntryAccess().
     const auto documents = [this](const char* kindName) {
@@ -237,9 +259,10 @@ void TfrmMain::buildMenus()
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actWynajem"), QStringLiteral("Wynajem"), documents("WYNAJEM"));
     addEntry(obrot, QStringLiteral("actFakturaWynajem"), QStringLiteral("Podgląd faktur wynajmu"));
-    addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"));
-    addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"),
-             QStringLiteral("Słownik jednostek wynajmu"));
+    addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"),
+             [this] { (new TfrmCennikWynajmu(session(), this))->exec(); });
+    addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"), QStringLiteral("Słownik jednostek wynajmu"),
+             dictionary("TfrmSlownikJednostekWynajmu"));
 
     QMenu* raporty = bar->addMenu(QStringLiteral("&Raporty"));
     addEntry(raporty, QStringLiteral("actStany"), QStringLiteral("Stany narzędzi w Kirvano"), {},
@@ -269,7 +292,8 @@ void TfrmMain::buildMenus()
              [this] { (new TfrmRejestrFaktur(session(), this))->exec(); });
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actOkresWypozyczenia"),
-             QStringLiteral("Okres wypożyczenia narzędzi unikatowych"));
+             QStringLiteral("Okres wypożyczenia narzędzi unikatowych"),
+             [this] { (new TfrmOkresWypozyczenia(session(), this))->exec(); });
     addEntry(raporty, QStringLiteral("actOverdueTools"),
              QStringLiteral("Narzędzia unikatowe z przekroczonym terminem zwrotu"));
     addEntry(raporty, QStringLiteral("actToolsOutside"),
@@ -298,13 +322,21 @@ void TfrmMain::buildMenus()
         auto* screen = new TfrmSysAdm(session(), this);
         screen->show(); // not modal
     });
-    addEntry(admin, QStringLiteral("actImportDBF"), QStringLiteral("Import danych"));
+    addEntry(admin, QStringLiteral("actImportDBF"), QStringLiteral("Import danych"), [this] {
+        // The takeover of the earlier program's tables: the developer's own login only, as the SQL window.
+        if (!TfrmSysAdm::isAllowed(session()))
+            return;
+        auto* screen = new TfrmImportDBF(session(), this);
+        screen->show(); // not modal
+    });
     QAction* sepEksport = admin->addSeparator();
     sepEksport->setObjectName(QStringLiteral("sepEksportKolektor"));
     m_actions.insert(sepEksport->objectName(), sepEksport);
     addEntry(admin, QStringLiteral("actKolektorEksport"),
-             QStringLiteral("Eksport kartoteki do kolektora danych"));
-    addEntry(admin, QStringLiteral("actImportGMM"), QStringLiteral("Import danych z GMM"));
+             QStringLiteral("Eksport kartoteki do kolektora danych"),
+             [this] { (new TfrmKolektorDanych_EksportBazy(session(), this))->exec(); });
+    addEntry(admin, QStringLiteral("actImportGMM"), QStringLiteral("Import danych z GMM"),
+             [this] { (new TfrmImportGMM(session(), this))->exec(); });
     admin->addSeparator();
     addEntry(admin, QStringLiteral("actArchKonfig"), QStringLiteral("Konfiguracja archiwizacji"),
              [this] { TfrmArchKonfig::run(session(), this); });

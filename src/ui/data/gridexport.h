@@ -37,6 +37,11 @@ void exportGridToXlsx(DataGrid* grid, const QString& path,
 QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const QString& directory,
                             Messages& messages, QWidget* parent);
 
+// The same for a table that no grid shows (a report's rows): asks where to save and writes it.
+QString askExportTableToXlsx(const QStringList& titles, const QList<QVariantList>& rows,
+                             const QString& proposedName, const QString& directory, Messages& messages,
+                             QWidget* parent);
+
 // Asks where to save a spreadsheet, proposing `proposedName` (".xls" becomes ".xlsx") in `directory`;
 // the path chosen (with ".xlsx"), empty when the operator gave up.
 QString askXlsxPath(const QString& proposedName, const QString& directory, QWidget* parent);

@@ -9,6 +9,7 @@
 #include "support/testdatabase.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 #include <optional>
 #include <tuple>
@@ -746,19 +747,28 @@ void TestSchema::extensionObjects_data()
                                 .arg(t);
     // Invoice lines keep their rate and name the line they correct.
     for (const char* c : {"VAT_STAWKA", "VAT_NAZWA", "VAT_KOD", "VAT_ZWOLNIONA", "KOREKTA_PO_PK"})
-        QTest::newRow(c) << QString("select count(*) from rdb$relation_fields where rdb$relation_name = 'FA_PO' "
-                                    "and rdb$field_name = '%1'")
+        QTest::newRow(c) << QString(
+                                "select count(*) from rdb$relation_fields where rdb$relation_name = 'FA_PO' "
+                                "and rdb$field_name = '%1'")
                                 .arg(c);
     for (const char* p : {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ", "STANY_NARZ",
                           "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
+    QTest::newRow("inspection numbers")
+        << "select count(*) from rdb$generators where rdb$generator_name = 'GEN_PRZE_NR_BADANIA'";
+    QTest::newRow("overdue parameter")
+        << "select count(*) from rdb$relation_fields where rdb$relation_name = 'FIRMY' "
+           "and rdb$field_name = 'NIE_WYDAWAJ_PO_TERMINIE'";
     // The pickers' and the numbering's indexes, with their direction (1: descending).
     for (const auto& [index, table, descending] :
          {std::tuple{"NARZ_PARTIE_STAN_IDX2", "NARZ_PARTIE_STAN", 0},
           std::tuple{"NARZ_IDX_MAG_NAZWA", "NARZ", 0}, std::tuple{"NARZ_IDX_MAG_NAZWA_DESC", "NARZ", 1},
           std::tuple{"NARZ_IDX_MAG_SKLADANE", "NARZ", 0}, std::tuple{"WYD_IDX_NR_DESC", "WYD", 1},
-          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}, std::tuple{"FA_FA_IDX_NR_DESC", "FA_FA", 1},
+          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1},
+          std::tuple{"PRZE_BADANIA_IDX_NR_DESC", "PRZE_BADANIA", 1},
+          std::tuple{"PRZE_BADANIA_IDX_NARZ_DATA", "PRZE_BADANIA", 1},
+          std::tuple{"NARZ_IDX_TERMIN_KONTR", "NARZ", 0}, std::tuple{"FA_FA_IDX_NR_DESC", "FA_FA", 1},
           std::tuple{"FA_FA_IDX_KOREKTA", "FA_FA", 0}, std::tuple{"FA_FA_IDX_WYD", "FA_FA", 0},
           std::tuple{"FA_PO_IDX_WYDP", "FA_PO", 0}})
         QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace stelmar {
+
+// The reason of a failed system call (errno) in Polish, whatever the locale of the workstation:
+// "brak miejsca na dysku", "brak uprawnień", ... The system's own text for codes without one.
+QString systemErrorText(int code);
+
+} // namespace stelmar
