@@ -113,7 +113,8 @@ FileRead readSmallFile(const QString& path, QByteArray* content, QString* error,
     return FileRead::Ok;
 }
 
-bool writeFileReplacing(const QString& path, const QByteArray& content, QString* error)
+bool writeFileReplacing(const QString& path, const QByteArray& content, QString* error,
+                        std::optional<uint> exactMode)
 {
     const QFileInfo info(path);
     const QByteArray dir = QFile::encodeName(info.absolutePath());
@@ -122,16 +123,22 @@ bool writeFileReplacing(const QString& path, const QByteArray& content, QString*
     mode_t mode = 0666;
     struct stat old
     {};
-    const bool keepMode = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    bool keepMode = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     if (keepMode)
         mode = old.st_mode & 07777;
+    if (exactMode) {
+        mode = mode_t(*exactMode & 07777);
+        keepMode = true;
+    }
 
     // A fresh name in the same folder, created exclusively and never through a link.
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = target + ".tmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        // Created without group and other bits: the wanted mode is set before any byte is written.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    exactMode ? (mode & 0700) : mode);
         if (fd < 0 && errno != EEXIST)
             break;
     }

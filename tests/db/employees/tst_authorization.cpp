@@ -141,14 +141,14 @@ private slots:
         const int digest = addEmployee(tr(), "DIGEST", pinDigest("4711"));
         const int none = addEmployee(tr(), "NONE", QVariant());
         const int longPin = addEmployee(tr(), "LONG", pinDigest("ABCDEFGHIJ0123456789"));
-        QVERIFY(db::checkEmployeePin(tr(), digest, "4711"));
-        QVERIFY(!db::checkEmployeePin(tr(), digest, "4712"));
-        QVERIFY(!db::checkEmployeePin(tr(), digest, ""));
-        QVERIFY(!db::checkEmployeePin(tr(), none, ""));
-        QVERIFY(!db::checkEmployeePin(tr(), none, "4711"));
-        QVERIFY(db::checkEmployeePin(tr(), longPin, "abcdefghij0123456789"));
-        QVERIFY(!db::checkEmployeePin(tr(), longPin, "ABCDEFGHIJ012345678"));
-        QVERIFY(!db::checkEmployeePin(tr(), 999999, "4711"));
+        QVERIFY(db::checkEmployeePin(tr(), digest, "4711").accepted());
+        QVERIFY(!db::checkEmployeePin(tr(), digest, "4712").accepted());
+        QVERIFY(!db::checkEmployeePin(tr(), digest, "").accepted());
+        QVERIFY(!db::checkEmployeePin(tr(), none, "").accepted());
+        QVERIFY(!db::checkEmployeePin(tr(), none, "4711").accepted());
+        QVERIFY(db::checkEmployeePin(tr(), longPin, "abcdefghij0123456789").accepted());
+        QVERIFY(!db::checkEmployeePin(tr(), longPin, "ABCDEFGHIJ012345678").accepted());
+        QVERIFY(!db::checkEmployeePin(tr(), 999999, "4711").accepted());
     }
 
     // A PIN kept in plain text by an older database is accepted and replaced by its digest at its
@@ -157,14 +157,14 @@ private slots:
     {
         const int kont = addEmployee(tr(), "STARY PIN", "AB7");
         const int history = historyRows(tr());
-        QVERIFY(!db::checkEmployeePin(tr(), kont, "AB8"));
+        QVERIFY(!db::checkEmployeePin(tr(), kont, "AB8").accepted());
         QCOMPARE(stored(tr(), kont).toString(), QString("AB7"));
-        QVERIFY(db::checkEmployeePin(tr(), kont, "ab7"));
+        QVERIFY(db::checkEmployeePin(tr(), kont, "ab7").accepted());
         const QString now = stored(tr(), kont).toString();
         QVERIFY(isPinDigest(now));
         QVERIFY(!now.contains("AB7"));
-        QVERIFY(db::checkEmployeePin(tr(), kont, "AB7"));
-        QVERIFY(!db::checkEmployeePin(tr(), kont, "AB8"));
+        QVERIFY(db::checkEmployeePin(tr(), kont, "AB7").accepted());
+        QVERIFY(!db::checkEmployeePin(tr(), kont, "AB8").accepted());
         QCOMPARE(stored(tr(), kont).toString(), now); // a digest is not rewritten
         QCOMPARE(historyRows(tr()), history);
     }
@@ -178,7 +178,7 @@ private slots:
         const QString digest = stored(tr(), kont).toString();
         QVERIFY(isPinDigest(digest));
         QVERIFY(!digest.contains("ZAQ1"));
-        QVERIFY(db::checkEmployeePin(tr(), kont, "ZAQ1"));
+        QVERIFY(db::checkEmployeePin(tr(), kont, "ZAQ1").accepted());
         // A digest is never found as a badge.
         QVERIFY(!db::findEmployeeByBadge(tr(), "ZAQ1"));
         QVERIFY(!db::findEmployeeByBadge(tr(), digest.left(20)));

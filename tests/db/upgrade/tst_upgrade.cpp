@@ -1,7 +1,7 @@
 #include "core/app/passworddigest.h"
 #include "db/app/stockrecalculation.h"
 #include "db/app/tdmmain.h"
-#include "db/archive/gbak.h"
+#include "db/archive/gbakrunner.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/schema/schema.h"
@@ -577,12 +577,13 @@ void TestUpgrade::gbakGetsNoPasswordOnItsCommandLine()
     ConnectionParams p = parseConnectionString(QStringLiteral("magazyn-srv:/srv/stelmar/STELMAR.IB"));
     p.user = QStringLiteral("MAGAZYN");
     p.password = QStringLiteral("t0pSecret");
-    Gbak gbak;
-    const QStringList args = gbak.backupArguments(p, QStringLiteral("/tmp/kopia.gbk"));
-    QCOMPARE(args, QStringList({"-b", "-g", "magazyn-srv:/srv/stelmar/STELMAR.IB", "/tmp/kopia.gbk"}));
+    GbakRunner gbak(QStringLiteral("gbak"), GbakCredentials{p.user, p.password});
+    const QStringList args =
+        GbakRunner::backupArguments(p.databaseString(), QStringLiteral("/tmp/kopia.gbk"), true);
+    QCOMPARE(args, QStringList({"-b", "-g", "-v", "magazyn-srv:/srv/stelmar/STELMAR.IB", "/tmp/kopia.gbk"}));
     for (const QString& a : args)
         QVERIFY(!a.contains(p.password));
-    const QStringList env = gbak.environmentFor(p);
+    const QStringList env = gbak.environment();
     QVERIFY(env.contains(QStringLiteral("ISC_USER=MAGAZYN")));
     QVERIFY(env.contains(QStringLiteral("ISC_PASSWORD=t0pSecret")));
     // the embedded runtime's setting reaches the child
