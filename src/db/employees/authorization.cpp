@@ -124,9 +124,10 @@ PinCheck checkEmployeePin(Transaction& tr, int kontPk, const QString& entered)
     lockTries(attempts, kontPk);
     int failures = 0;
     {
-        Statement st(attempts,
-                     QStringLiteral("SELECT NIEUDANE, DATEDIFF(MILLISECOND FROM CURRENT_TIMESTAMP TO "
-                                    "ZABLOKOWANY_DO) FROM KONT_PIN_PROBY WHERE KONT_PK = :KONT_PK"));
+        Statement st(
+            attempts,
+            QStringLiteral("SELECT NIEUDANE, CAST(DATEDIFF(MILLISECOND FROM CURRENT_TIMESTAMP TO "
+                           "ZABLOKOWANY_DO) AS BIGINT) FROM KONT_PIN_PROBY WHERE KONT_PK = :KONT_PK"));
         st.bind(QStringLiteral("KONT_PK"), kontPk);
         st.execute();
         if (st.next()) {

@@ -1,6 +1,5 @@
 #include "ui/employees/registryreaders.h"
 
-#include "core/employees/pin.h"
 #include "ui/employees/badgeinput.h"
 #include "ui/employees/tfrmautoryzacjapin.h"
 #include "ui/employees/tfrmkarkont.h"
@@ -21,7 +20,7 @@ CodeEntry enterPin(db::Session& session, QWidget* parent)
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!accepted || pin.isEmpty())
         return {CodeEntry::Keep, {}};
-    return {CodeEntry::Store, pinDigest(pin)};
+    return {CodeEntry::StorePin, pin};
 }
 
 CodeEntry readBadge(BadgeInput* reader, QWidget* parent)
