@@ -12,6 +12,7 @@
     digest as it is, a plain value only where the identification is by badge (AUTORYZACJA 'T'),
     and an empty value otherwise. The plain PINs already in KONT_HIST are replaced by their digests
     by the program when this step is applied (a digest cannot be computed here).
+  - Badge codes with leading blanks (below).
   - KONFIG.ARCHIWUM_DYSK: the older program compared it with the free space in bytes, this one in
     megabytes (as the field was always labelled). The program converts the byte figures to
     megabytes in the transaction that stores this step's version, so exactly once.
@@ -48,5 +49,15 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+COMMIT WORK;
+
+/* Badge codes are stored and looked up as the reader gives them, without blanks at either end
+   (an older program kept leading blanks, then looked the code up without them and never found it).
+   Operators' codes are always badges; employees' only where the identification is by badge (a
+   plain PIN may begin with a blank). CHGDATE stays, so no history row is written. */
+UPDATE OPER SET KARTA_MAGN = TRIM(KARTA_MAGN) WHERE KARTA_MAGN STARTING WITH ' ';
+UPDATE KONT SET KARTA_MAGN = TRIM(KARTA_MAGN)
+  WHERE KARTA_MAGN STARTING WITH ' ' AND (SELECT AUTORYZACJA FROM FIRMY WHERE FIRMY_PK = 1) = 'T';
 
 COMMIT WORK;

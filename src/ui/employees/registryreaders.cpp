@@ -25,9 +25,11 @@ CodeEntry enterPin(db::Session& session, QWidget* parent)
 
 CodeEntry readBadge(BadgeInput* reader, QWidget* parent)
 {
+    // "Anuluj" keeps the stored badge with either reader: cancelling a wait is no order to
+    // forget a person's badge.
     if (const std::optional<QString> code = reader->waitForBadge(parent))
         return {CodeEntry::Store, *code};
-    return {reader->kind() == BadgeInput::Kind::TouchMemory ? CodeEntry::Clear : CodeEntry::Keep, {}};
+    return {CodeEntry::Keep, {}};
 }
 
 } // namespace

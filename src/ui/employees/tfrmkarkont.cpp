@@ -544,8 +544,9 @@ void TfrmKarKont1::badgeRead(const QString& code)
     if (read.isEmpty())
         return;
     try {
-        if (!qrKar->locate(QStringLiteral("KARTA_MAGN"), read, db::Dataset::LocateMode::Exact))
-            qrKar->locate(QStringLiteral("KARTA_MAGN"), read, db::Dataset::LocateMode::Prefix);
+        // Only the person holding the code: a code nobody holds moves nowhere (moving to the
+        // nearest code showed somebody else's card as if it were the badge's).
+        qrKar->locate(QStringLiteral("KARTA_MAGN"), read, db::Dataset::LocateMode::Exact);
     } catch (const db::DbError& e) {
         messages().error(dbText(e));
     }

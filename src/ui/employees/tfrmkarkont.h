@@ -132,8 +132,7 @@ signals:
 public slots:
     void ok() override;
     // A badge code from the reader: while browsing (not searching, not assigning a code) the
-    // register moves to the person whose KARTA_MAGN equals the code; without one it moves to the
-    // nearest code that begins with it, else stays.
+    // register moves to the person whose KARTA_MAGN equals the code; without one it stays.
     void badgeRead(const QString& code);
     // "wprowadź kod".
     void enterCode();

@@ -279,6 +279,38 @@ private slots:
                  0);
     }
 
+    // An older program stored badge codes with their leading blanks; the reader now gives them
+    // without, so the extension takes the blanks away (operators always, employees where the
+    // identification is by badge: a plain PIN may begin with a blank).
+    void upgradeTrimsStoredBadgeCodes_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("employee");
+        QTest::newRow("badges") << "T"
+                                << "00777";
+        QTest::newRow("PINs") << "P"
+                              << " 0777";
+    }
+
+    void upgradeTrimsStoredBadgeCodes()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, employee);
+        db::Statement(tr(), QString("UPDATE FIRMY SET AUTORYZACJA = '%1' WHERE FIRMY_PK = 1").arg(mode))
+            .execute();
+        const int kont = addEmployee(tr(), "NOWAK", mode == "T" ? "  00777" : " 0777");
+        const int oper = test::addOperator(tr(), {"ADMIN", "Admin-1", 0});
+        setOperatorBadge(tr(), oper, "  AD000001");
+        db::Statement(tr(), "UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = 3").execute();
+        tr().commit();
+        QCOMPARE(db::applySchemaExtension(m_db->attachment()), db::kSchemaExtensionVersion);
+        QCOMPARE(stored(tr(), kont).toString(), employee);
+        QCOMPARE(historyRows(tr()), 0);
+        QVERIFY(db::isOwnAdministratorBadge(tr(), "AD000001", "ADMIN"));
+        if (mode == "T")
+            QCOMPARE(db::findEmployeeByBadge(tr(), "00777")->kontPk, kont);
+    }
+
     void pinLockDelays_data()
     {
         QTest::addColumn<int>("failures");

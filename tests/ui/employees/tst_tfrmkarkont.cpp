@@ -364,8 +364,8 @@ private slots:
         close(s);
     }
 
-    // A badge read while browsing moves to its owner; an unknown code stays on the nearest code
-    // that begins with it, else where it was; while searching nothing moves.
+    // A badge read while browsing moves to its owner; a code nobody holds moves nowhere (not even
+    // to a code that begins with it); while searching nothing moves.
     void locatesByBadge()
     {
         logIn(0, {1, 2, 3});
@@ -378,9 +378,12 @@ private slots:
         s->badgeRead(QStringLiteral("0000CCCC\r\n"));
         QCOMPARE(s->qrKar->keyValue().toInt(), c);
         s->badgeRead(QStringLiteral("0000BB"));
+        QCOMPARE(s->qrKar->keyValue().toInt(), c);
+        s->badgeRead(QStringLiteral("0000BBBB"));
         QCOMPARE(s->qrKar->keyValue().toInt(), b);
         s->badgeRead(QStringLiteral("FFFFFFFF"));
         QCOMPARE(s->qrKar->keyValue().toInt(), b);
+        QCOMPARE(f.messages.count(), 0);
         s->qrKar->enterSearch();
         s->badgeRead(QStringLiteral("0000AAAA"));
         QCOMPARE(s->qrKar->state(), State::Search);
