@@ -12,6 +12,7 @@
     digest as it is, a plain value only where the identification is by badge (AUTORYZACJA 'T'),
     and an empty value otherwise. The plain PINs already in KONT_HIST are replaced by their digests
     by the program when this step is applied (a digest cannot be computed here).
+  - NARZ_INDEKS_ZAPIS: the lock rows of the unique index of tool cards (below).
   - Badge codes with leading blanks (below).
   - KONFIG.ARCHIWUM_DYSK: the older program compared it with the free space in bytes, this one in
     megabytes (as the field was always labelled). The program converts the byte figures to
@@ -31,6 +32,17 @@ BEGIN
       ZABLOKOWANY_DO TIMESTAMP,
       OSTATNIA_PROBA TIMESTAMP,
       CONSTRAINT PK_KONT_PIN_PROBY PRIMARY KEY (KONT_PK))';
+END^
+
+/* NARZ_INDEKS_ZAPIS: one row per index a card was saved with under UNIKALNY_INDEKS. The save takes
+   the row of its index (UPDATE OR INSERT) before it looks for another card with that index, so two
+   workstations saving the same new index wait for each other instead of both finding it free. */
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'NARZ_INDEKS_ZAPIS')) THEN
+    EXECUTE STATEMENT 'CREATE TABLE NARZ_INDEKS_ZAPIS (
+      INDEKS VARCHAR(20) CHARACTER SET WIN1250 NOT NULL,
+      CONSTRAINT PK_NARZ_INDEKS_ZAPIS PRIMARY KEY (INDEKS))';
 END^
 
 CREATE OR ALTER TRIGGER KONT_AU0 FOR KONT ACTIVE AFTER UPDATE POSITION 0

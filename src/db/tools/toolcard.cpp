@@ -8,6 +8,7 @@
 #include "db/firebird/transaction.h"
 
 #include <QDate>
+#include <optional>
 #include <tuple>
 
 namespace stelmar::db::tools {
@@ -111,7 +112,9 @@ ToolCardDatasets createToolCardDatasets(Transaction& tr, QObject* parent)
     narz->setUpperCaseColumns({QStringLiteral("NAZWA"), QStringLiteral("INDEKS"),
                                QStringLiteral("NR_KATALOG"), QStringLiteral("INDEKS_GMM"),
                                QStringLiteral("NR_DKJ"), QStringLiteral("POLOZENIE")});
-    narz->setReadOnlyColumns({QStringLiteral("STAN_AKT"), QStringLiteral("CENA")});
+    // The last purchase price is set by receipts; a new card may take it over ("Powiel" copies it).
+    narz->setReadOnlyColumns({QStringLiteral("STAN_AKT")});
+    narz->setInsertOnlyColumns({QStringLiteral("CENA")});
     const std::pair<const char*, QVariant> defaults[] = {
         {"JM", QStringLiteral("szt.")},
         {"UNIKATOWE", QStringLiteral("N")},
@@ -328,6 +331,66 @@ bool toolOnDocumentLines(Transaction& tr, const QVariant& narzPk)
     return found;
 }
 
+QString duplicateIndexText(const QString& index)
+{
+    return QStringLiteral("Indeks „%1” ma już inna kartoteka. Zmień indeks.").arg(index);
+}
+
+namespace {
+
+// The index the card has in the database (ASCII upper case); none for a card not stored yet.
+std::optional<QString> storedIndex(Transaction& tr, const QVariant& narzPk)
+{
+    if (narzPk.isNull())
+        return std::nullopt;
+    Statement st(tr, QStringLiteral("SELECT INDEKS FROM NARZ WHERE NARZ_PK = :NARZ_PK"));
+    st.bind(QStringLiteral("NARZ_PK"), narzPk);
+    st.execute();
+    std::optional<QString> index;
+    if (st.next())
+        index = asciiUpper(st.value(0).toString());
+    st.close();
+    return index;
+}
+
+} // namespace
+
+bool indexWouldDuplicate(Transaction& tr, const QString& index, const QVariant& narzPk)
+{
+    if (index.trimmed().isEmpty() || storedIndex(tr, narzPk) == asciiUpper(index))
+        return false;
+    return indexTaken(tr, index, narzPk);
+}
+
+void requireUniqueIndex(Dataset* cards)
+{
+    cards->setPostCheck([cards]() -> QString {
+        const QString index = cards->value(QStringLiteral("INDEKS")).toString();
+        const QVariant key = cards->keyValue();
+        Transaction& tr = cards->transaction();
+        if (index.trimmed().isEmpty() || storedIndex(tr, key) == asciiUpper(index))
+            return {};
+        try {
+            Statement lock(tr,
+                           QStringLiteral("UPDATE OR INSERT INTO NARZ_INDEKS_ZAPIS (INDEKS) VALUES (:INDEKS) "
+                                          "MATCHING (INDEKS)"));
+            lock.bind(QStringLiteral("INDEKS"), asciiUpper(index));
+            lock.execute();
+            if (indexTaken(tr, index, key))
+                return duplicateIndexText(index);
+        } catch (const DbError& e) {
+            // The row of a new index is held by the uncommitted save of another workstation (its
+            // insert waits for it and then clashes with its key), or of an old one is being updated.
+            if (e.isLockConflict() || e.isUniqueViolation())
+                return QStringLiteral("Kartotekę z indeksem „%1” zapisuje właśnie inne stanowisko. Spróbuj "
+                                      "ponownie za chwilę.")
+                    .arg(index);
+            return e.message();
+        }
+        return {};
+    });
+}
+
 bool indexTaken(Transaction& tr, const QString& index, const QVariant& exceptPk)
 {
     Statement st(tr, QStringLiteral("SELECT FIRST 1 INDEKS FROM NARZ WHERE UPPER(INDEKS) = :INDEKS "
@@ -387,7 +450,6 @@ QStringList copiedColumns()
             QStringLiteral("JM"),
             QStringLiteral("CENA"),
             QStringLiteral("ZLIKWIDOWANE"),
-            QStringLiteral("BARCODE"),
             QStringLiteral("UNIKATOWE"),
             QStringLiteral("POLOZENIE"),
             QStringLiteral("KOMENTARZ"),

@@ -86,24 +86,6 @@ void addLine(db::Transaction& tr, int wyd, int narz, const QString& issued, cons
     st.execute();
 }
 
-// Renders the report's first page to a PNG at 300 dpi and returns what zbarimg reads on it.
-QString readBarcodes(const print::RenderedReport& report, const QString& dir)
-{
-    const QString pdf = dir + QStringLiteral("/etykiety.pdf");
-    report.writePdf(pdf);
-    QProcess ppm;
-    ppm.start(QStringLiteral("pdftoppm"),
-              {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-f"),
-               QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-               pdf, dir + QStringLiteral("/etykiety")});
-    if (!ppm.waitForFinished(60000) || ppm.exitCode() != 0)
-        qFatal("pdftoppm failed");
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), dir + QStringLiteral("/etykiety.png")});
-    zbar.waitForFinished(60000);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
-
 } // namespace
 
 class TestTfrmKarKont : public QObject
@@ -483,7 +465,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(s, "btnKodKreskowy"), Qt::LeftButton);
         QVERIFY(m_report);
         QCOMPARE(s->qrKar->keyValue(), current);
-        const QString read = readBarcodes(*m_report, f.dir->path());
+        const QString read = test::barcodesOnFirstPage(*m_report, f.dir->path());
         QCOMPARE(read, QString("CODE-128:0000000123"));
         m_report->writePdf(f.dir->filePath("etykiety2.pdf"));
         const QString text = test::pdfText(f.dir->filePath("etykiety2.pdf")).simplified();
