@@ -171,6 +171,21 @@ ToolCardDatasets createToolCardDatasets(Transaction& tr, QObject* parent)
         {"TERMIN_KONTR", "Termin kontroli", 0},
         {"BARCODE", "Kod kreskowy", 0},
         {"CZASOOKRES_KONTROLI", "Okres kontroli", 0},
+        {"SKLADANE", "Składane", 0},
+        {"STAN_MINIM", "Stan minimalny", 0},
+        {"STAN_MAX", "Stan maksymalny", 0},
+        {"UWAGI", "Uwagi", 0},
+        {"CENA", "Ostatnia cena zakupu", 0},
+        {"ZLIKWIDOWANE", "Zlikwidowane", 0},
+        {"UNIKATOWE", "Unikatowe", 0},
+        {"POLOZENIE", "Położenie w mag.", 0},
+        {"KOMENTARZ", "Komentarz", 0},
+        {"ZDJECIE", "Zdjęcie", 0},
+        {"ODCHYLKA_DOLNA", "Odchyłka -", 0},
+        {"ODCHYLKA_GORNA", "Odchyłka +", 0},
+        {"WYMAGANIA", "Wymagania", 0},
+        {"METODA_SPRAWDZENIA", "Metoda sprawdzenia", 0},
+        {"NR_SWIADECTWA", "Nr świadectwa", 0},
     };
     for (const auto& [column, title, width] : titles)
         narz->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
@@ -258,7 +273,14 @@ ToolCardDatasets createToolCardDatasets(Transaction& tr, QObject* parent)
                                    "WHERE B.NARZ_PK = :NARZ_PK ORDER BY B.NR_BADANIA DESC"),
                     QStringLiteral("PRZE_BADANIA_PK"));
     r.qrPrzeglady->setParam(QStringLiteral("NARZ_PK"), 0);
-    r.qrPrzeglady->setColumnTitle(QStringLiteral("PRZE_BADANIA_PK"), {}, -1);
+    const std::tuple<const char*, const char*, int> inspections[] = {
+        {"PRZE_BADANIA_PK", "", -1},    {"NR_BADANIA", "Nr badania", 80},
+        {"DATA", "Data", 90},           {"KTO", "Przeprowadził", 200},
+        {"UWAGI", "Uwagi", 200},        {"DATA_NASTEPNEGO_BADANIA", "Następne badanie", 110},
+        {"OCENA", "Ocena ogólna", 120}, {"KOSZT", "Koszt", 80},
+    };
+    for (const auto& [column, title, width] : inspections)
+        r.qrPrzeglady->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
     r.qrPrzegladyP = listDataset(
         tr, parent, QStringLiteral("qrPrzegladyP"),
         QStringLiteral(
@@ -289,7 +311,21 @@ ToolCardDatasets createToolCardDatasets(Transaction& tr, QObject* parent)
     r.qrNarzSl->setOrderingItems(
         {QStringLiteral("NAZWA=NAZWA;NAZWA DESC"), QStringLiteral("INDEKS=INDEKS;INDEKS DESC")});
     r.qrNarzSl->setOrderingLinks({QStringLiteral("NAZWA=ITEM=1"), QStringLiteral("INDEKS=ITEM=2")});
-    r.qrNarzSl->setColumnTitle(QStringLiteral("NARZ_PK"), {}, -1);
+    const std::tuple<const char*, const char*, int> picker[] = {
+        {"NARZ_PK", "", -1},
+        {"NAZWA", "Nazwa", 260},
+        {"INDEKS", "Indeks", 120},
+        {"NR_KATALOG", "Nr katalogowy", 0},
+        {"INDEKS_GMM", "Indeks GMM", 0},
+        {"NR_DKJ", "Nr DKJ", 0},
+        {"OPIS", "Opis", 160},
+        {"TERMIN_KONTR", "Termin kontroli", 0},
+        {"UWAGI", "Uwagi", 0},
+        {"STAN_AKT", "Stan", 70},
+        {"JM", "jm", 40},
+    };
+    for (const auto& [column, title, width] : picker)
+        r.qrNarzSl->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
 
     r.qrNarzNazwa = listDataset(tr, parent, QStringLiteral("qrNarzNazwa"),
                                 QStringLiteral("SELECT NARZ_NAZWA_PK, NAZWA FROM NARZ_NAZWA"),

@@ -184,6 +184,26 @@ void TfrmToolCard::buildBars()
     for (DataBar* bar : std::initializer_list<DataBar*>{m_sbNarz, m_ubNarz, m_nbNarz})
         bar->setErrorHandler([this](const QString& text) { messages().error(text); });
     m_ubNarz->setConfirmHandler([this](const QString& text) { return messages().confirmOk(text); });
+    // A new card without the mouse: the bar's keys (in its tips) and its buttons in the tab order.
+    const std::pair<UpdateBar::Button, QKeySequence> keys[] = {
+        {UpdateBar::Insert, QKeySequence(Qt::Key_Insert)},
+        {UpdateBar::Edit, QKeySequence(Qt::Key_F2)},
+        {UpdateBar::Post, QKeySequence(Qt::Key_F9)},
+        {UpdateBar::Cancel, QKeySequence(Qt::Key_F8)},
+        {UpdateBar::Refresh, QKeySequence(Qt::Key_F5)}};
+    for (const auto& [button, key] : keys) {
+        QAction* action = m_ubNarz->action(button);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setToolTip(
+            QStringLiteral("%1 (%2)").arg(action->toolTip(), key.toString(QKeySequence::NativeText)));
+        addAction(action);
+    }
+    m_ubNarz->action(UpdateBar::Post)
+        ->setShortcuts({QKeySequence(Qt::Key_F9), QKeySequence(QKeySequence::Save)});
+    for (QAction* action : m_ubNarz->actions())
+        if (QWidget* w = m_ubNarz->widgetForAction(action))
+            w->setFocusPolicy(Qt::TabFocus);
     connect(m_chkZlikwidowane, &QCheckBox::toggled, this, &TfrmToolCard::showLiquidated);
 
     // A tool used on any document line is not deleted; its rental prices go with it otherwise.
@@ -235,15 +255,29 @@ void TfrmToolCard::buildBars()
         db::Dataset* ds = m_ds.qrNarz;
         if (!ds->isOpen() || ds->state() != State::Browse || upper.isEmpty())
             return;
-        QString column = m_grNarz->firstVisibleField();
-        if (column.isEmpty())
-            column = QStringLiteral("NAZWA");
+        const QString column = searchColumn();
         try {
             ds->locate(column, upper, db::Dataset::LocateMode::Prefix);
         } catch (const db::DbError& e) {
             messages().error(e.message());
         }
     });
+}
+
+QString TfrmToolCard::searchColumn() const
+{
+    // The column the list is ordered by: the name unless a title was clicked (the first column
+    // shown is the index, which the name order does not follow).
+    db::Dataset* ds = m_ds.qrNarz;
+    const int item = std::abs(ds->orderingItemNo());
+    if (item > 0) {
+        for (const QString& link : ds->orderingLinks()) {
+            const QString column = link.section(u'=', 0, 0).trimmed();
+            if (ds->orderingItemForColumn(column) == item)
+                return column;
+        }
+    }
+    return QStringLiteral("NAZWA");
 }
 
 void TfrmToolCard::buildPrintButtons(QWidget* strip)

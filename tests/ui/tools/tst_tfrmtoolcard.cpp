@@ -16,10 +16,12 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -947,6 +949,166 @@ private slots:
             [&](std::shared_ptr<const print::RenderedReport> r) { card = std::move(r); });
         QVERIFY(screen->printInspectionCard());
         QCOMPARE(test::barcodesOnFirstPage(*card, f.dir->path()), QString("CODE-128:0000000777"));
+        screen->cancel();
+    }
+
+    // ---- The card by keyboard, as a storekeeper uses it on a crib of 2 000 cards ----------------
+
+    // 2 000 cards of ten kinds, with indexes in the order of their numbers.
+    void addManyCards()
+    {
+        exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000) DO BEGIN "
+             "INSERT INTO NARZ (NAZWA, INDEKS, JM, MAG_PK) VALUES ("
+             "DECODE(MOD(:I, 10), 0, 'FREZ', 1, 'GWINTOWNIK', 2, 'KLUCZ', 3, 'PILNIK', 4, 'POGŁĘBIACZ', "
+             "5, 'ROZWIERTAK', 6, 'SPRAWDZIAN', 7, 'SUWMIARKA', 8, 'WIERTŁO', 'WYTACZAK') || ' ' || :I, "
+             "'K-' || LPAD(:I, 5, '0'), 'szt.', 1); I = I + 1; END END");
+    }
+
+    // "Szukaj:" searches the column the list is ordered by: by name at first (the first column
+    // shown is the index), by index after its title was clicked.
+    void searchByTheListsOrder_data()
+    {
+        QTest::addColumn<bool>("byIndex");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("by name") << false << QStringList{"W", "PI", "SUWM"}
+                                 << QStringList{"WIERTŁO 1008", "PILNIK 1003", "SUWMIARKA 1007"};
+        QTest::newRow("by index") << true << QStringList{"K-0", "K-019", "K-01995"}
+                                  << QStringList{"K-00000", "K-01900", "K-01995"};
+    }
+    void searchByTheListsOrder()
+    {
+        QFETCH(bool, byIndex);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, found);
+        addManyCards();
+        auto* screen = openScreen();
+        screen->pages()->setCurrentWidget(screen->page("tsPrzegladanie"));
+        if (byIndex) {
+            auto* header = screen->grid()->horizontalHeader();
+            const int column = screen->grid()->datasetModel()->columnOf("INDEKS");
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, 5));
+        }
+        QCOMPARE(screen->focusWidget(), screen->incrementalSearch());
+        for (int i = 0; i < typed.size(); ++i) {
+            screen->incrementalSearch()->clear();
+            typeKeys(screen->incrementalSearch(), typed[i]);
+            QCOMPARE(screen->qrNarz()->value(byIndex ? "INDEKS" : "NAZWA").toString(), found[i]);
+        }
+        screen->cancel();
+    }
+
+    // A search by index opens the list at the card found: the rows above it are read back by the
+    // keys that go up (Ctrl+Home, PgUp, Up) and "Odśwież dane" keeps them reachable; a text after
+    // every index (SUWM) leaves the last card current, with the whole list above it.
+    void rowsAboveTheCardFound()
+    {
+        addManyCards();
+        auto* screen = openScreen();
+        screen->pages()->setCurrentWidget(screen->page("tsPrzegladanie"));
+        db::Dataset* ds = screen->qrNarz();
+        QVERIFY(ds->toggleOrderingByColumn("INDEKS"));
+        typeKeys(screen->incrementalSearch(), "K-0150");
+        QCOMPARE(ds->value("INDEKS").toString(), QString("K-01500"));
+        ui::DataGrid* grid = screen->grid();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(ds->value("INDEKS").toString(), QString("K-01499"));
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        QVERIFY(ds->value("INDEKS").toString() < QString("K-01499"));
+        screen->updateBar()->refresh();
+        const QString before = ds->value("INDEKS").toString();
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        QVERIFY(ds->value("INDEKS").toString() < before);
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(ds->value("INDEKS").toString(), QString("I-100"));
+        // Past every index: the nearest card, the last one, and the list above it.
+        screen->incrementalSearch()->setFocus();
+        screen->incrementalSearch()->clear();
+        typeKeys(screen->incrementalSearch(), "SUWM");
+        QCOMPARE(ds->value("INDEKS").toString(), QString("K-01999"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(ds->value("INDEKS").toString(), QString("K-01998"));
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(ds->value("INDEKS").toString(), QString("I-100"));
+        QCOMPARE(ds->recordCount(), 2003);
+        screen->cancel();
+    }
+
+    // A new card with the keyboard alone: Ins starts it, Enter goes from field to field (from
+    // "Indeks GMM" to "Nr DKJ", not onto its button), Space presses a field's button, a letter typed
+    // on one goes into its field (not into "Nazwa"), Ctrl+S (or F9) stores the card, F2 corrects
+    // it, F8 cancels the correction.
+    void newCardByKeyboard()
+    {
+        exec("ALTER SEQUENCE GEN_KOLEJNY_INDEKS RESTART WITH 41");
+        exec("ALTER SEQUENCE GEN_BARCODE RESTART WITH 99");
+        auto* screen = openScreen();
+        QApplication::setActiveWindow(screen);
+        QVERIFY(QTest::qWaitForWindowActive(screen));
+        db::Dataset* ds = screen->qrNarz();
+        screen->nameEdit()->setFocus();
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Insert);
+        QCOMPARE(ds->state(), State::Insert);
+        QCOMPARE(screen->focusWidget(), screen->nameEdit());
+        typeKeys(screen->focusWidget(), QStringLiteral("klucz nasadowy"));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(screen->focusWidget(), screen->indexEdit());
+        typeKeys(screen->focusWidget(), QStringLiteral("kn"));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(screen->focusWidget(), screen->button("btnKolejnyIndeks"));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Space);
+        QCOMPARE(ds->value("INDEKS").toString(), QString("KN-000042"));
+        QTest::keyClicks(screen->focusWidget(), "a"); // typed on the button: into its field
+        QCOMPARE(ds->value("INDEKS").toString(), QString("KN-000042A"));
+        QCOMPARE(ds->value("NAZWA").toString(), QString("KLUCZ NASADOWY"));
+        auto* gmm = field(screen, "INDEKS_GMM");
+        gmm->setFocus();
+        typeKeys(gmm, QStringLiteral("123"));
+        QTest::keyClick(gmm, Qt::Key_Return);
+        QCOMPARE(screen->focusWidget(), field(screen, "NR_DKJ"));
+        typeKeys(screen->focusWidget(), QStringLiteral("dkj"));
+        QCOMPARE(ds->value("NR_DKJ").toString(), QString("DKJ"));
+        screen->button("btnNowyBarcode")->setFocus();
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Space);
+        QCOMPARE(ds->value("BARCODE").toString(), QString("0000000100"));
+        QTest::keyClicks(screen->focusWidget(), "7");
+        QCOMPARE(ds->value("BARCODE").toString(), QString("00000001007"));
+        QCOMPARE(ds->value("NAZWA").toString(), QString("KLUCZ NASADOWY"));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ds->state(), State::Browse);
+        QCOMPARE(f.messages.count(), 0);
+        QTest::keyClick(screen->focusWidget(), Qt::Key_F2);
+        QCOMPARE(ds->state(), State::Edit);
+        QTest::keyClick(screen->focusWidget(), Qt::Key_F8);
+        QCOMPARE(ds->state(), State::Browse);
+        // The bar's buttons can be reached with Tab as well.
+        auto* barButton =
+            screen->updateBar()->widgetForAction(screen->updateBar()->action(ui::UpdateBar::Insert));
+        QVERIFY(barButton->focusPolicy() & Qt::TabFocus);
+        screen->okButton()->click();
+        QCOMPARE(f.committedCount("SELECT COUNT(*) FROM NARZ WHERE INDEKS = 'KN-000042A' AND "
+                                  "INDEKS_GMM = '123' AND BARCODE = '00000001007'"),
+                 1);
+    }
+
+    // The grids speak Polish: no column of the card's list, turnover, components or inspections
+    // shows its raw name (SKLADANE, STAN_MINIM, NR_BADANIA, KTO).
+    void gridTitlesInPolish()
+    {
+        auto* screen = openScreen();
+        for (ui::DataGrid* grid : screen->findChildren<ui::DataGrid*>()) {
+            QAbstractItemModel* model = grid->model();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (grid->isColumnHidden(c))
+                    continue;
+                const QString title = model->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(title != grid->fieldName(c) || title.contains(QRegularExpression("[a-ząćęłńóśźż ]")),
+                         qPrintable(grid->objectName() + ": " + title));
+            }
+        }
         screen->cancel();
     }
 
