@@ -1,7 +1,9 @@
 #include "testdatabase.h"
 
+#include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/schema/schema.h"
+#include "db/schema/scriptrunner.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -73,6 +75,26 @@ void TestDatabase::close()
     m_tr.reset();
     if (m_att.isConnected())
         m_att.disconnect();
+}
+
+db::ConnectionParams createVersion2Database(const QString& path)
+{
+    db::ConnectionParams p;
+    p.path = path;
+    p.forcedWrites = false;
+    db::Attachment att = db::Attachment::createDatabase(p);
+    QFile file(qEnvironmentVariable("STELMAR_SOURCE_DIR") + QStringLiteral("/tests/db/upgrade/wersja2.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("wersja2.sql not found");
+    db::Transaction tr(att);
+    db::ScriptRunner runner(att, tr);
+    runner.stopOnError = true;
+    runner.onError = [](const db::ScriptStatement& st, const db::DbError& e) {
+        qFatal("wersja2.sql line %d: %s", st.line, qPrintable(e.message()));
+    };
+    runner.run(QString::fromUtf8(file.readAll()));
+    p.forcedWrites.reset();
+    return p;
 }
 
 } // namespace stelmar::test

@@ -39,4 +39,8 @@ private:
     std::unique_ptr<db::Transaction> m_tr;
 };
 
+// A database at schema version 2, as the oldest sites have it (tests/db/upgrade/wersja2.sql, found
+// through STELMAR_SOURCE_DIR), created at `path`.
+db::ConnectionParams createVersion2Database(const QString& path);
+
 } // namespace stelmar::test
