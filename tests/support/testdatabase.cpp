@@ -6,6 +6,7 @@
 #include "db/schema/scriptrunner.h"
 
 #include <QFile>
+#include <QUuid>
 #include <stdexcept>
 
 namespace stelmar::test {
@@ -75,6 +76,28 @@ void TestDatabase::close()
     m_tr.reset();
     if (m_att.isConnected())
         m_att.disconnect();
+}
+
+std::optional<db::ConnectionParams> testServerDatabase(const QString& prefix)
+{
+    const QString server = qEnvironmentVariable("STELMAR_TEST_SERVER");
+    const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
+    if (server.isEmpty() || dir.isEmpty())
+        return std::nullopt;
+    db::ConnectionParams p;
+    p.server = server;
+    p.path = dir + u'/' + prefix + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+    p.password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
+    return p;
+}
+
+QVariant firstValue(const db::ConnectionParams& params, const QString& sql)
+{
+    db::Attachment att = db::Attachment::connect(params);
+    db::Transaction tr(att, db::TransactionOptions{.readOnly = true});
+    db::Statement st(tr, sql);
+    st.execute();
+    return st.next() ? st.value(0) : QVariant();
 }
 
 db::ConnectionParams createVersion2Database(const QString& path)

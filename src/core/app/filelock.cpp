@@ -1,5 +1,7 @@
 #include "core/app/filelock.h"
 
+#include "core/app/systemerror.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -12,17 +14,6 @@ namespace stelmar {
 
 namespace {
 
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
 // A regular file (or a folder) opened for locking only, never through a symbolic link, without
 // blocking on a device or a pipe.
 int openForLock(const QString& path, QString* error, bool directory = false)
@@ -31,14 +22,15 @@ int openForLock(const QString& path, QString* error, bool directory = false)
     const int fd = ::open(name.constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
     if (fd < 0) {
-        setError(error, QStringLiteral("Nie mogę otworzyć pliku %1: %2").arg(path, systemError(errno)));
+        setErrorText(error,
+                     QStringLiteral("Nie mogę otworzyć pliku %1: %2").arg(path, systemErrorText(errno)));
         return -1;
     }
     struct stat st
     {};
     if (::fstat(fd, &st) != 0 || (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))) {
         ::close(fd);
-        setError(error, QStringLiteral("%1 nie jest zwykłym plikiem.").arg(path));
+        setErrorText(error, QStringLiteral("%1 nie jest zwykłym plikiem.").arg(path));
         return -1;
     }
     return fd;
@@ -86,7 +78,7 @@ std::unique_ptr<HeldFileLock> HeldFileLock::tryLock(const QString& path, bool fo
         return nullptr;
     if (!tryFlock(fd, LOCK_EX)) {
         ::close(fd);
-        setError(error, QStringLiteral("Plik %1 jest otwarty przez inny program.").arg(path));
+        setErrorText(error, QStringLiteral("Plik %1 jest otwarty przez inny program.").arg(path));
         return nullptr;
     }
     return std::unique_ptr<HeldFileLock>(new HeldFileLock(fd));
@@ -106,15 +98,16 @@ std::unique_ptr<LockFile> LockFile::tryCreate(const QString& path, Outcome* outc
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            setError(error,
-                     QStringLiteral("Nie mogę założyć pliku blokady %1: %2").arg(path, systemError(errno)));
+            setErrorText(
+                error,
+                QStringLiteral("Nie mogę założyć pliku blokady %1: %2").arg(path, systemErrorText(errno)));
             return nullptr;
         }
         struct stat opened
         {};
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             ::close(fd);
-            setError(error, QStringLiteral("%1 nie jest zwykłym plikiem.").arg(path));
+            setErrorText(error, QStringLiteral("%1 nie jest zwykłym plikiem.").arg(path));
             return nullptr;
         }
         if (!tryFlock(fd, LOCK_EX)) {
@@ -124,7 +117,8 @@ std::unique_ptr<LockFile> LockFile::tryCreate(const QString& path, Outcome* outc
                 *outcome = Outcome::Busy;
                 return nullptr;
             }
-            setError(error, QStringLiteral("Nie mogę zablokować pliku %1: %2").arg(path, systemError(code)));
+            setErrorText(error,
+                         QStringLiteral("Nie mogę zablokować pliku %1: %2").arg(path, systemErrorText(code)));
             return nullptr;
         }
         struct stat named
@@ -136,7 +130,7 @@ std::unique_ptr<LockFile> LockFile::tryCreate(const QString& path, Outcome* outc
         }
         ::close(fd); // removed (or replaced) meanwhile: try the name again
     }
-    setError(error, QStringLiteral("Nie mogę zablokować pliku %1.").arg(path));
+    setErrorText(error, QStringLiteral("Nie mogę zablokować pliku %1.").arg(path));
     return nullptr;
 }
 

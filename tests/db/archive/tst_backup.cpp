@@ -301,14 +301,7 @@ private slots:
         QVERIFY(r.message.contains(copies[0]));
         QVERIFY_THROWS_EXCEPTION(DbError, Attachment::connect(copy));
         bringDatabaseOnline(copy);
-        {
-            Attachment old = Attachment::connect(copy);
-            Transaction tr(old);
-            Statement st(tr, "SELECT NAZWA FROM FIRMY");
-            st.execute();
-            QVERIFY(st.next());
-            QCOMPARE(st.value(0).toString(), QString("PO KOPII"));
-        }
+        QCOMPARE(test::firstValue(copy, "SELECT NAZWA FROM FIRMY").toString(), QString("PO KOPII"));
         Attachment att = Attachment::connect(db.params());
         Transaction tr(att);
         Statement st(tr, "SELECT NAZWA FROM FIRMY");
@@ -660,17 +653,8 @@ private slots:
 
     void backupAndRestoreOnServer()
     {
-        const QString server = qEnvironmentVariable("STELMAR_TEST_SERVER");
-        const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
-        if (server.isEmpty() || dir.isEmpty()) {
-            if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))
-                QFAIL("the test script started a Firebird server but did not say where");
-            QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");
-        }
-        ConnectionParams p;
-        p.server = server;
-        p.path = dir + "/kopia-" + QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
-        p.password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
+        STELMAR_TEST_SERVER_DATABASE(p, "kopia-");
+        const QString dir = QFileInfo(p.path).path();
         {
             Attachment att = createDatabase(p);
             generateCrib(att, CribSize{40, 600, 5});

@@ -14,10 +14,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 #include <sys/stat.h>
 
 using namespace stelmar;
@@ -35,15 +35,6 @@ qint64 inode(const QString& path)
     struct stat st
     {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : qint64(-1);
-}
-
-QVariant scalar(const ConnectionParams& params, const QString& sql)
-{
-    Attachment att = Attachment::connect(params);
-    Transaction tr(att, TransactionOptions{.readOnly = true});
-    Statement st(tr, sql);
-    st.execute();
-    return st.next() ? st.value(0) : QVariant();
 }
 
 void execute(const ConnectionParams& params, const QString& sql)
@@ -158,15 +149,15 @@ private slots:
                            "COMMIT;\n");
         session.end();
         QCOMPARE(inode(db.path()), before);
-        QCOMPARE(scalar(db.params(), kRowDuringRestore).toInt(), 1);
-        QCOMPARE(scalar(db.params(), "SELECT COUNT(*) FROM MAG WHERE MAG_PK = 987655").toInt(), 1);
+        QCOMPARE(test::firstValue(db.params(), kRowDuringRestore).toInt(), 1);
+        QCOMPARE(test::firstValue(db.params(), "SELECT COUNT(*) FROM MAG WHERE MAG_PK = 987655").toInt(), 1);
         QCOMPARE(QDir(db.directory()).entryList({"*.20*", "*.odtwarzan*"}), QStringList());
 
         // Nobody attached now: the backup replaces the database; the rows made after it are gone.
         RestoreJob again({gbakPath(), {}, arch.filePath("kopia.gbk"), db.params()});
         const ArchiveResult ok = runToEnd(again);
         QVERIFY2(ok.ok, qPrintable(ok.message + ok.gbakOutput));
-        QCOMPARE(scalar(db.params(), kRowDuringRestore).toInt(), 0);
+        QCOMPARE(test::firstValue(db.params(), kRowDuringRestore).toInt(), 0);
         QCOMPARE(QDir(db.directory()).entryList({"*.odtwarzan*"}), QStringList());
     }
 
@@ -175,17 +166,8 @@ private slots:
     // without one the restore goes through and the server serves the restored database.
     void serverHeldDatabase()
     {
-        const QString server = qEnvironmentVariable("STELMAR_TEST_SERVER");
-        const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
-        if (server.isEmpty() || dir.isEmpty()) {
-            if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))
-                QFAIL("the test script started a Firebird server but did not say where");
-            QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");
-        }
-        ConnectionParams p;
-        p.server = server;
-        p.path = dir + "/odtwarzanie-" + QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
-        p.password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
+        STELMAR_TEST_SERVER_DATABASE(p, "odtwarzanie-");
+        const QString dir = QFileInfo(p.path).path();
         createDatabase(p).disconnect();
         const GbakCredentials credentials{"SYSDBA", p.password};
         QTemporaryDir arch;
@@ -221,7 +203,7 @@ private slots:
             QVERIFY(r.message.startsWith("Wykryto zalogowanych innych użytkowników."));
             session.end();
             QCOMPARE(inode(p.path), before);
-            QCOMPARE(scalar(p, kRowDuringRestore).toInt(), 1); // kept, in the database in service
+            QCOMPARE(test::firstValue(p, kRowDuringRestore).toInt(), 1); // kept, in the database in service
             QCOMPARE(QDir(dir).entryList({QFileInfo(p.path).fileName() + ".*"}), QStringList());
         }
         // 3. Through the server, nobody attached: the server serves the restored file afterwards and
@@ -231,7 +213,7 @@ private slots:
             const ArchiveResult r = runToEnd(restore);
             QVERIFY2(r.ok, qPrintable(r.message + "\n" + r.gbakOutput));
             QVERIFY(inode(p.path) != before);
-            QCOMPARE(scalar(p, kRowDuringRestore).toInt(), 0);
+            QCOMPARE(test::firstValue(p, kRowDuringRestore).toInt(), 0);
             const QStringList copies = QDir(dir).entryList({QFileInfo(p.path).fileName() + ".20*"});
             QCOMPARE(copies.size(), 1);
             ConnectionParams old = p;
@@ -244,7 +226,7 @@ private slots:
                 QVERIFY2(e.message().contains("shutdown"), qPrintable(e.message()));
             }
             bringDatabaseOnline(old);
-            QCOMPARE(scalar(old, kRowDuringRestore).toInt(), 1);
+            QCOMPARE(test::firstValue(old, kRowDuringRestore).toInt(), 1);
             Attachment::connect(old).dropDatabase();
         }
         Attachment::connect(p).dropDatabase();
@@ -281,7 +263,7 @@ private slots:
         const QString done = QString::fromUtf8(first.readAllStandardOutput());
         QVERIFY2(first.exitCode() == 0, qPrintable(QString::fromUtf8(first.readAllStandardError())));
         QVERIFY(done.contains("Dane odtworzone z kopii."));
-        QCOMPARE(scalar(db.params(), "SELECT NAZWA FROM FIRMY").toString(), QString("Z KOPII"));
+        QCOMPARE(test::firstValue(db.params(), "SELECT NAZWA FROM FIRMY").toString(), QString("Z KOPII"));
         QCOMPARE(QDir(db.directory()).entryList({"*.20*"}).size(), 1);
         QCOMPARE(QDir(db.directory()).entryList({"*.odtwarzan*"}), QStringList());
     }
@@ -370,7 +352,7 @@ private slots:
         QVERIFY2(r.message.contains(expected), qPrintable(r.message));
         QVERIFY(r.message.startsWith("Kopia nie zostanie odtworzona; baza danych pozostała bez zmian."));
         QCOMPARE(inode(db.path()), before);
-        QCOMPARE(scalar(db.params(), "SELECT NAZWA FROM FIRMY").toString(), QString("ZOSTAJE"));
+        QCOMPARE(test::firstValue(db.params(), "SELECT NAZWA FROM FIRMY").toString(), QString("ZOSTAJE"));
         QCOMPARE(QDir(db.directory()).entryList({"*.20*", "*.odtwarzan*"}), QStringList());
     }
 };

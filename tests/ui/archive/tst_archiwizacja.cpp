@@ -74,6 +74,20 @@ QStringList datedCopies(const QString& dbPath)
     return QDir(QFileInfo(dbPath).path()).entryList({QFileInfo(dbPath).fileName() + ".20*"});
 }
 
+// The main program's run on the test database, its working directory `dir`, the automatic backup
+// through `host`, no login.
+std::unique_ptr<ui::ProgramRun> programRunWithBackup(test::TestDatabase& db, const QString& dir,
+                                                     test::FakeMessages& messages,
+                                                     ui::AutomaticBackupHost& host)
+{
+    auto run = std::make_unique<ui::ProgramRun>(db.attachment(), db.transaction(), messages);
+    run->session.workingDirectory = dir;
+    run->splashEnabled = false;
+    run->login = [](db::Session&, QWidget*) { return false; };
+    run->automaticBackup = [&host](db::Session& s, QWidget* parent) { host.runAtStart(s, parent); };
+    return run;
+}
+
 } // namespace
 
 class TestArchiwizacja : public QObject
@@ -259,12 +273,9 @@ private slots:
                     .toUtf8());
         f.close();
         test::FakeMessages messages;
-        ui::ProgramRun run(db.attachment(), db.transaction(), messages);
-        run.session.workingDirectory = dir.path();
-        run.splashEnabled = false;
-        run.login = [](db::Session&, QWidget*) { return false; };
         ui::AutomaticBackupHost host;
-        run.automaticBackup = [&host](db::Session& s, QWidget* parent) { host.runAtStart(s, parent); };
+        const auto runPtr = programRunWithBackup(db, dir.path(), messages, host);
+        ui::ProgramRun& run = *runPtr;
         QSignalSpy finished(&host, &ui::AutomaticBackupHost::backupFinished);
         ui::TfrmMain w(run);
         QVERIFY(host.backup().isRunning()); // the window exists while gbak works
@@ -314,12 +325,9 @@ private slots:
         }
         writeKonfig(dir.path(), db.path(), dir.path() + "/Archiwum/", gbak);
         test::FakeMessages messages;
-        ui::ProgramRun run(db.attachment(), db.transaction(), messages);
-        run.session.workingDirectory = dir.path();
-        run.splashEnabled = false;
-        run.login = [](db::Session&, QWidget*) { return false; };
         ui::AutomaticBackupHost host;
-        run.automaticBackup = [&host](db::Session& s, QWidget* parent) { host.runAtStart(s, parent); };
+        const auto runPtr = programRunWithBackup(db, dir.path(), messages, host);
+        ui::ProgramRun& run = *runPtr;
         {
             ui::TfrmMain w(run);
             QVERIFY(host.backup().isRunning());
