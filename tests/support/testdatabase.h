@@ -60,6 +60,14 @@ std::optional<db::ConnectionParams> testServerDatabase(const QString& prefix);
 // only); null when there is no row.
 QVariant firstValue(const db::ConnectionParams& params, const QString& sql);
 
+// The number of the schema extension's step of that name ("pin_proby_historia"); 0 when none.
+int extensionStepNumber(const QString& name);
+
+// Takes the schema extension's objects away again, each in a commit of its own: the database is then
+// as an earlier program left it at version 96 (its data kept), for tests of the extension's first
+// application.
+void dropSchemaExtension(db::Transaction& tr);
+
 // A database at schema version 2, as the oldest sites have it (tests/db/upgrade/wersja2.sql, found
 // through STELMAR_SOURCE_DIR), created at `path`.
 db::ConnectionParams createVersion2Database(const QString& path);

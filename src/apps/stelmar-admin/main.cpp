@@ -116,7 +116,8 @@ const char* const kUsage =
     "                                     wersji (przed nią kopia gbak obok bazy)\n"
     "  statistics BAZA                    odświeżenie statystyk (selektywności) indeksów\n"
     "  check BAZA                         zgodność stanów, partii, przesunięć i numerów\n"
-    "  generate BAZA --tools N --lines M --seed S [--append]   przykładowa narzędziownia\n"
+    "  generate BAZA --tools N --lines M --seed S [--append] [--inspections]\n"
+    "                                     przykładowa narzędziownia (z przeglądami przyrządów)\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
     "  paragon BAZA WYD_PK                paragon fiskalny zapisanej umowy wynajmu na drukarce\n"
@@ -196,6 +197,10 @@ int main(int argc, char** argv)
                                   QStringLiteral("program"));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"),
                                        QStringLiteral("Zastąp dzisiejszą kopię, gdy już istnieje."));
+    const QCommandLineOption inspections(
+        QStringLiteral("inspections"),
+        QStringLiteral("generate: przyrządy z grupami badań, terminami kontroli "
+                       "i przeglądami"));
     const QCommandLineOption append(QStringLiteral("append"),
                                     QStringLiteral("Dopisz narzędziownię do bazy, która ma już kartoteki."));
     const QCommandLineOption noBackup(QStringLiteral("no-backup"),
@@ -204,8 +209,8 @@ int main(int argc, char** argv)
         QStringLiteral("archive-dir"),
         QStringLiteral("upgrade: folder kopii przed aktualizacją (domyślnie obok bazy)."),
         QStringLiteral("folder"));
-    parser.addOptions(
-        {user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append, noBackup, archiveDir});
+    parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append,
+                       inspections, noBackup, archiveDir});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -348,7 +353,7 @@ int main(int argc, char** argv)
                                    "narzędzi."));
             if (!s)
                 return fail(QStringLiteral("--seed wymaga liczby całkowitej nieujemnej."));
-            const CribSize size{int(*t), *l, quint64(*s), parser.isSet(append)};
+            const CribSize size{int(*t), *l, quint64(*s), parser.isSet(append), parser.isSet(inspections)};
             int lastPercent = -1;
             auto progress = [&](qint64 done, qint64 all) {
                 const int percent = int(done * 100 / std::max<qint64>(1, all));
@@ -398,8 +403,10 @@ int main(int argc, char** argv)
             err() << "\r";
             out() << "Magazyny: " << sum.warehouses << ", narzędzia: " << sum.tools
                   << ", narzędzia składane: " << sum.assembledTools << ", pracownicy: " << sum.employees
-                  << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines << " (" << timer.elapsed()
-                  << " ms)" << Qt::endl;
+                  << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines;
+            if (size.inspections)
+                out() << ", przyrządy: " << sum.instruments << ", przeglądy: " << sum.inspections;
+            out() << " (" << timer.elapsed() << " ms)" << Qt::endl;
         } else {
             err() << QString::fromUtf8(kUsage);
             return 2;

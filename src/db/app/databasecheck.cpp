@@ -4,6 +4,7 @@
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/inspections/inspections.h"
 #include "db/schema/schema.h"
 #include "db/schema/schemaextension.h"
 
@@ -282,6 +283,7 @@ QStringList checkDatabase(Transaction& tr)
     checkDocumentNumbers(tr, out);
     checkNegativeStock(tr, out);
     checkNegativeLots(tr, out);
+    inspections::checkInspectionNumbers(tr, out);
     return out;
 }
 

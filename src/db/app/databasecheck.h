@@ -17,7 +17,9 @@ class Transaction;
 // - no card's stock, and with value records no lot's balance, is below 0 while the site forbids
 //   issuing below stock (FIRMY.WYDAJ_PONIZEJ_STANOW other than 'T'; read from the lot balances);
 // - a numbered document's number is unique in its series (warehouse, code, year; legacy numbers
-//   marked NR_DAWNY left out).
+//   marked NR_DAWNY left out);
+// - an inspection number is given once (numbers that two workstations gave by MAX + 1 before the
+//   numbering sequence stay in old databases and are listed).
 // Reads only; run it in one snapshot so that the sums and balances are of one moment.
 QStringList checkDatabase(Transaction& tr);
 

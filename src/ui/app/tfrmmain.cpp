@@ -22,6 +22,10 @@
 #include "ui/documents/tfrmexchangecard.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
+#include "ui/inspections/tfrmprzeglad.h"
+#include "ui/inspections/tfrmprzegladkoszty.h"
+#include "ui/inspections/tfrmslownikbadan.h"
+#include "ui/inspections/tfrmwezwanianakontrole.h"
 #include "ui/rental/tfrmcennikwynajmu.h"
 #include "ui/rental/tfrmokreswypozyczenia.h"
 #include "ui/tools/tfrmetykiety.h"
@@ -192,10 +196,23 @@ void TfrmMain::buildMenus()
     addEntry(narzedzia, QStringLiteral("actLista"), QStringLiteral("Lista narzędziowa"),
              [this] { (new TfrmLista(session(), this))->exec(); });
     narzedzia->addSeparator();
-    addEntry(narzedzia, QStringLiteral("actPrzeglad"), QStringLiteral("Przegląd techniczny/legalizacja"));
-    addEntry(narzedzia, QStringLiteral("actPrzegladKoszty"),
-             QStringLiteral("Koszty przeglądów technicznych"));
-    addEntry(narzedzia, QStringLiteral("actSlownikBadan"), QStringLiteral("Słownik rodzajów badań"));
+    // The inspections: right 17 with its message, the cost report for everybody.
+    addEntry(narzedzia, QStringLiteral("actPrzeglad"), QStringLiteral("Przegląd techniczny/legalizacja"),
+             [this] {
+                 if (hasRight(db::Right::PrzegladyTechniczne, true))
+                     (new TfrmPrzeglad(session(), this))->exec();
+             });
+    addEntry(narzedzia, QStringLiteral("actPrzegladKoszty"), QStringLiteral("Koszty przeglądów technicznych"),
+             [this] { (new TfrmPrzegladKoszty(session(), this))->exec(); });
+    addEntry(narzedzia, QStringLiteral("actSlownikBadan"), QStringLiteral("Słownik rodzajów badań"), [this] {
+        if (hasRight(db::Right::PrzegladyTechniczne, true))
+            (new TfrmSlownikBadan(session(), this))->exec();
+    });
+    addEntry(narzedzia, QStringLiteral("actWezwaniaNaKontrole"),
+             QStringLiteral("Przyrządy do wezwania na kontrolę"), [this] {
+                 if (hasRight(db::Right::PrzegladyTechniczne, true))
+                     (new TfrmWezwaniaNaKontrole(session(), this))->exec();
+             });
 
     // The document entries open TfrmWyd with a kind; their rights are documentEntryAccess().
     const auto documents = [this](const char* kindName) {

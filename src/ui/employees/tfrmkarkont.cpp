@@ -14,6 +14,7 @@
 #include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/gridexport.h"
+#include "ui/inspections/tfrmzmienprzyrzad.h"
 
 #include <QDateEdit>
 #include <QFileDialog>
@@ -355,13 +356,18 @@ void TfrmKarKont1::buildEmployeePages()
     obrotGrid->setDataset(m_qrObrot);
     obrot->addWidget(obrotGrid, 1);
     auto* obrotBar = new QHBoxLayout;
-    // The instrument's control date is changed on the inspection screen, which this program does not
-    // have yet.
+    // A new control date for the instrument of the highlighted line ("Zmiana przyrządu pomiarowego").
     m_btnTerminKontroli =
-        button(QStringLiteral("Termin kontroli"), QStringLiteral("btnTerminKontroli"), m_tsObrot);
-    m_btnTerminKontroli->setEnabled(false);
-    m_btnTerminKontroli->setToolTip(
-        QStringLiteral("Zmiana terminu kontroli przyrządu nie jest jeszcze dostępna"));
+        button(QStringLiteral("Termin kontroli"), QStringLiteral("btnTerminKontroli"), m_tsObrot,
+               QStringLiteral("Zmiana terminu kontroli przyrządu z zaznaczonej pozycji"));
+    connect(m_btnTerminKontroli, &QPushButton::clicked, this, &TfrmKarKont1::changeControlDate);
+    const auto enableControlDate = [this] {
+        m_btnTerminKontroli->setEnabled(m_qrObrot->isOpen() && m_qrObrot->currentRow() >= 0 &&
+                                        !m_qrObrot->value(QStringLiteral("NARZ_PK")).isNull());
+    };
+    connect(m_qrObrot, &db::Dataset::currentRowChanged, this, enableControlDate);
+    connect(m_qrObrot, &db::Dataset::rowsReset, this, enableControlDate);
+    enableControlDate();
     obrotBar->addWidget(m_btnTerminKontroli);
     obrotBar->addStretch(1);
     obrot->addLayout(obrotBar);
@@ -404,6 +410,25 @@ void TfrmKarKont1::buildEmployeePages()
     if (auto* layout = qobject_cast<QVBoxLayout*>(mainPanel()->layout()))
         layout->addLayout(strip);
     connect(m_edNaDzien, &QDateEdit::dateChanged, this, &TfrmKarKont1::reloadHoldings);
+}
+
+bool TfrmKarKont1::changeControlDate()
+{
+    if (!m_qrObrot->isOpen() || m_qrObrot->currentRow() < 0)
+        return false;
+    const int narzPk = m_qrObrot->value(QStringLiteral("NARZ_PK")).toInt();
+    const QVariant line = m_qrObrot->keyValue();
+    // The register's rows being typed are stored first: the dialog commits the register's work.
+    if (!postDatasets())
+        return false;
+    const int result = TfrmZmienPrzyrzad::run(session(), transactionLink(), narzPk, this);
+    try {
+        m_qrObrot->refresh(); // the new date in "termin_kontroli"
+        m_qrObrot->locateKey(line);
+    } catch (const db::DbError& e) {
+        messages().error(dbText(e));
+    }
+    return result == QDialog::Accepted;
 }
 
 QString TfrmKarKont1::identificationMode() const

@@ -145,6 +145,9 @@ public slots:
     void printHoldingsByPlace();
     void printBadgeLabels();
     void exportList();
+    // "Termin kontroli" on "Obrót": the control date of the highlighted line's instrument
+    // (TfrmZmienPrzyrzad); true when a new date was stored.
+    bool changeControlDate();
 
 protected:
     void firstShown() override;

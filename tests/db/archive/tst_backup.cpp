@@ -609,10 +609,12 @@ private slots:
         QTest::newRow("older program, its default") << 0 << 50000000 << 48;
         QTest::newRow("older program, Archiwizacja's default") << 0 << 500000 << 1;
         QTest::newRow("older program, zero") << 0 << 0 << 0;
-        QTest::newRow("this program, 48 MB") << 3 << 48 << 48;
-        QTest::newRow("this program, a byte figure left over") << 3 << 50000000 << 48;
-        QTest::newRow("this program, 1 048 576: bytes") << 3 << 1048576 << 1;
-        QTest::newRow("this program, 1 048 575 MB") << 3 << 1048575 << 1048575;
+        // A database of this program: the step runs again from the version before it.
+        const int before = test::extensionStepNumber("pin_proby_historia") - 1;
+        QTest::newRow("this program, 48 MB") << before << 48 << 48;
+        QTest::newRow("this program, a byte figure left over") << before << 50000000 << 48;
+        QTest::newRow("this program, 1 048 576: bytes") << before << 1048576 << 1;
+        QTest::newRow("this program, 1 048 575 MB") << before << 1048575 << 1048575;
     }
 
     void byteThresholdConvertedOnce()
@@ -627,20 +629,8 @@ private slots:
             Statement(tr, QStringLiteral("UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = %1").arg(fromStep))
                 .execute();
         tr.commit();
-        if (fromStep == 0) { // a database of the older program: none of the extension's objects
-            for (const char* sql : {"DROP TABLE KONT_PIN_PROBY", "DROP PROCEDURE PARTIE_MAGAZYNU_OD",
-                                    "DROP PROCEDURE PARTIE_NARZ_KODU", "DROP PROCEDURE STANY_NARZ",
-                                    "DROP INDEX NARZ_PARTIE_STAN_IDX2", "DROP INDEX NARZ_IDX_MAG_NAZWA",
-                                    "DROP INDEX NARZ_IDX_MAG_NAZWA_DESC", "DROP INDEX NARZ_IDX_MAG_SKLADANE",
-                                    "DROP INDEX WYD_IDX_NR_DESC", "DROP INDEX WYD_IDX_DATA_DESC",
-                                    "DROP TRIGGER WYDP_PARTIE_AI", "DROP TRIGGER WYDP_PARTIE_AU",
-                                    "DROP TRIGGER WYDP_PARTIE_AD", "DROP PROCEDURE PARTIE_MAGAZYNU",
-                                    "DROP PROCEDURE PARTIE_NARZ", "DROP PROCEDURE PRZELICZ_STANY_PARTII",
-                                    "DROP TABLE NARZ_PARTIE_STAN", "DROP TABLE WERSJA_ROZSZERZENIA"}) {
-                Statement(tr, sql).execute();
-                tr.commit();
-            }
-        }
+        if (fromStep == 0) // a database of the older program: none of the extension's objects
+            test::dropSchemaExtension(tr);
         QCOMPARE(readBackupSchedule(tr).thresholdMb, qint64(stored));
         tr.commit();
         QCOMPARE(applySchemaExtension(db.attachment()), kSchemaExtensionVersion);

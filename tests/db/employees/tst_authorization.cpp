@@ -253,7 +253,9 @@ private slots:
             st.bind("p", kont).bind("k", value);
             st.execute();
         }
-        db::Statement(tr(), "UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = 3").execute();
+        db::Statement(tr(), QString("UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = %1")
+                                .arg(test::extensionStepNumber("pin_proby_historia") - 1))
+            .execute();
         tr().commit();
         QCOMPARE(db::applySchemaExtension(m_db->attachment()), db::kSchemaExtensionVersion);
         db::Statement st(tr(), "SELECT KARTA_MAGN FROM KONT_HIST WHERE KONT_PK = :p ORDER BY KONT_HIST_PK");
@@ -301,7 +303,9 @@ private slots:
         const int kont = addEmployee(tr(), "NOWAK", mode == "T" ? "  00777" : " 0777");
         const int oper = test::addOperator(tr(), {"ADMIN", "Admin-1", 0});
         setOperatorBadge(tr(), oper, "  AD000001");
-        db::Statement(tr(), "UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = 3").execute();
+        db::Statement(tr(), QString("UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = %1")
+                                .arg(test::extensionStepNumber("pin_proby_historia") - 1))
+            .execute();
         tr().commit();
         QCOMPARE(db::applySchemaExtension(m_db->attachment()), db::kSchemaExtensionVersion);
         QCOMPARE(stored(tr(), kont).toString(), employee);

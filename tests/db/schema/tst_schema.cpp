@@ -9,9 +9,8 @@
 #include "support/testdatabase.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
-#include <algorithm>
-#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -724,14 +723,11 @@ void TestSchema::version()
     QCOMPARE(db::schemaExtensionVersion(db.transaction()), db::kSchemaExtensionVersion);
     QCOMPARE(column(db.transaction(), "select nr_wersji from wersja_rozszerzenia"),
              QStringList{QString::number(db::kSchemaExtensionVersion)});
-    // The steps in order, the last one the program's version (a step number another branch holds
-    // may be missing until the branches are merged and renumbered).
-    QList<int> steps;
-    for (const QString& script : db::schemaExtensionScripts())
-        steps << QFileInfo(script).fileName().section(u'_', 0, 0).toInt();
-    QVERIFY(!steps.isEmpty());
-    QCOMPARE(steps.last(), db::kSchemaExtensionVersion);
-    QVERIFY(std::adjacent_find(steps.begin(), steps.end(), std::greater_equal<int>()) == steps.end());
+    // Steps are numbered 1..version without a gap: a database at version N has run every step.
+    const QStringList scripts = db::schemaExtensionScripts();
+    QCOMPARE(scripts.size(), db::kSchemaExtensionVersion);
+    for (int i = 0; i < scripts.size(); ++i)
+        QCOMPARE(QFileInfo(scripts.at(i)).fileName().section(u'_', 0, 0).toInt(), i + 1);
 }
 
 void TestSchema::extensionObjects_data()
@@ -750,12 +746,20 @@ void TestSchema::extensionObjects_data()
                           "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
+    QTest::newRow("inspection numbers")
+        << "select count(*) from rdb$generators where rdb$generator_name = 'GEN_PRZE_NR_BADANIA'";
+    QTest::newRow("overdue parameter")
+        << "select count(*) from rdb$relation_fields where rdb$relation_name = 'FIRMY' "
+           "and rdb$field_name = 'NIE_WYDAWAJ_PO_TERMINIE'";
     // The pickers' and the numbering's indexes, with their direction (1: descending).
     for (const auto& [index, table, descending] :
          {std::tuple{"NARZ_PARTIE_STAN_IDX2", "NARZ_PARTIE_STAN", 0},
           std::tuple{"NARZ_IDX_MAG_NAZWA", "NARZ", 0}, std::tuple{"NARZ_IDX_MAG_NAZWA_DESC", "NARZ", 1},
           std::tuple{"NARZ_IDX_MAG_SKLADANE", "NARZ", 0}, std::tuple{"WYD_IDX_NR_DESC", "WYD", 1},
-          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}})
+          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1},
+          std::tuple{"PRZE_BADANIA_IDX_NR_DESC", "PRZE_BADANIA", 1},
+          std::tuple{"PRZE_BADANIA_IDX_NARZ_DATA", "PRZE_BADANIA", 1},
+          std::tuple{"NARZ_IDX_TERMIN_KONTR", "NARZ", 0}})
         QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "
                                         "and rdb$relation_name = '%2' and coalesce(rdb$index_type, 0) = %3")
                                     .arg(index, table)

@@ -492,6 +492,45 @@ private slots:
         QCOMPARE(m_messages->last().text, db::noAccessText());
     }
 
+    // The inspections' entries: right 17 with its message for the inspections, the test dictionary
+    // and the recall list; the cost report for everybody.
+    void inspectionEntries()
+    {
+        ui::ProgramRun& run = newRun();
+        const int anna = test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        const auto opened = [&w](const char* entry) {
+            QString title;
+            QTimer::singleShot(0, &w, [&title] {
+                if (auto* screen = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    title = screen->windowTitle();
+                    screen->reject();
+                }
+            });
+            w.action(QString::fromLatin1(entry))->trigger();
+            QCoreApplication::processEvents(); // no screen opened: the answer finds none
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return title;
+        };
+        for (const char* entry : {"actPrzeglad", "actSlownikBadan", "actWezwaniaNaKontrole"}) {
+            m_messages->clear();
+            QCOMPARE(opened(entry), QString());
+            QCOMPARE(m_messages->count(), 1);
+            QCOMPARE(m_messages->last().text, db::noAccessText());
+        }
+        QCOMPARE(opened("actPrzegladKoszty"), QString("Wydruk kosztów przeglądów technicznych"));
+        test::grantRights(tr(), anna, {db::Right::PrzegladyTechniczne});
+        tr().commit();
+        m_messages->clear();
+        QCOMPARE(opened("actPrzeglad"), QString("Przegląd techniczny/legalizacja"));
+        QCOMPARE(opened("actSlownikBadan"), QString("Słownik rodzajów badań"));
+        QCOMPARE(opened("actWezwaniaNaKontrole"), QString("Przyrządy do wezwania na kontrolę"));
+        QCOMPARE(m_messages->count(), 0);
+    }
+
     void editionDxrHidesAboutGuideAndWebPage()
     {
         ui::ProgramRun& run = newRun();
