@@ -143,7 +143,9 @@ private:
         }
         return int(block.next++);
     }
-    int header(const QString& kind, int mag, int kont, int place, int linkedTo = 0, int targetMag = 0);
+    // `pk` 0: the next key; `damage`: the kind of damage of an exchange card.
+    int header(const QString& kind, int mag, int kont, int place, int linkedTo = 0, int targetMag = 0,
+               int pk = 0, const QString& damage = {});
     int line(int wyd, const Tool& t, int in, int out, const Lot& lot, int link = 0, bool ownLot = false);
     QDate currentDate() const;
 
@@ -153,6 +155,7 @@ private:
     void giveBack();
     void writeOff(const QString& kind, int kont);
     void transfer();
+    void exchangeCard();
     Tool* pickInStock(int mag);
 
     Transaction m_tr;
@@ -528,14 +531,15 @@ void Generator::makeInspections()
                    .arg(number));
 }
 
-int Generator::header(const QString& kind, int mag, int kont, int place, int linkedTo, int targetMag)
+int Generator::header(const QString& kind, int mag, int kont, int place, int linkedTo, int targetMag,
+                      int givenPk, const QString& damage)
 {
     const QDate date = currentDate();
     const QString key =
         kind + QLatin1Char('|') + QString::number(mag) + QLatin1Char('|') + QString::number(date.year());
     const int number = ++m_numbers[key];
     const bool out = kind != QLatin1String("P") && kind != QLatin1String("Z") && kind != QLatin1String("MM+");
-    const int pk = nextKey(m_wydKeys);
+    const int pk = givenPk ? givenPk : nextKey(m_wydKeys);
     Statement& st = *m_insWyd;
     st.bind(QStringLiteral("pk"), pk)
         .bind(QStringLiteral("rozchod"), out ? QStringLiteral("T") : QStringLiteral("N"))
@@ -551,6 +555,7 @@ int Generator::header(const QString& kind, int mag, int kont, int place, int lin
         .bind(QStringLiteral("mag"), m_magPk[size_t(mag)])
         .bind(QStringLiteral("domag"), targetMag ? QVariant(targetMag) : QVariant())
         .bind(QStringLiteral("link"), linkedTo ? QVariant(linkedTo) : QVariant())
+        .bind(QStringLiteral("zniszczenie"), damage.isEmpty() ? QVariant() : QVariant(damage))
         .bind(QStringLiteral("rok"), date.year());
     st.execute();
     ++m_documents;
@@ -638,7 +643,9 @@ void Generator::issue(const QString& kind)
         Tool* t = pickInStock(mag);
         if (!t)
             continue;
-        for (auto [lotIndex, take] : allocate(*t, rnd(1, std::min(3, t->stock)))) {
+        // One line per lot touched: never past the lines asked for.
+        const int want = rnd(1, std::min(3, t->stock));
+        for (auto [lotIndex, take] : allocate(*t, int(std::min<qint64>(want, m_size.lines - m_lines)))) {
             const Lot& lot = t->lots[lotIndex];
             line(wyd, *t, 0, take, lot);
             h.loans.push_back(Loan{int(t - m_tools.data()), lot.pk, take, lot.price});
@@ -691,11 +698,17 @@ void Generator::transfer()
     Tool* target = &m_tools[size_t(source->twin)];
     if (rnd(0, 2) == 0 || source->stock == 0)
         std::swap(source, target);
-    if (source->stock == 0)
+    // A transfer writes two lines per lot: never past the lines asked for.
+    if (source->stock == 0 || m_lines + 2 > m_size.lines)
         return;
-    const int out = header(QStringLiteral("MM-"), source->mag, -1, 0, 0, m_magPk[size_t(target->mag)]);
-    const int in = header(QStringLiteral("MM+"), target->mag, -1, 0, out, m_magPk[size_t(source->mag)]);
-    for (auto [lotIndex, take] : allocate(*source, std::min(source->stock, rnd(1, 5)))) {
+    // The two headers point at each other, as the program's save links them (the check follows the
+    // MM- header to its MM+ to compare their lines).
+    const int out = nextKey(m_wydKeys);
+    const int in = nextKey(m_wydKeys);
+    header(QStringLiteral("MM-"), source->mag, -1, 0, in, m_magPk[size_t(target->mag)], out);
+    header(QStringLiteral("MM+"), target->mag, -1, 0, out, m_magPk[size_t(source->mag)], in);
+    const int room = int((m_size.lines - m_lines) / 2);
+    for (auto [lotIndex, take] : allocate(*source, std::min({source->stock, rnd(1, 5), room}))) {
         const Lot lot = source->lots[lotIndex];
         const int outLine = line(out, *source, 0, take, lot);
         line(in, *target, take, 0, lot, outLine);
@@ -707,6 +720,26 @@ void Generator::transfer()
             target->lots.push_back(Lot{lot.pk, take, lot.price});
         target->stock += take;
     }
+}
+
+void Generator::exchangeCard()
+{
+    // A worn tool exchanged: a card of kind KZ for an employee, one line out of one purchase lot.
+    Holder& h = m_holders[size_t(rnd(0, int(m_holders.size()) - 1))];
+    const int mag = rnd(0, kWarehouses - 1);
+    Tool* t = pickInStock(mag);
+    if (!t || m_lines >= m_size.lines)
+        return;
+    auto lot = std::find_if(t->lots.begin(), t->lots.end(), [](const Lot& l) { return l.remaining > 0; });
+    if (lot == t->lots.end())
+        return;
+    static const char* const damages[] = {"N", "S", "P"};
+    const int wyd =
+        header(QStringLiteral("KZ"), mag, h.kont, h.place, 0, 0, 0, QString::fromLatin1(damages[rnd(0, 2)]));
+    const int take = std::min(lot->remaining, rnd(1, 2));
+    lot->remaining -= take;
+    t->stock -= take;
+    line(wyd, *t, 0, take, *lot);
 }
 
 CribSummary Generator::run()
@@ -748,8 +781,9 @@ CribSummary Generator::run()
     m_insWyd = std::make_unique<Statement>(
         m_tr, QStringLiteral(
                   "insert into wyd (wyd_pk, rozchod, rodzaj, dokument, kont_pk, data, termin, miejsce_pk, "
-                  "rodzaj_dok_pk, mag_pk, domag_pk, wyd_link_pk, rok) values (:pk, :rozchod, :rodzaj, "
-                  ":dokument, :kont, :data, :termin, :miejsce, :rodzaj_dok, :mag, :domag, :link, :rok)"));
+                  "rodzaj_dok_pk, mag_pk, domag_pk, wyd_link_pk, rodzaj_zniszczenia, rok) values (:pk, "
+                  ":rozchod, :rodzaj, :dokument, :kont, :data, :termin, :miejsce, :rodzaj_dok, :mag, :domag, "
+                  ":link, :zniszczenie, :rok)"));
     m_insWydp = std::make_unique<Statement>(
         m_tr,
         QStringLiteral("insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod, cena_zakupu, "
@@ -775,8 +809,10 @@ CribSummary Generator::run()
             writeOff(QStringLiteral("V"), -2);
         else if (r < 90)
             writeOff(QStringLiteral("L"), m_kontLikwidacja);
-        else if (r < 95)
+        else if (r < 94)
             transfer();
+        else if (r < 95)
+            exchangeCard();
         else {
             const int mag = rnd(0, kWarehouses - 1);
             receipt(mag, randomTools(mag, rnd(1, 10)));

@@ -12,8 +12,9 @@ namespace stelmar::db {
 // Fills a database with a synthetic but consistent tool crib for demonstrations and benchmarks:
 // three warehouses, tool cards with receipt lots and prices, employees with badge codes, places
 // of use, and documents of every movement kind over three years (receipts, issues and matching
-// returns, consumption, liquidation, rentals, transfers between warehouses) and assembled tools
-// with their components. Stock never goes
+// returns, consumption, liquidation, rentals, transfers between warehouses whose MM- and MM+
+// headers point at each other, worn-tool exchange cards of kind KZ) and assembled tools with their
+// components. Stock never goes
 // below zero and NARZ.STAN_AKT agrees with the lines. The same seed gives the same crib.
 struct CribSize
 {

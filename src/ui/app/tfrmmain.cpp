@@ -301,7 +301,9 @@ void TfrmMain::buildMenus()
     addEntry(raporty, QStringLiteral("actExchangeCardReport"),
              QStringLiteral("Raport-zestawienie kart zwrotu"));
 
-    QMenu* admin = bar->addMenu(QStringLiteral("Administrator"));
+    // Every menu of the bar has its own Alt letter: "P&omoc" shared O with "&Obrót" and "Ko&niec" N
+    // with "&Narzędzia", so Alt+O opened one and then the other.
+    QMenu* admin = bar->addMenu(QStringLiteral("&Administrator"));
     addEntry(
         admin, QStringLiteral("actParameters"), QStringLiteral("Parametry programu"),
         [this] { (new TfrmParameters(session(), this))->exec(); }, QStringLiteral("preferences-system"));
@@ -342,7 +344,7 @@ void TfrmMain::buildMenus()
              [this] { TfrmArchKonfig::run(session(), this); });
 
     const InstallationInfo& inst = m_run.installation;
-    QMenu* pomoc = bar->addMenu(QStringLiteral("P&omoc"));
+    QMenu* pomoc = bar->addMenu(QStringLiteral("&Pomoc"));
     addEntry(
         pomoc, QStringLiteral("actPodstawy"), QStringLiteral("Podstawy pracy z programem"),
         [this] { openFile(m_run.installation.guideFile); }, QStringLiteral("help-contents"))
@@ -359,7 +361,7 @@ void TfrmMain::buildMenus()
         pomoc, QStringLiteral("actAbout"), QStringLiteral("O programie ..."), [this] { showAbout(); },
         QStringLiteral("help-about"));
 
-    QMenu* koniec = bar->addMenu(QStringLiteral("Ko&niec"));
+    QMenu* koniec = bar->addMenu(QStringLiteral("Koni&ec"));
     addEntry(
         koniec, QStringLiteral("actKoniec"), QStringLiteral("Koniec pracy"), [this] { close(); },
         QStringLiteral("application-exit"))
@@ -743,7 +745,15 @@ void TfrmMain::openFile(const QString& fileName)
     db::Session& s = session();
     const QString path = s.workingPath(fileName);
     if (!QFileInfo(path).isFile()) {
-        s.messages().warning(QStringLiteral("Nie znaleziono pliku %1").arg(QDir::toNativeSeparators(path)));
+        // Where it was looked for, and how it gets there.
+        const bool guide = fileName == m_run.installation.guideFile;
+        s.messages().warning(
+            QStringLiteral("Nie znaleziono pliku %1.\n\nPlik jest szukany w katalogu roboczym programu (%2). "
+                           "Skopiuj go tam z płyty instalacyjnej lub od dostawcy programu%3.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+                     guide ? QStringLiteral(
+                                 " albo wskaż inny plik w konfig.ini: sekcja [PROGRAM], klucz PODSTAWY")
+                           : QString()));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))

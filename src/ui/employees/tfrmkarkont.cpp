@@ -4,6 +4,7 @@
 #include "db/app/rights.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
+#include "db/employees/authorization.h"
 #include "db/firebird/dberror.h"
 #include "print/employees/employeeprints.h"
 #include "print/printerror.h"
@@ -134,6 +135,14 @@ QList<FormField> TfrmKarKont::dataFields()
         m_lblKod = new QLabel(this);
         m_lblKod->setObjectName(QStringLiteral("lblKod"));
         m_lblKod->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_lblBlokadaPin = new QLabel(this);
+        m_lblBlokadaPin->setObjectName(QStringLiteral("lblBlokadaPin"));
+        m_lblBlokadaPin->setStyleSheet(QStringLiteral("color: #b00000;"));
+        m_lblBlokadaPin->hide();
+        m_btnOdblokujPin = new QPushButton(QStringLiteral("Odblokuj PIN"), this);
+        m_btnOdblokujPin->setObjectName(QStringLiteral("btnOdblokujPin"));
+        m_btnOdblokujPin->setAutoDefault(false);
+        m_btnOdblokujPin->hide();
         // The code is shown by the marker beside it, never typed: a PIN is stored as a digest.
         fields.append({.column = "KARTA_MAGN",
                        .label = "Karta magnetyczna  ",
@@ -142,7 +151,7 @@ QList<FormField> TfrmKarKont::dataFields()
                        .button = "btnWprowadzKod",
                        .buttonText = "wprowadź kod",
                        .readOnly = true,
-                       .beside = {m_lblKodWprowadzony, m_lblKod}});
+                       .beside = {m_lblKodWprowadzony, m_lblKod, m_lblBlokadaPin, m_btnOdblokujPin}});
         fields.append({.column = "ZDJECIE",
                        .label = "Zdjęcie  ",
                        .kind = K::Text,
@@ -327,6 +336,7 @@ TfrmKarKont1::TfrmKarKont1(db::Session& session, QWidget* parent)
 {
     buildEmployeePages();
     connect(m_btnWprowadzKod, &QPushButton::clicked, this, &TfrmKarKont1::enterCode);
+    connect(m_btnOdblokujPin, &QPushButton::clicked, this, &TfrmKarKont1::clearPinTries);
     connect(m_btnZdjecie, &QPushButton::clicked, this, &TfrmKarKont1::choosePhoto);
     connect(qrKar, &db::Dataset::currentRowChanged, this, &TfrmKarKont1::showCurrentPerson);
     connect(qrKar, &db::Dataset::valueChanged, this, &TfrmKarKont1::showCurrentPerson);
@@ -467,6 +477,7 @@ void TfrmKarKont1::showCurrentPerson()
                               !code.startsWith(QLatin1String("$"))
                           ? code
                           : QString());
+    showPinTries();
     const QString photo = qrKar && qrKar->currentRow() >= 0
                               ? qrKar->value(QStringLiteral("ZDJECIE")).toString().trimmed()
                               : QString();
@@ -478,6 +489,44 @@ void TfrmKarKont1::showCurrentPerson()
     else
         m_imgZdjecie->setPixmap(
             image.scaled(m_imgZdjecie->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TfrmKarKont1::showPinTries()
+{
+    db::PinLockState state;
+    const int key = currentKey();
+    if (identificationMode() == QLatin1String("P") && key != 0) {
+        try {
+            state = db::pinLockState(transaction(), key);
+        } catch (const db::DbError& e) {
+            messages().error(dbText(e));
+        }
+    }
+    const QString text = state.locked()
+                             ? QStringLiteral("PIN zablokowany do %1 (błędne próby: %2)")
+                                   .arg(state.lockedUntil.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")))
+                                   .arg(state.failures)
+                             : QStringLiteral("błędne próby PIN: %1").arg(state.failures);
+    m_lblBlokadaPin->setText(text);
+    m_lblBlokadaPin->setVisible(state.failures > 0);
+    m_btnOdblokujPin->setVisible(state.failures > 0);
+}
+
+void TfrmKarKont1::clearPinTries()
+{
+    if (session().oper.level != 0) {
+        messages().warning(QStringLiteral("Operator nie ma uprawnień administratora."));
+        return;
+    }
+    const int key = currentKey();
+    if (key == 0)
+        return;
+    try {
+        db::clearPinLock(connection(), key);
+    } catch (const db::DbError& e) {
+        messages().error(dbText(e));
+    }
+    showPinTries();
 }
 
 void TfrmKarKont1::reloadHoldings()
@@ -520,8 +569,9 @@ void TfrmKarKont1::badgeRead(const QString& code)
     if (read.isEmpty())
         return;
     try {
-        if (!qrKar->locate(QStringLiteral("KARTA_MAGN"), read, db::Dataset::LocateMode::Exact))
-            qrKar->locate(QStringLiteral("KARTA_MAGN"), read, db::Dataset::LocateMode::Prefix);
+        // Only the person holding the code: a code nobody holds moves nowhere (moving to the
+        // nearest code showed somebody else's card as if it were the badge's).
+        qrKar->locate(QStringLiteral("KARTA_MAGN"), read, db::Dataset::LocateMode::Exact);
     } catch (const db::DbError& e) {
         messages().error(dbText(e));
     }
@@ -547,6 +597,24 @@ void TfrmKarKont1::enterCode()
     m_enteringCode = false;
     if (entry.outcome == CodeEntry::Keep)
         return;
+    if (entry.outcome == CodeEntry::StorePin) {
+        // The PIN goes to the PIN service alone: the row's post would stamp CHGDATE, and the
+        // history would take the previous value along.
+        const int key = currentKey();
+        const db::Dataset::State state = qrKar->state();
+        if ((state == db::Dataset::State::Edit || state == db::Dataset::State::Insert) && !qrKar->post()) {
+            messages().error(qrKar->lastErrorText());
+            return;
+        }
+        try {
+            db::storeEmployeePin(transaction(), key, entry.code);
+            qrKar->refresh();
+        } catch (const db::DbError& e) {
+            messages().error(dbText(e));
+        }
+        showCurrentPerson();
+        return;
+    }
     if (qrKar->state() == db::Dataset::State::Browse && !qrKar->edit()) {
         messages().warning(db::noAccessText(), db::noAccessCaption());
         return;

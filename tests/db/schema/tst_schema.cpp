@@ -119,7 +119,8 @@ QString columnType(Transaction& tr, const QString& table, const QString& field)
 }
 
 // Our own tables beyond the data model (the schema extension, its own version).
-const QStringList kExtensionTables = {"WERSJA_ROZSZERZENIA", "NARZ_PARTIE_STAN"};
+const QStringList kExtensionTables = {"WERSJA_ROZSZERZENIA", "NARZ_PARTIE_STAN", "KONT_PIN_PROBY",
+                                      "NARZ_INDEKS_ZAPIS"};
 
 const QStringList kTables = {"WERSJA",
                              "FIRMY",

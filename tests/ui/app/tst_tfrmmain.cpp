@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -571,6 +572,39 @@ private slots:
         for (const char* name : {"actAbout", "actPodstawy", "actStronaGlowna"})
             QVERIFY(!w.action(name)->isVisible());
         QVERIFY(w.action("actDokumentacja")->isVisible());
+    }
+
+    // Every menu of the bar has its own Alt letter ("P&omoc" shared O with "&Obrót", "Ko&niec" N
+    // with "&Narzędzia"); a missing help file is named with where it was looked for and how it
+    // gets there.
+    void menusAndHelpFiles()
+    {
+        ui::ProgramRun& run = newRun();
+        run.installation.guideFile = "Podstawy_pracy_z_programem.pdf";
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        QMap<QChar, QString> letters;
+        for (QAction* menu : w.menuBar()->actions()) {
+            const QString text = menu->text();
+            const qsizetype amp = text.indexOf(u'&');
+            QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(text + " / " + letters.value(letter)));
+            letters.insert(letter, text);
+        }
+        QCOMPARE(letters.value(u'o'), QString("&Obrót"));
+        QCOMPARE(letters.value(u'p'), QString("&Pomoc"));
+        w.action("actPodstawy")->trigger();
+        const QString text = m_messages->last().text;
+        QVERIFY2(text.startsWith(
+                     QString("Nie znaleziono pliku %1.").arg(m_dir->filePath(run.installation.guideFile))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QString("katalogu roboczym programu (%1)").arg(m_dir->path())),
+                 qPrintable(text));
+        QVERIFY(text.contains("[PROGRAM], klucz PODSTAWY"));
     }
 
     void recalculationOnActivation_data()
