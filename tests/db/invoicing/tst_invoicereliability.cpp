@@ -5,6 +5,7 @@
 #include "db/invoicing/invoices.h"
 #include "db/schema/schema.h"
 #include "support/invoicefixture.h"
+#include "support/serverworkers.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -20,20 +21,12 @@
 
 using namespace stelmar;
 namespace inv = stelmar::db::invoicing;
+using test::serverParams;
 
 namespace {
 
 constexpr int kLinesPerInvoice = 3;
 const QDate kDay(2026, 5, 4);
-
-db::ConnectionParams serverParams(const QString& path)
-{
-    db::ConnectionParams p;
-    p.server = qEnvironmentVariable("STELMAR_TEST_SERVER");
-    p.path = path;
-    p.password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
-    return p;
-}
 
 Decimal dec(const char* text)
 {
@@ -136,21 +129,16 @@ private:
 
     QProcess* startWorker(int tool, bool rental, int count)
     {
-        auto* p = new QProcess(this);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("STELMAR_INVOICE_WORKER", QString("%1 %2 %3 %4 %5 %6 %7 %8")
-                                                 .arg(m_path)
-                                                 .arg(m_tools[tool])
-                                                 .arg(m_lots[tool])
-                                                 .arg(m_buyer)
-                                                 .arg(m_rentalDoc)
-                                                 .arg(rental ? m_contract : 0)
-                                                 .arg(m_priceList)
-                                                 .arg(count));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(QCoreApplication::applicationFilePath(), {});
-        return p;
+        return test::startWorker(this, "STELMAR_INVOICE_WORKER",
+                                 QString("%1 %2 %3 %4 %5 %6 %7 %8")
+                                     .arg(m_path)
+                                     .arg(m_tools[tool])
+                                     .arg(m_lots[tool])
+                                     .arg(m_buyer)
+                                     .arg(m_rentalDoc)
+                                     .arg(rental ? m_contract : 0)
+                                     .arg(m_priceList)
+                                     .arg(count));
     }
 
     // Every numbered invoice whole: its lines, and a sales invoice its movement document with the

@@ -8,6 +8,7 @@
 #include "db/firebird/statement.h"
 #include "db/invoicing/invoicenumbering.h"
 #include "db/invoicing/invoices.h"
+#include "db/schema/schemaextension.h"
 #include "support/invoicefixture.h"
 #include "support/testdatabase.h"
 
@@ -90,6 +91,40 @@ private slots:
         QCOMPARE(db::documents::lotBalance(db.transaction(), b, lotB), dec("8"));
         const QStringList faults = db::checkDatabase(db.transaction());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // The invoices' schema step runs again over its own objects (a step interrupted half-way is
+    // taken up from its beginning): a line that has its rate keeps it, a line stored before the
+    // step (no rate) takes its tool's rate as it is now.
+    void schemaStepRunsAgain()
+    {
+        test::TestDatabase db;
+        db::Transaction& tr = db.transaction();
+        InvoiceFixture fx(tr);
+        const int a = fx.tool(1, "FREZ PALCOWY");
+        const int lot = fx.stock(1, a, "10");
+        const int buyer = fx.buyer("ZAKŁAD MECHANICZNY");
+        const auto kept = fx.sales(1, buyer, kDay, {{a, "1", "10", "0", lot}});
+        const auto older = fx.sales(1, buyer, kDay, {{a, "1", "10", "0", lot}});
+        exec(tr,
+             QString("UPDATE FA_PO SET VAT_STAWKA = NULL, VAT_NAZWA = NULL, VAT_KOD = NULL, VAT_ZWOLNIONA "
+                     "= NULL WHERE FA_PK = %1")
+                 .arg(older.faPk));
+        exec(tr, "UPDATE STAWKI_VAT SET STAWKA = 23, NAZWA = '23' WHERE STAWKI_VAT_PK = 2");
+        exec(tr, QString("UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = %1")
+                     .arg(test::extensionStepNumber("faktury") - 1));
+        tr.commit();
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(db::applySchemaExtension(db.attachment()), db::kSchemaExtensionVersion);
+            QCOMPARE(fx.decimal(QString("SELECT VAT_STAWKA FROM FA_PO WHERE FA_PK = %1").arg(kept.faPk)),
+                     dec("22"));
+            QCOMPARE(fx.decimal(QString("SELECT VAT_STAWKA FROM FA_PO WHERE FA_PK = %1").arg(older.faPk)),
+                     dec("23"));
+            tr.commit();
+            exec(tr, QString("UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = %1")
+                         .arg(test::extensionStepNumber("faktury") - 1));
+            tr.commit();
+        }
     }
 
     void numbering_data()

@@ -5,6 +5,7 @@
 #include "print/reportrenderer.h"
 #include "support/fakemessages.h"
 #include "support/invoicefixture.h"
+#include "support/keyboard.h"
 #include "support/pdftext.h"
 #include "support/testdatabase.h"
 #include "support/xlsxcells.h"
@@ -29,15 +30,6 @@ using State = db::Dataset::State;
 namespace {
 
 const QDate kToday = QDate::currentDate();
-
-void screenshot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("STELMAR_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + name);
-}
 
 template <class Screen> QPointer<Screen> show(Screen* screen)
 {
@@ -113,7 +105,7 @@ private slots:
         QVERIFY(s->partyBox()->findText(QStringLiteral("BETA")) > 0);
         QVERIFY(s->partyBox()->findText(QStringLiteral("ALFA")) > 0);
         QVERIFY(!s->exportBox()->isChecked());
-        screenshot(s, "rejestr.png");
+        test::screenshot(s, "rejestr.png");
 
         // A period the wrong way round.
         s->fromEdit()->setDate(kToday.addDays(1));
@@ -183,7 +175,7 @@ private slots:
         name->selectAll();
         QTest::keyClicks(name, "23");
         QVERIFY(ds->post());
-        screenshot(s, "stawki.png");
+        test::screenshot(s, "stawki.png");
         s->ok();
         QCOMPARE(committedText(
                      "SELECT NAZWA || '/' || CAST(STAWKA AS INTEGER) FROM STAWKI_VAT WHERE KOD_STAWKI = 'A'"),
@@ -227,7 +219,7 @@ private slots:
         QTest::keyClicks(static_cast<QLineEdit*>(s->control("BANK")), "PKO BP");
         QTest::keyClicks(static_cast<QLineEdit*>(s->control("KONTO")), "11 1020 0000 0000 0000 0000 0001");
         QVERIFY(s->qrBanki()->post());
-        screenshot(s, "banki.png");
+        test::screenshot(s, "banki.png");
         s->pages()->setCurrentWidget(s->dataPage());
         QCoreApplication::processEvents();
         QCOMPARE(s->updateBar()->dataset(), s->qrFirmy());

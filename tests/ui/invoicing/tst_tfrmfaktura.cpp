@@ -7,6 +7,7 @@
 #include "print/reportrenderer.h"
 #include "support/fakemessages.h"
 #include "support/invoicefixture.h"
+#include "support/keyboard.h"
 #include "support/pdftext.h"
 #include "support/testdatabase.h"
 #include "support/testoperators.h"
@@ -50,16 +51,6 @@ void answerPicker(ui::TDictionary* dictionary, const QVariant& key)
                 picker->cancel();
         });
     };
-}
-
-// With STELMAR_SCREENSHOT_DIR set (under xvfb-run) the screen is saved there to be looked at.
-void screenshot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("STELMAR_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + name);
 }
 
 qint64 pickerKey(int narzPk, int lot)
@@ -209,7 +200,7 @@ private slots:
         payment->setFocus();
         QTest::keyClick(payment, Qt::Key_Down);
         QVERIFY(!s->datasets().qrFaktury->value("SPOSOB_ZAP_PK").isNull());
-        screenshot(s, "faktura-dane.png");
+        test::screenshot(s, "faktura-dane.png");
 
         // The lines page asks for the first tool at once.
         answerPicker(s->goodsPicker(), pickerKey(m_frez, m_lotFrez));
@@ -235,7 +226,7 @@ private slots:
         QCOMPARE(s->datasets().qrFakturyPoz->rowCount(), 2);
         QCOMPARE(s->nettoLabel()->text(), QStringLiteral("37,00 zł"));
         QCOMPARE(s->bruttoLabel()->text(), QStringLiteral("43,64 zł"));
-        screenshot(s, "faktura-pozycje.png");
+        test::screenshot(s, "faktura-pozycje.png");
         QCOMPARE(committed("SELECT COUNT(*) FROM FA_PO"), 0); // nothing committed while typing
 
         QTest::keyClick(s, Qt::Key_F10);
@@ -289,7 +280,7 @@ private slots:
         QVERIFY2(m_messages.last().text.startsWith(QString::fromUtf8(documents::kIssueQuantityRefusal)),
                  qPrintable(m_messages.last().text));
         QCOMPARE(s->focusWidget(), s->lineControl("ROZCHOD"));
-        screenshot(s, "faktura-stan.png");
+        test::screenshot(s, "faktura-stan.png");
         typeInto(s->lineControl("ROZCHOD"), "10");
         enter(s->lineControl("ROZCHOD"));
         enter(s->lineControl("CENA_ZBYTU"));
@@ -408,7 +399,7 @@ private slots:
         enter(page->newValueEdit());
         QCOMPARE(page->model()->records().at(0).jest, Decimal::fromInt(3));
         QCOMPARE(page->byloEdit()->text(), QStringLiteral("2")); // the next line
-        screenshot(s, "korekta.png");
+        test::screenshot(s, "korekta.png");
         QTest::keyClick(s, Qt::Key_F10);
         QVERIFY2(s.isNull() || !s->isVisible(), qPrintable(m_messages.texts().join("|")));
         QCOMPARE(committedText("SELECT FAKTURA FROM FA_FA WHERE FA_TYPDOK_PK = 2"),
@@ -460,7 +451,7 @@ private slots:
         QVERIFY(s->lockLabel()->text().contains(QStringLiteral("skorygowana")));
         QVERIFY(!h->canEdit());
         QVERIFY(!h->canDelete());
-        screenshot(s, "faktury-blokada.png");
+        test::screenshot(s, "faktury-blokada.png");
         s->pages()->setCurrentWidget(s->headerPage());
         QVERIFY(s->lockLabel()->isVisible());
         // The last one is deleted with its question; OK keeps the deletion.
