@@ -23,6 +23,7 @@
 
 #include "db/invoicing/invoices.h"
 
+#include "benchtiming.h"
 #include "core/app/messages.h"
 #include "core/invoicing/invoicenumber.h"
 #include "db/app/operators.h"
@@ -76,10 +77,8 @@ public:
     }
 };
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::Figures;
+using bench::ms;
 
 long peakMiB()
 {
@@ -88,36 +87,9 @@ long peakMiB()
     return usage.ru_maxrss / 1024;
 }
 
-struct Figures
-{
-    std::vector<double> v;
-    void add(double x) { v.push_back(x); }
-    double median() const
-    {
-        std::vector<double> s = v;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
-    double percentile(double p) const
-    {
-        std::vector<double> s = v;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[std::min(s.size() - 1, size_t(double(s.size()) * p))];
-    }
-    double max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-    double min() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-};
-
 void report(const QString& name, const Figures& f, const Figures* floor = nullptr)
 {
-    out << qSetFieldWidth(50) << Qt::left << name << qSetFieldWidth(0) << " median "
-        << QString::number(f.median(), 'f', 1) << " ms, p95 " << QString::number(f.percentile(0.95), 'f', 1)
-        << ", min " << QString::number(f.min(), 'f', 1) << ", max " << QString::number(f.max(), 'f', 1)
-        << " (" << f.v.size() << ")";
-    if (floor && floor->median() > 0)
-        out << "; plain SQL " << QString::number(floor->median(), 'f', 1) << " ms, ratio "
-            << QString::number(f.median() / floor->median(), 'f', 2);
-    out << Qt::endl;
+    bench::report(out, name, f, floor, 50);
 }
 
 QVariant scalar(db::Transaction& tr, const QString& sql, const QVariantMap& params = {})
