@@ -56,6 +56,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <sys/resource.h>
 #include <vector>
 
@@ -288,11 +289,49 @@ struct Bench
         return h.draft.faPk;
     }
 
+    // The statements a save of `faPk` writes, plainly: the document, its lines (one prepared
+    // statement), the invoice's number and totals. Milliseconds, nothing committed.
+    double plainSave(int faPk, int round)
+    {
+        QElapsedTimer t;
+        t.start();
+        const int wydPk =
+            scalar(tr, QStringLiteral("SELECT GEN_ID(GEN_WYD_PK, 1) FROM RDB$DATABASE")).toInt();
+        db::Statement doc(
+            tr, QStringLiteral("INSERT INTO WYD (WYD_PK, ROZCHOD, RODZAJ, MAG_PK, ROK, KONT_PK, DATA, "
+                               "DOKUMENT) VALUES (:W, 'T', 'FV', :M, :R, :K, :D, :N)"));
+        doc.bind(QStringLiteral("W"), wydPk)
+            .bind(QStringLiteral("M"), mag)
+            .bind(QStringLiteral("R"), day.year())
+            .bind(QStringLiteral("K"), buyer)
+            .bind(QStringLiteral("D"), day)
+            .bind(QStringLiteral("N"), -faPk);
+        doc.execute();
+        db::Statement line(tr, QStringLiteral("INSERT INTO WYDP (WYD_PK, NARZ_PK, ROZCHOD, WYDP_PK_ZAKUP, "
+                                              "CENA_ZAKUPU) VALUES (:W, :N, 1, :L, :C)"));
+        for (int i = 0; i < 100; ++i) {
+            const Lot& lot = lots.at((round * 100 + i) % lots.size());
+            line.bind(QStringLiteral("W"), wydPk)
+                .bind(QStringLiteral("N"), lot.narzPk)
+                .bind(QStringLiteral("L"), lot.wydpPk)
+                .bind(QStringLiteral("C"), QVariant::fromValue(lot.price));
+            line.execute();
+        }
+        db::Statement(tr,
+                      QStringLiteral("UPDATE FA_FA SET WYD_PK = %1, NR = %2, NETTO = 1, VAT = 1, BRUTTO = 2 "
+                                     "WHERE FA_PK = %3")
+                          .arg(wydPk)
+                          .arg(-faPk)
+                          .arg(faPk))
+            .execute();
+        return ms(t);
+    }
+
     void save()
     {
-        readLots(100);
-        if (lots.size() < 100) {
-            out << "fewer than 100 lots with stock in warehouse " << mag << Qt::endl;
+        readLots(100 * rounds); // each round its own lots
+        if (lots.size() < 100 * rounds) {
+            out << "too few lots with stock in warehouse " << mag << Qt::endl;
             return;
         }
         const QVariantMap series{{QStringLiteral("M"), mag}, {QStringLiteral("R"), day.year()}};
@@ -302,11 +341,21 @@ struct Bench
                                      "FA_TYPDOK_PK = 1 AND NR > 0"),
                       series)
                    .toInt()
-            << " sales invoices" << Qt::endl;
+            << " sales invoices; " << lots.size() << " lots" << Qt::endl;
         tr.rollback();
-        Figures saves, commits, together, numbers, maxFloor, pdfs;
+        Figures saves, commits, together, numbers, maxFloor, pdfs, floor;
         const CompanyBlock company = print::companyBlock(session);
         for (int r = 0; r < rounds; ++r) {
+            // The floor: what the save cannot do without, as plain statements (a movement document,
+            // its 100 lines out of their lots, the invoice's totals), then undone.
+            const int floorInvoice = draftInvoice(100, r);
+            tr.commit();
+            floor.add(plainSave(floorInvoice, r));
+            tr.rollback();
+            db::Statement(tr, QStringLiteral("DELETE FROM FA_FA WHERE FA_PK = %1").arg(floorInvoice))
+                .execute();
+            tr.commit();
+
             QElapsedTimer t;
             t.start();
             const int faPk = draftInvoice(100, r);
@@ -351,7 +400,7 @@ struct Bench
             tr.rollback();
         }
         report(QStringLiteral("save of 100 lines, numbering to commit"), together);
-        report(QStringLiteral("  saveInvoice"), saves);
+        report(QStringLiteral("  saveInvoice"), saves, &floor);
         report(QStringLiteral("  commit"), commits);
         report(QStringLiteral("one number (nextInvoiceNumber)"), numbers, &maxFloor);
         report(QStringLiteral("the invoice's PDF (read, lay out, write)"), pdfs);
@@ -407,7 +456,7 @@ struct Bench
     void screen()
     {
         readLots(100);
-        Figures opening, lineStore, floorLine;
+        Figures opening, lineStore, floorLine, picking;
         for (int r = 0; r < rounds; ++r) {
             QElapsedTimer t;
             t.start();
@@ -424,7 +473,11 @@ struct Bench
         int stored = 0;
         for (int i = 0; i < 100; ++i) {
             answerPicker(s, lots.at(i).barcode);
-            if (!s->pickGoods()) {
+            QElapsedTimer picked;
+            picked.start();
+            const bool chosen = s->pickGoods();
+            picking.add(ms(picked));
+            if (!chosen) {
                 out << "no line from " << lots.at(i).barcode << Qt::endl;
                 continue;
             }
@@ -466,6 +519,7 @@ struct Bench
                     {{QStringLiteral("F"), faPk}});
             floorLine.add(ms(f));
         }
+        report(QStringLiteral("\"Narzędzie\", a scanned code, to the quantity"), picking);
         report(QStringLiteral("a line stored with the working totals"), lineStore, &floorLine);
         out << stored << " lines; totals " << s->nettoLabel()->text() << " / " << s->bruttoLabel()->text()
             << Qt::endl;
@@ -491,8 +545,11 @@ struct Bench
 int main(int argc, char** argv)
 {
     db::ensureFirebirdEnvironment();
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The query alone and the statement need no windows: they start as the plain SQL does.
+    const bool plain = argc > 2 && (qstrcmp(argv[2], "sql") == 0 || qstrcmp(argv[2], "register-query") == 0);
+    const std::unique_ptr<QCoreApplication> app =
+        plain ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
         out << "usage: invoices DATABASE register|register-query|sql [YEAR] [ROUNDS] | save|screen [ROUNDS]"
             << Qt::endl;
@@ -506,10 +563,29 @@ int main(int argc, char** argv)
     const int lastYear =
         scalar(trMain, QStringLiteral("SELECT MAX(ROK) FROM FA_FA WHERE FA_TYPDOK_PK = 1")).toInt();
     trMain.rollback();
-    const bool registerMode = what.startsWith(u"register") || what == u"sql";
+    const bool registerMode = what.startsWith(u"register") || what == u"sql" || what == u"layout";
     const int year = registerMode && args.size() > 3 ? args[3].toInt() : lastYear;
     if (what == u"sql") {
         out << literalSql(yearFilter(year)) << ";" << Qt::endl;
+        return 0;
+    }
+    if (what == u"layout") {
+        // The register's printout of the year's first ROWS rows laid out with another template file
+        // (to compare templates): invoices DATABASE layout TEMPLATE.html [ROWS [FROM_ROW]]; the PDF goes
+        // to layout.pdf in the working directory.
+        auto rows = inv::invoiceRegister(trMain, yearFilter(lastYear));
+        if (args.size() > 4)
+            rows = rows.mid(args.size() > 5 ? args[5].toInt() : 0, args[4].toInt());
+        QElapsedTimer t;
+        t.start();
+        ReportData data =
+            inv::registerPrintData(rows, yearFilter(lastYear), QStringLiteral("Wszystkie"),
+                                   QStringLiteral("Wszyscy"), QStringLiteral("Wszystkie"), false);
+        data.set(QStringLiteral("data_wydruku"), QDate::currentDate());
+        print::RenderedReport report(print::ReportTemplate::load(args[3]), std::move(data), CompanyBlock{});
+        out << rows.size() << " rows, " << report.pageCount() << " pages, laid out in "
+            << QString::number(ms(t), 'f', 0) << " ms, peak " << peakMiB() << " MiB" << Qt::endl;
+        report.writePdf(QStringLiteral("layout.pdf"));
         return 0;
     }
     if (what == u"register-query") {

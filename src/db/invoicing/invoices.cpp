@@ -297,12 +297,22 @@ void updateMovementDocument(Transaction& tr, const Header& h, int wydPk)
     st.execute();
 }
 
-void linkLine(Transaction& tr, int poPk, int wydpPk)
+// Names each invoice line's movement line (FA_PO.WYDP_PK), through one prepared statement.
+class LineLinks
 {
-    Statement st(tr, QStringLiteral("UPDATE FA_PO SET WYDP_PK = :W WHERE PO_PK = :ID"));
-    st.bind(QStringLiteral("W"), wydpPk).bind(QStringLiteral("ID"), poPk);
-    st.execute();
-}
+public:
+    explicit LineLinks(Transaction& tr)
+        : m_st(tr, QStringLiteral("UPDATE FA_PO SET WYDP_PK = :W WHERE PO_PK = :ID"))
+    {}
+    void link(int poPk, int wydpPk)
+    {
+        m_st.bind(QStringLiteral("W"), wydpPk).bind(QStringLiteral("ID"), poPk);
+        m_st.execute();
+    }
+
+private:
+    Statement m_st;
+};
 
 std::optional<int> lotOf(const QVariant& lot)
 {
@@ -334,6 +344,7 @@ QSet<int> syncSalesMovement(Transaction& tr, int wydPk, const QList<StoredLine>&
                                                           dec(st.value(3)), st.value(4), dec(st.value(5))});
     }
     QSet<int> touched;
+    LineLinks links(tr);
     Statement update(
         tr, QStringLiteral("UPDATE WYDP SET NARZ_PK = :N, ROZCHOD = :R, PRZYCHOD = 0, WYDP_PK_ZAKUP = "
                            ":L, CENA_ZAKUPU = :C WHERE WYDP_PK = :ID"));
@@ -360,7 +371,7 @@ QSet<int> syncSalesMovement(Transaction& tr, int wydPk, const QList<StoredLine>&
         nl.rozchod = l.values.quantity;
         nl.cenaZakupu = l.cenaEwid;
         nl.lot = lotOf(l.lot);
-        linkLine(tr, l.poPk, documents::insertLine(tr, nl));
+        links.link(l.poPk, documents::insertLine(tr, nl));
     }
     Statement remove(tr, QStringLiteral("DELETE FROM WYDP WHERE WYDP_PK = :ID"));
     for (auto it = existing.cbegin(); it != existing.cend(); ++it) {
@@ -447,6 +458,7 @@ void writeCorrectionLines(Transaction& tr, int faPk, CorrectionKind kind, const 
 // A quantity correction's movement lines bring back to their lots what it takes back.
 void writeCorrectionMovement(Transaction& tr, int faPk, int wydPk)
 {
+    LineLinks links(tr);
     for (const StoredLine& l : invoiceLines(tr, faPk)) {
         if (!(l.przychod > Decimal()))
             continue;
@@ -456,7 +468,7 @@ void writeCorrectionMovement(Transaction& tr, int faPk, int wydPk)
         nl.przychod = l.przychod;
         nl.cenaZakupu = l.cenaEwid;
         nl.lot = lotOf(l.lot);
-        linkLine(tr, l.poPk, documents::insertLine(tr, nl));
+        links.link(l.poPk, documents::insertLine(tr, nl));
     }
 }
 
