@@ -739,7 +739,7 @@ void TfrmFaktura::pageChanged(int index)
         refreshTotals();
         // A new invoice without lines asks for its first tool at once.
         if (isNewInvoice() && m_mode == Mode::Sales && m_ds.qrFakturyPoz->isEmpty() &&
-            !editing(m_ds.qrFakturyPoz))
+            !editing(m_ds.qrFakturyPoz) && !m_pickingGoods)
             QTimer::singleShot(0, this, &TfrmFaktura::pickGoods);
         else
             m_buttons.value(QStringLiteral("btnTowar"))->setFocus();
@@ -804,6 +804,9 @@ void TfrmFaktura::switchToBrowsing()
 bool TfrmFaktura::pickBuyer()
 {
     db::Dataset* h = m_ds.qrFaktury;
+    // The buyer is chosen on "Dane" (a line being typed is stored by the page change first).
+    if (m_pages->currentWidget() != m_tsDane && !goToPage(m_tsDane))
+        return false;
     if (!headerEditing() && !h->edit())
         return false;
     bool picked = false;
@@ -829,8 +832,14 @@ bool TfrmFaktura::pickGoods()
     db::Dataset* l = m_ds.qrFakturyPoz;
     if (m_mode != Mode::Sales || l->preventInsert())
         return false;
-    if (m_pages->currentWidget() != m_tsPozycje && !goToPage(m_tsPozycje))
-        return false;
+    if (m_pages->currentWidget() != m_tsPozycje) {
+        // This call picks the line: the lines page's own first-visit picker is not wanted.
+        m_pickingGoods = true;
+        const bool turned = goToPage(m_tsPozycje);
+        m_pickingGoods = false;
+        if (!turned)
+            return false;
+    }
     if (editing(l) && !l->value(QStringLiteral("NARZ_PK")).isNull() && !postLine())
         return false;
     if (!editing(l) && !l->insert()) {

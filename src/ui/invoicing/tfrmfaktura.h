@@ -154,6 +154,7 @@ private:
     bool m_mayEdit = false;
     bool m_browsing = false;
     bool m_headerTouched = false; // a value of the new header changed after its defaults
+    bool m_pickingGoods = false;  // pickGoods turns to the lines page itself
     bool m_valueRecords = false;
     bool m_belowStock = false;
     QVariant m_newKey;   // the invoice started by this opening

@@ -20,6 +20,7 @@
 #include "ui/invoicing/tfrmfaktura.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -314,6 +315,81 @@ private slots:
         QTest::keyClick(s, Qt::Key_Escape);
         QVERIFY(s.isNull() || !s->isVisible());
         QCOMPARE(committed("SELECT COUNT(*) FROM FA_PO"), 0);
+    }
+
+    // Another order: the lines first (F2 from the header), the second line from "Narzędzie" with
+    // Enter, the first line corrected in place, then the buyer (F3 from the lines) and the payment
+    // method, F10.
+    void linesFirstThenHeader()
+    {
+        QPointer<ui::TfrmFaktura> s = openScreen(Mode::Sales);
+        int pickers = 0;
+        const auto countPickers = [&](qint64 key) {
+            answerPicker(s->goodsPicker(), key);
+            auto answer = s->goodsPicker()->aboutToShow;
+            s->goodsPicker()->aboutToShow = [&pickers, answer](ui::TfrmMoja* dialog) {
+                ++pickers;
+                answer(dialog);
+            };
+        };
+        countPickers(pickerKey(m_frez, m_lotFrez));
+        QTest::keyClick(s->control("DATA_FAKTURY"), Qt::Key_F2);
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QCoreApplication::processEvents();
+        QCOMPARE(pickers, 1); // one picker, not a second one from the page's first visit
+        QCOMPARE(s->pages()->currentWidget(), s->linesPage());
+        QCOMPARE(s->focusWidget(), s->lineControl("ROZCHOD"));
+        QTest::keyClicks(s->lineControl("ROZCHOD"), "4");
+        enter(s->lineControl("ROZCHOD"));
+        typeInto(s->lineControl("CENA_ZBYTU"), "10");
+        enter(s->lineControl("CENA_ZBYTU"));
+        enter(s->lineControl("BONIFIKATA"));
+        enter(s->lineControl("OPIS_TOWARU"));
+        QCOMPARE(s->datasets().qrFakturyPoz->state(), State::Browse);
+        QCOMPARE(s->focusWidget(), s->button("btnTowar"));
+
+        // Enter on "Narzędzie" opens the picker for the next line.
+        countPickers(pickerKey(m_klucz, m_lotKlucz));
+        enter(s->button("btnTowar"));
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QCoreApplication::processEvents();
+        QCOMPARE(pickers, 2);
+        QTest::keyClicks(s->lineControl("ROZCHOD"), "2");
+        enter(s->lineControl("ROZCHOD"));
+        typeInto(s->lineControl("CENA_ZBYTU"), "5");
+        enter(s->lineControl("CENA_ZBYTU"));
+        enter(s->lineControl("BONIFIKATA"));
+        enter(s->lineControl("OPIS_TOWARU"));
+        QCOMPARE(s->datasets().qrFakturyPoz->rowCount(), 2);
+        QCOMPARE(s->nettoLabel()->text(), QStringLiteral("50,00 zł"));
+
+        // The first line corrected: its quantity typed over, Enter through the fields.
+        s->datasets().qrFakturyPoz->first();
+        typeInto(s->lineControl("ROZCHOD"), "3");
+        enter(s->lineControl("ROZCHOD"));
+        enter(s->lineControl("CENA_ZBYTU"));
+        enter(s->lineControl("BONIFIKATA"));
+        enter(s->lineControl("OPIS_TOWARU"));
+        QCOMPARE(s->datasets().qrFakturyPoz->state(), State::Browse);
+        QCOMPARE(s->nettoLabel()->text(), QStringLiteral("40,00 zł"));
+        test::screenshot(s, "faktura-kolejnosc.png");
+
+        // F3 from the lines: the buyer, and the header shown with the focus in it.
+        QTest::keyClick(s->focusWidget(), Qt::Key_F3);
+        QCOMPARE(s->datasets().qrFaktury->value("KONT_PK").toInt(), m_buyer);
+        QCOMPARE(s->pages()->currentWidget(), s->headerPage());
+        QCOMPARE(s->focusWidget(), s->control("ODBIORCA_NAZWA"));
+        auto* payment = static_cast<QComboBox*>(s->control("SPOSOB_ZAP_PK"));
+        payment->setFocus();
+        QTest::keyClick(payment, Qt::Key_Down);
+        QTest::keyClick(s->focusWidget(), Qt::Key_F10);
+        QVERIFY(s.isNull() || !s->isVisible());
+        QCOMPARE(m_messages.count(), 0);
+        QCOMPARE(committed("SELECT COUNT(*) FROM FA_PO"), 2);
+        QCOMPARE(committed("SELECT COUNT(*) FROM FA_FA WHERE NR = 1 AND NETTO = 40 AND BRUTTO = 47.3"), 1);
+        QCOMPARE(
+            committed(QString("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(m_frez)),
+            7);
     }
 
     // Esc on a new invoice left as it came closes without a question; once something is typed
