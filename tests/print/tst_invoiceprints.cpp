@@ -23,13 +23,7 @@ const QDate kDay(2026, 3, 14);
 
 CompanyBlock company()
 {
-    return CompanyBlock{QStringLiteral("Zakłady Mechaniczne Łódź"),
-                        QStringLiteral("Wydział Narzędziowni"),
-                        QStringLiteral("Łódź"),
-                        QStringLiteral("90-001"),
-                        QStringLiteral("Źródłowa 5"),
-                        QStringLiteral("725-000-00-00"),
-                        QStringLiteral("Nowak  Adam")};
+    return test::printedCompany();
 }
 
 void exec(db::Transaction& tr, const QString& sql)

@@ -21,6 +21,7 @@
 
 using namespace stelmar;
 namespace inv = stelmar::db::invoicing;
+using test::savedLines;
 using test::serverParams;
 
 namespace {
@@ -99,17 +100,6 @@ int saveInvoices()
         return 1;
     }
     return 0;
-}
-
-QList<QPair<int, int>> savedLines(const QByteArray& output)
-{
-    QList<QPair<int, int>> saved;
-    for (const QByteArray& line : output.split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 3 && parts[0] == "saved")
-            saved << QPair<int, int>(parts[1].toInt(), parts[2].toInt());
-    }
-    return saved;
 }
 
 } // namespace
