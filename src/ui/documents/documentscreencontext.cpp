@@ -51,6 +51,32 @@ db::Dataset* DocumentScreenContext::dataset(const QString& objectName) const
     return nullptr;
 }
 
+void DocumentScreenContext::openLists()
+{
+    const int magPk = m_session.warehouseKey;
+    m_ds.qrWyd->setParam(QStringLiteral("MAG_PK"), magPk);
+    if (!isTransfer())
+        m_ds.qrWyd->setParam(QStringLiteral("ROK"), m_session.year);
+    m_ds.qrMagazyn->setParam(QStringLiteral("MAG_PK"), magPk);
+    m_ds.qrNarz->setParam(QStringLiteral("MAG_PK"), magPk);
+    m_ds.qrNarzSkladane->setParam(QStringLiteral("MAG_PK"), magPk);
+    if (!isReceipt()) {
+        m_ds.qrNarz->setParam(QStringLiteral("W"),
+                              m_valueRecords ? QStringLiteral("T") : QStringLiteral("N"));
+        m_ds.qrNarz->setParam(QStringLiteral("Z"), m_belowStock ? QStringLiteral("T") : QStringLiteral("N"));
+    }
+    if (isReturn()) {
+        // The places where the party holds tools: none until a party is chosen.
+        m_ds.qrMiejsce->setParam(QStringLiteral("KONT_PK"), 0);
+        m_ds.qrMiejsce->setParam(QStringLiteral("MAG_PK"), magPk);
+    }
+    for (db::Dataset* list : {m_ds.qrMiejsce, m_ds.qrMagazyn, m_ds.qrZlecenie, m_ds.qrMPK, m_ds.qrKont})
+        list->open();
+    m_ds.qrWyd->open();
+    // The latest documents, without reading the whole year's list (0.7 s for 45 000 issues).
+    m_ds.qrWyd->lastPage();
+}
+
 bool DocumentScreenContext::multipleIssue() const
 {
     return m_session.parameterOn(QStringLiteral("WIELOKROTNE_WYDAWANIE"));

@@ -47,6 +47,10 @@ public:
     const db::documents::DocumentEditorDatasets& ds() const { return m_ds; }
     // The dataset of that object name among the screen's (a lookup's list); null when none.
     db::Dataset* dataset(const QString& objectName) const;
+    // When the screen is shown: the parameters of the current warehouse, working year and the
+    // site's settings, the lists (places, target warehouses, work orders, cost centres, parties)
+    // and the headers, of which only the last page is read. Throws DbError.
+    void openLists();
 
     // The site's settings, read when the screen is built.
     bool mayEdit() const { return m_mayEdit; } // the kind's right to change saved documents

@@ -207,29 +207,10 @@ void TfrmWyd::setupDeletes()
 
 void TfrmWyd::openLists()
 {
-    db::Session& s = session();
-    const auto& ds = m_ctx->ds();
     m_header->readLatestDate();
-    ds.qrWyd->setParam(QStringLiteral("MAG_PK"), s.warehouseKey);
-    if (!m_ctx->isTransfer())
-        ds.qrWyd->setParam(QStringLiteral("ROK"), s.year);
-    ds.qrMagazyn->setParam(QStringLiteral("MAG_PK"), s.warehouseKey);
-    ds.qrNarz->setParam(QStringLiteral("MAG_PK"), s.warehouseKey);
-    ds.qrNarzSkladane->setParam(QStringLiteral("MAG_PK"), s.warehouseKey);
-    if (!m_ctx->isReceipt()) {
-        ds.qrNarz->setParam(QStringLiteral("W"),
-                            m_ctx->valueRecords() ? QStringLiteral("T") : QStringLiteral("N"));
-        ds.qrNarz->setParam(QStringLiteral("Z"),
-                            m_ctx->belowStock() ? QStringLiteral("T") : QStringLiteral("N"));
-    }
-    m_header->reloadReturnPlaces();
     try {
-        for (db::Dataset* list : {ds.qrMiejsce, ds.qrMagazyn, ds.qrZlecenie, ds.qrMPK, ds.qrKont})
-            list->open();
+        m_ctx->openLists();
         m_rental->openLists();
-        ds.qrWyd->open();
-        // The latest documents, without reading the whole year's list (0.7 s for 45 000 issues).
-        ds.qrWyd->lastPage();
     } catch (const db::DbError& e) {
         showError(e.message());
     }
