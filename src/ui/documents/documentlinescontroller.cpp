@@ -188,6 +188,15 @@ void DocumentLinesController::build(QWidget* page)
     m_grWydpZwrot->setObjectName(QStringLiteral("grWydp_zwrot"));
     m_grWydpZwrot->setDataset(m_ctx.ds().qrWydP_zwrot);
     layout->addWidget(m_grWydpZwrot, 1);
+    // Prices in złoty and grosze, quantities with the three decimals they may have.
+    for (const auto& [column, picture] :
+         {std::pair{"CENA_ZAKUPU", "#0.00"}, std::pair{"NAJEM_CENA", "#0.00"}, std::pair{"ROZCHOD", "#0.###"},
+          std::pair{"PRZYCHOD", "#0.###"}, std::pair{"NAJEM_ILOSC", "#0.##"}})
+        m_grWydp->datasetModel()->setDisplayFormat(QString::fromLatin1(column), QString::fromLatin1(picture));
+    for (const auto& [column, picture] : {std::pair{"CENA_ZAKUPU", "#0.00"}, std::pair{"WYDANO", "#0.###"},
+                                          std::pair{"ZWROCONO", "#0.###"}, std::pair{"ZWRACA", "#0.###"}})
+        m_grWydpZwrot->datasetModel()->setDisplayFormat(QString::fromLatin1(column),
+                                                        QString::fromLatin1(picture));
 
     // The search field of the returns: the screen puts the row at its bottom.
     auto* filterRow = new QHBoxLayout;

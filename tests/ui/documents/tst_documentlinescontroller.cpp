@@ -9,6 +9,7 @@
 #include "support/documentscreenfixture.h"
 #include "ui/base/tdictionary.h"
 #include "ui/base/tfrmmoja.h"
+#include "ui/data/datagrid.h"
 #include "ui/documents/documentlinescontroller.h"
 #include "ui/documents/documentscreencontext.h"
 
@@ -142,6 +143,71 @@ private slots:
                 QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(m_f->ctx().newKey.toInt())),
             posted ? 1 : 0);
         QCOMPARE(m_f->messages().count(), 0);
+    }
+
+    // The picker shows the card's place, numbers, inspection date and tolerances, and on a
+    // purchase correction the receipt number of each lot; the line grid shows prices with two
+    // decimals.
+    void pickerColumns_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("receiptNumber");
+        QTest::newRow("purchase correction") << "KOREKTA_ZAKUPU" << true;
+        QTest::newRow("issue") << "WYDANIE" << false;
+    }
+
+    void pickerColumns()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, receiptNumber);
+        test::DocumentFixture f(m_f->tr());
+        const int lot = f.receipt(1, m_f->mill, "3", "8.125", QDate::currentDate().addDays(-3));
+        f.value(QStringLiteral("UPDATE WYD SET NR_PRZYCHODU = 'FV 7/2026' WHERE WYD_PK = "
+                               "(SELECT WYD_PK FROM WYDP WHERE WYDP_PK = %1)")
+                    .arg(lot));
+        f.value(QStringLiteral(
+                    "UPDATE NARZ SET POLOZENIE = 'R1-P2', NR_DKJ = 'DKJ 5', NR_KATALOG = 'K-77', "
+                    "INDEKS_GMM = 'G-9', ODCHYLKA_DOLNA = 0.01, ODCHYLKA_GORNA = 0.02 WHERE NARZ_PK = %1")
+                    .arg(m_f->mill));
+        ui::DocumentLinesController* c = lines(kind.toLatin1().constData(), m_f->person);
+        db::Dataset* picker = m_f->ctx().ds().qrNarz;
+        picker->open();
+        QVERIFY(picker->locateKey(QVariant(qlonglong(m_f->mill) * 4294967296LL + lot)));
+        QCOMPARE(picker->value(QStringLiteral("NR_PRZYCHODU")).toString(), QStringLiteral("FV 7/2026"));
+        QCOMPARE(picker->value(QStringLiteral("POLOZENIE")).toString(), QStringLiteral("R1-P2"));
+        QCOMPARE(picker->value(QStringLiteral("NR_DKJ")).toString(), QStringLiteral("DKJ 5"));
+        QCOMPARE(picker->value(QStringLiteral("NR_KATALOG")).toString(), QStringLiteral("K-77"));
+        QCOMPARE(picker->value(QStringLiteral("INDEKS_GMM")).toString(), QStringLiteral("G-9"));
+        QCOMPARE(picker->value(QStringLiteral("TERMIN_KONTROLI")).toDate(), QDate(2011, 5, 1));
+        QCOMPARE(picker->value(QStringLiteral("ODCHYLKA_GORNA")).value<Decimal>().rescaled(2), dec("0.02"));
+        for (const char* column : {"POLOZENIE", "NR_DKJ", "NR_KATALOG", "INDEKS_GMM", "TERMIN_KONTROLI",
+                                   "ODCHYLKA_DOLNA", "ODCHYLKA_GORNA"})
+            QVERIFY2(picker->columnWidth(QString::fromLatin1(column)) > 0, column);
+        QCOMPARE(picker->columnWidth(QStringLiteral("NR_PRZYCHODU")) > 0, receiptNumber);
+        // The lot picked: its price in the grid with two decimals.
+        scanWhenPicked(c, {code(m_f->mill)});
+        c->toolPicker()->aboutToShow = [lot](ui::TfrmMoja* dialog) {
+            QTimer::singleShot(0, dialog, [dialog, lot] {
+                auto* list = qobject_cast<ui::TfrmDictonaryExt*>(dialog)
+                                 ? qobject_cast<ui::TfrmDictonaryExt*>(dialog)->list(1)
+                                 : static_cast<ui::TfrmDictonary*>(dialog)->list();
+                db::Dataset* ds = list->dataset();
+                ds->fetchAll();
+                for (int row = 0; row < ds->rowCount(); ++row)
+                    if (ds->value(row, QStringLiteral("WYDP_PK_ZAKUP")).toInt() == lot)
+                        ds->moveTo(row);
+                dialog->ok();
+            });
+        };
+        QVERIFY(c->addLine());
+        QCOMPARE(line("WYDP_PK_ZAKUP").toInt(), lot);
+        QVERIFY(m_f->ctx().ds().qrWydP->post());
+        ui::DatasetModel* model = c->lineGrid()->datasetModel();
+        const int column = m_f->ctx().ds().qrWydP->columnIndex(QStringLiteral("CENA_ZAKUPU"));
+        const QString shown =
+            model->data(model->index(m_f->ctx().ds().qrWydP->currentRow(), column), Qt::DisplayRole)
+                .toString();
+        QVERIFY2(shown == QStringLiteral("8,13") || shown == QStringLiteral("8.13"), qPrintable(shown));
     }
 
     // The bar's post (the dataset's own post) meets the line's rules: the text typed is taken
