@@ -358,6 +358,66 @@ private slots:
         QVERIFY(lotDiscrepancies(check).isEmpty());
     }
 
+    // A line deleted in an open document leaves its card free for other workstations (their stock
+    // check locks it): the stored stock is recounted by the commit, whether plain or retaining,
+    // and a rollback leaves it as it was.
+    void deletedLineRecountedAtTheCommit_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("commit") << "commit";
+        QTest::newRow("commit retaining") << "retaining";
+        QTest::newRow("rollback") << "rollback";
+    }
+
+    void deletedLineRecountedAtTheCommit()
+    {
+        QFETCH(QString, end);
+        test::TestDatabase db;
+        int line = 0;
+        {
+            LineFixture fx(db.transaction());
+            fx.addTool(1001, 1, "WIERTŁO");
+            const int lot = fx.addReceiptLine(fx.addHeader("P", 1), 1001, dec("10"));
+            line = fx.addLine(fx.addHeader("W", 1), 1001, Decimal(), dec("3"), lot);
+            fx.exec("UPDATE NARZ SET STAN_AKT = 7 WHERE NARZ_PK = 1001");
+            db.transaction().commit();
+        }
+        db::TransactionOptions noWait;
+        noWait.lockTimeoutSeconds = 0;
+        db::Attachment a = db.connectAgain();
+        db::Attachment b = db.connectAgain();
+        db::Transaction ta(a, noWait);
+        LineFixture(ta).exec("DELETE FROM WYDP WHERE WYDP_PK = ?", {line});
+        {
+            // Another workstation's save locks the card at once (it used to wait for A's end).
+            db::Transaction tb(b, noWait);
+            db::Statement lock(tb, "SELECT NARZ_PK FROM NARZ WHERE NARZ_PK = 1001 WITH LOCK");
+            lock.execute();
+            QVERIFY(lock.next());
+            lock.close();
+            tb.commit();
+        }
+        const auto stored = [&] {
+            return db.committedValue("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = 1001")
+                ->toInt();
+        };
+        QCOMPARE(stored(), 7);
+        if (end == u"commit") {
+            ta.commit();
+            QCOMPARE(stored(), 10);
+        } else if (end == u"retaining") {
+            ta.commitRetaining();
+            QCOMPARE(stored(), 10);
+            // The next part of the retained transaction starts with an empty list.
+            LineFixture(ta).exec("UPDATE NARZ SET STAN_AKT = 99 WHERE NARZ_PK = 1001");
+            ta.commit();
+            QCOMPARE(stored(), 99);
+        } else {
+            ta.rollback();
+            QCOMPARE(stored(), 7);
+        }
+    }
+
     void recalculationBesideAnOpenDocument()
     {
         // The recalculation folds the balances while a workstation holds an unsaved document on
@@ -505,6 +565,19 @@ private slots:
         }
         {
             LineFixture fx(db.transaction());
+            // The data model's own line triggers, as such a database has them.
+            for (const char* sql :
+                 {"DROP TRIGGER STANY_PRZY_ZATWIERDZENIU",
+                  "CREATE OR ALTER TRIGGER WYDP_AD0 FOR WYDP ACTIVE AFTER DELETE POSITION 0 AS BEGIN "
+                  "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'STELMAR_ZERUJ_DANE') IS NULL) THEN "
+                  "EXECUTE PROCEDURE PRZELICZ_STAN_NARZ(OLD.NARZ_PK); END",
+                  "CREATE OR ALTER TRIGGER WYD_AU0 FOR WYD ACTIVE AFTER UPDATE POSITION 0 AS BEGIN "
+                  "IF (OLD.ROZCHOD = 'N') THEN DELETE FROM WYDP WHERE WYD_PK = OLD.WYD_PK AND "
+                  "(PRZYCHOD IS NULL OR PRZYCHOD = 0); END",
+                  "DROP PROCEDURE NARZ_DO_PRZELICZENIA_DODAJ", "DROP TABLE NARZ_DO_PRZELICZENIA"}) {
+                fx.exec(sql);
+                db.transaction().commit();
+            }
             for (const char* sql : {"DROP PROCEDURE PARTIE_MAGAZYNU_OD", "DROP PROCEDURE PARTIE_NARZ_KODU",
                                     "DROP PROCEDURE STANY_NARZ", "DROP INDEX NARZ_PARTIE_STAN_IDX2",
                                     "DROP INDEX NARZ_IDX_MAG_NAZWA", "DROP INDEX NARZ_IDX_MAG_NAZWA_DESC",

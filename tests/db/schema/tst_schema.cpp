@@ -117,7 +117,7 @@ QString columnType(Transaction& tr, const QString& table, const QString& field)
 }
 
 // Our own tables beyond the data model (the schema extension, its own version).
-const QStringList kExtensionTables = {"WERSJA_ROZSZERZENIA", "NARZ_PARTIE_STAN"};
+const QStringList kExtensionTables = {"WERSJA_ROZSZERZENIA", "NARZ_PARTIE_STAN", "NARZ_DO_PRZELICZENIA"};
 
 const QStringList kTables = {"WERSJA",
                              "FIRMY",
@@ -735,8 +735,14 @@ void TestSchema::extensionObjects_data()
         QTest::newRow(t) << QString("select count(*) from rdb$triggers where rdb$trigger_name = '%1' "
                                     "and rdb$relation_name = 'WYDP' and rdb$trigger_inactive = 0")
                                 .arg(t);
+    QTest::newRow("cards recounted at the commit")
+        << "select count(*) from rdb$relations where rdb$relation_name = 'NARZ_DO_PRZELICZENIA' "
+           "and rdb$relation_type = 5";
+    QTest::newRow("commit trigger")
+        << "select count(*) from rdb$triggers where rdb$trigger_name = 'STANY_PRZY_ZATWIERDZENIU' "
+           "and rdb$relation_name is null and rdb$trigger_inactive = 0";
     for (const char* p : {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ", "STANY_NARZ",
-                          "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU"})
+                          "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU", "NARZ_DO_PRZELICZENIA_DODAJ"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
     // The pickers' and the numbering's indexes, with their direction (1: descending).
