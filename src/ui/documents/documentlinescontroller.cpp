@@ -694,7 +694,7 @@ bool DocumentLinesController::postLine()
         try {
             const int key = lines->keyValue().toInt();
             db::documents::makeReceiptLineItsOwnLot(m_ctx.transaction(), key);
-            db::documents::setReceiptPrice(m_ctx.transaction(), key, price);
+            db::documents::setLotPrice(m_ctx.transaction(), key, price);
         } catch (const db::DbError& e) {
             m_ctx.messages().error(e.message());
         }
