@@ -7,6 +7,8 @@
 #include "ui/documents/issueconfirmation.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/badgeinput.h"
+#include "ui/employees/registryreaders.h"
+#include "ui/employees/tfrmkarkont.h"
 
 #include <QPointer>
 
@@ -28,6 +30,18 @@ void attachDocumentScreen(TfrmWyd& screen, const print::DocumentPrintOutput& out
         IssueConfirmation confirmation(s.session(), s.transaction(), reader, &s);
         const int kontPk = s.datasets().qrWyd->value(QStringLiteral("KONT_PK")).toInt();
         return confirmation.confirm(kontPk, s.rememberedBadge());
+    });
+
+    // "Kartoteka": the employee register with the screen's reader and the site's PIN entry.
+    screen.setEmployeeRegistry([reader](TfrmWyd& s) {
+        auto* registry = new TfrmKarKont1(s.session(), &s);
+        attachRegistryToReader(*registry, reader);
+        // The register frees itself when it closes: the person is read while it accepts.
+        int key = 0;
+        QObject::connect(registry, &QDialog::accepted, registry,
+                         [registry, &key] { key = registry->LastEmployeeKey; });
+        registry->exec();
+        return key;
     });
 
     screen.setPrintHandler([output](TfrmWyd& s, const QList<db::documents::Printout>& printouts) {

@@ -607,6 +607,46 @@ private slots:
         discard(screen);
     }
 
+    // "Kartoteka" as the program opens it gets the site's code entry: with PINs "wprowadź kod"
+    // asks for the PIN (it said "Wprowadzanie kodu PIN nie jest dostępne." before), and the person
+    // still becomes the party.
+    void employeeRegistryWithTheSiteEntry()
+    {
+        m_session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("P"));
+        m_session->oper.level = 0;
+        test::grantRights(tr(), m_session->oper.key, {1, 2, 3}); // the register's own rights
+        tr().commit();
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        ui::attachDocumentScreen(*screen, print::DocumentPrintOutput::pdf(m_dir->path()));
+        bool pinAsked = false;
+        QString stored;
+        QTimer::singleShot(0, this, [&] {
+            auto* registry = qobject_cast<ui::TfrmKarKont1*>(QApplication::activeModalWidget());
+            if (!registry)
+                return;
+            QVERIFY(registry->qrKar->locateKey(m_person));
+            registry->turnTo(registry->dataPage());
+            QTimer::singleShot(0, this, [&] {
+                auto* dialog = qobject_cast<ui::TfrmAutoryzacjaPin*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                pinAsked = true;
+                QTest::keyClicks(dialog->edPin(), QStringLiteral("7788"));
+                QTest::keyClicks(dialog->edPin2(), QStringLiteral("7788"));
+                QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(registry->findChild<QPushButton*>(QStringLiteral("btnWprowadzKod")),
+                              Qt::LeftButton);
+            stored = registry->qrKar->value(QStringLiteral("KARTA_MAGN")).toString();
+            registry->ok();
+        });
+        QVERIFY(screen->openEmployeeRegistry());
+        QVERIFY2(pinAsked, qPrintable(m_messages.texts().join(u'|')));
+        QVERIFY2(isPinDigest(stored), qPrintable(m_messages.texts().join(u'|')));
+        QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("KONT_PK")).toInt(), m_person);
+        discard(screen);
+    }
+
     // "+ Miejsce" opens the places registry as a picker; a place added there appears in the list
     // and becomes the new document's place.
     void addPlaceFromRegistry()
