@@ -51,6 +51,24 @@ const QString kPartySelect =
 
 } // namespace
 
+void setToolPickerWindow(Dataset* picker)
+{
+    picker->setProcedureWindow({QStringLiteral("NAZWA"), QStringLiteral("NARZ_PK")},
+                               {QStringLiteral("OD_NAZWY"), QStringLiteral("OD_NARZ_PK")},
+                               QStringLiteral("WSTECZ"));
+    picker->setLocateSql(QStringLiteral("BARCODE"),
+                         QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
+                                        "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, :DS_VALUE, NULL)"));
+    picker->setLocateSql(QStringLiteral("INDEKS"),
+                         QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
+                                        "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, NULL, :DS_VALUE)"));
+    // A row's key names its tool record (KLUCZ / 2^32): the window opens at that record.
+    picker->setLocateSql(QStringLiteral("KLUCZ"),
+                         QStringLiteral("SELECT CAST(:DS_VALUE AS BIGINT), N.NAZWA, N.NARZ_PK FROM NARZ N "
+                                        "WHERE N.NARZ_PK = CAST(:DS_VALUE AS BIGINT) / 4294967296 "
+                                        "AND N.MAG_PK = :MAG_PK"));
+}
+
 QList<Dataset*> DocumentEditorDatasets::all() const
 {
     return {qrWyd,     qrWydP,     qrWydP_zwrot, qrNarz,        qrNarzSkladane, qrKont,      qrMiejsce,
@@ -247,21 +265,7 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
                  "KLUCZ");
         r.qrNarz->setParam(QStringLiteral("W"), QStringLiteral("T"));
         r.qrNarz->setParam(QStringLiteral("Z"), QStringLiteral("N"));
-        r.qrNarz->setProcedureWindow({QStringLiteral("NAZWA"), QStringLiteral("NARZ_PK")},
-                                     {QStringLiteral("OD_NAZWY"), QStringLiteral("OD_NARZ_PK")},
-                                     QStringLiteral("WSTECZ"));
-        r.qrNarz->setLocateSql(QStringLiteral("BARCODE"),
-                               QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
-                                              "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, :DS_VALUE, NULL)"));
-        r.qrNarz->setLocateSql(QStringLiteral("INDEKS"),
-                               QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
-                                              "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, NULL, :DS_VALUE)"));
-        // A row's key names its tool record (KLUCZ / 2^32): the window opens at that record.
-        r.qrNarz->setLocateSql(
-            QStringLiteral("KLUCZ"),
-            QStringLiteral("SELECT CAST(:DS_VALUE AS BIGINT), N.NAZWA, N.NARZ_PK FROM NARZ N "
-                           "WHERE N.NARZ_PK = CAST(:DS_VALUE AS BIGINT) / 4294967296 "
-                           "AND N.MAG_PK = :MAG_PK"));
+        setToolPickerWindow(r.qrNarz);
     }
     r.qrNarz->setParam(QStringLiteral("MAG_PK"), 0);
     r.qrNarz->setReadOnly(true);

@@ -52,6 +52,13 @@ struct DocumentEditorDatasets
 DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const DocumentKind& kind,
                                                     QObject* parent);
 
+// The window and lookups of a tool picker over PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, :OD_NAZWY,
+// :OD_NARZ_PK, :WSTECZ) with the columns NAZWA, NARZ_PK, BARCODE, INDEKS and the key KLUCZ: rows
+// in the order (name, tool record) from wherever the window is placed; a scanned barcode, an index
+// typed and a row's key are looked up through indexes first, so no search reads the list up to the
+// row (see Dataset::setProcedureWindow).
+void setToolPickerWindow(Dataset* picker);
+
 // The date of the latest document of the kind in the warehouse (transfers: MM+ or MM-); none when
 // the warehouse has none.
 std::optional<QDate> latestDocumentDate(Transaction& tr, int magPk, const DocumentKind& kind);

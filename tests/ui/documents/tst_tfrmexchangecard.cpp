@@ -99,7 +99,7 @@ private:
     }
 
     // A new card filled through the widgets: person, tool lot, quantity, kind of damage.
-    void fillCard(ui::TfrmExchangeCard* screen, const QString& lot, const QString& quantity)
+    void fillCard(ui::TfrmExchangeCard* screen, const QVariant& lot, const QString& quantity)
     {
         QTest::keyClicks(screen->cardNumberEdit(), "K/17");
         answerPicker(screen->dictKont(), m_person);
@@ -119,7 +119,8 @@ private:
             QTest::keyClick(screen->damageCombo(), Qt::Key_Down);
     }
 
-    QString lotKey(int narz, int lot) { return QStringLiteral("%1/%2").arg(narz).arg(lot); }
+    // A picker row's key: the tool record and the lot (KLUCZ).
+    QVariant lotKey(int narz, int lot) { return QVariant(qlonglong(narz) * 4294967296LL + lot); }
 
 private slots:
     void init()
