@@ -78,6 +78,8 @@ private:
     QPointer<QWidget> m_screen; // where the operator keys go
     int m_keys = 0;             // keystrokes of the operator
     int m_scanned = 0;          // characters typed by the scanner
+    int m_partyPickers = 0;     // employee pickers opened
+    QString m_lastNotFound;     // the picker's status when a scanned code was not found
 
     db::Transaction& tr() { return m_db->transaction(); }
 
@@ -155,6 +157,7 @@ private:
                 m_scanned += int(code.size()) + 1;
                 QTest::keyClick(filter, Qt::Key_Return);
                 if (picker->isVisible()) {
+                    m_lastNotFound = list->statusLabel()->text();
                     qWarning("picker: code %s not picked (%s), rows %d", qPrintable(code),
                              qPrintable(list->statusLabel()->text()), list->dataset()->rowCount());
                     picker->cancel(); // the code was not found
@@ -1815,35 +1818,43 @@ private slots:
         QTest::addColumn<int>("documents");   // new numbered issues committed afterwards
         QTest::addColumn<int>("drill");       // pieces of the drill on the new document
         QTest::addColumn<int>("mill");
+        QTest::addColumn<int>("cutter");      // of a tool in two lots, 2 old pieces and 30 newer ones
         QTest::addColumn<QString>("message"); // a message that must have been shown
         const QString low = QString::fromUtf8(documents::kIssueQuantityRefusal);
         QTest::newRow("typed quantity taken by F2") << "party F2:D type:3 F2:- ok"
-                                                    << "" << 1 << 3 << 0 << "";
+                                                    << "" << 1 << 3 << 0 << 0 << "";
         QTest::newRow("typed quantity taken by a page change") << "party F2:D type:4 page:1 ok"
-                                                               << "" << 1 << 4 << 0 << "";
+                                                               << "" << 1 << 4 << 0 << 0 << "";
         QTest::newRow("typed quantity taken by OK") << "party F2:D type:5 ok"
-                                                    << "" << 1 << 5 << 0 << "";
+                                                    << "" << 1 << 5 << 0 << 0 << "";
         QTest::newRow("9 of 2 through the bar's post") << "party F2:M type:9 post shot ok"
-                                                       << "" << 1 << 0 << 1 << low;
+                                                       << "" << 1 << 0 << 1 << 0 << low;
         QTest::newRow("9 of 2 through Dodaj") << "party F2:M type:9 dodaj:- ok"
-                                              << "" << 1 << 0 << 1 << low;
-        QTest::newRow("-3 through Dodaj, thrown away") << "party F2:D type:-3 dodaj:- yes esc"
-                                                       << "" << 0 << 0 << 0 << "Ilość nie może być ujemna!";
+                                              << "" << 1 << 0 << 1 << 0 << low;
+        QTest::newRow("-3 through Dodaj, thrown away")
+            << "party F2:D type:-3 dodaj:- yes esc"
+            << "" << 0 << 0 << 0 << 0 << "Ilość nie może być ujemna!";
         QTest::newRow("0 is not dropped silently")
             << "party F2:D type:0 enter shot type:2 enter ok"
-            << "" << 1 << 2 << 0 << QString::fromUtf8(documents::kZeroQuantity);
+            << "" << 1 << 2 << 0 << 0 << QString::fromUtf8(documents::kZeroQuantity);
         QTest::newRow("F10 on the header page is confirmed") << "party F2:D enter page:1 F10"
-                                                             << "none" << 0 << 0 << 0 << "";
+                                                             << "none" << 0 << 0 << 0 << 0 << "";
         QTest::newRow("F10 on the header page, badge stored") << "party F2:D enter page:1 F10"
-                                                              << "CARD01" << 1 << 1 << 0 << "";
+                                                              << "CARD01" << 1 << 1 << 0 << 0 << "";
         QTest::newRow("OK with an older document current") << "party F2:D type:2 enter older ok"
-                                                           << "" << 1 << 2 << 0 << "";
+                                                           << "" << 1 << 2 << 0 << 0 << "";
         QTest::newRow("Esc asks, Nie keeps the document")
             << "party F2:D enter no esc ok"
-            << "" << 1 << 1 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
+            << "" << 1 << 1 << 0 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
+        QTest::newRow("two Enters after the party choose no one") << "party enter enter F2:D enter ok"
+                                                                  << "" << 1 << 1 << 0 << 0 << "";
+        QTest::newRow("a code not found takes nothing") << "party F2:X F2:D enter ok"
+                                                        << "" << 1 << 1 << 0 << 0 << "";
+        QTest::newRow("scanned tool from its lots oldest first") << "party F2:C type:31 enter ok"
+                                                                 << "" << 1 << 0 << 0 << 31 << "";
         QTest::newRow("Esc asks, Tak throws it away")
             << "party F2:D enter yes esc"
-            << "" << 0 << 0 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
+            << "" << 0 << 0 << 0 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
     }
 
     void keyPaths()
@@ -1853,11 +1864,25 @@ private slots:
         QFETCH(int, documents);
         QFETCH(int, drill);
         QFETCH(int, mill);
+        QFETCH(int, cutter);
         QFETCH(QString, message);
         const int older = savedDocuments("WYDANIE", 1);
+        int cutterTool = 0;
+        {
+            test::DocumentFixture f(tr());
+            cutterTool = f.tool(1, QStringLiteral("NÓŻ TOKARSKI"), false, "3");
+            f.receipt(1, cutterTool, "2", "3", QDate::currentDate().addDays(-20));
+            f.receipt(1, cutterTool, "30", "4", QDate::currentDate().addDays(-10));
+            tr().commit();
+        }
         if (!confirm.isEmpty())
             m_session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("T"));
         QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        m_partyPickers = 0;
+        screen->partyPicker()->aboutToShow = [this](ui::TfrmMoja* dialog) {
+            ++m_partyPickers; // no step asks for it
+            QTimer::singleShot(0, dialog, [dialog] { dialog->cancel(); });
+        };
         screen->setAuthorizationHandler([confirm](ui::TfrmWyd&) -> std::optional<QString> {
             if (confirm == u"none")
                 return std::nullopt;
@@ -1873,7 +1898,12 @@ private slots:
             if (step == u"party") {
                 typeParty(screen, QStringLiteral("KOWALSKI"));
             } else if (step.startsWith(u"F2:") || step.startsWith(u"dodaj:")) {
-                scanWhenPicked(screen, arg == u"D" ? code(m_drill) : arg == u"M" ? code(m_mill) : QString());
+                const QString scanned = arg == u"D"   ? code(m_drill)
+                                        : arg == u"M" ? code(m_mill)
+                                        : arg == u"C" ? code(cutterTool)
+                                        : arg == u"X" ? QStringLiteral("200000000011")
+                                                      : QString();
+                scanWhenPicked(screen, scanned);
                 if (step.startsWith(u"F2"))
                     key(Qt::Key_F2);
                 else
@@ -1932,6 +1962,18 @@ private slots:
         };
         QCOMPARE(pieces(m_drill), drill);
         QCOMPARE(pieces(m_mill), mill);
+        QCOMPARE(pieces(cutterTool), cutter);
+        // Nobody but the person chosen: no picker took a row nobody chose.
+        QCOMPARE(m_partyPickers, 0);
+        if (documents > 0)
+            QCOMPARE(
+                committed(QStringLiteral("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W' AND KONT_PK <> %1 AND "
+                                         "WYD_PK <> %2")
+                              .arg(m_person)
+                              .arg(older)),
+                0);
+        if (steps.contains(u"F2:X"))
+            QCOMPARE(m_lastNotFound, ui::DictionaryList::notFoundText);
         if (confirm == u"CARD01")
             QCOMPARE(
                 committedText(QStringLiteral("SELECT KARTA_MAGN FROM WYD WHERE WYD_PK = %1").arg(newKey)),
