@@ -1,8 +1,9 @@
 // The document screen and the worn-tool exchange card through their real widgets on a generated
 // crib: what a storekeeper at the counter waits for.
 //
-//   document_screen DATABASE [all|open|dodaj|ok|card] [ROUNDS] [--mag MAG_PK]    (default all, 5
-//                   rounds, the warehouse with the most issues in the working year)
+//   document_screen DATABASE [all|open|dodaj|ok|card] [ROUNDS] [--mag MAG_PK] [--year YEAR]
+//                   (default all, 5 rounds, the warehouse with the most issues in the working
+//                   year, the current year)
 //
 //   open   opening "WYDANIE" on the warehouse with the most issues in the working year: from the
 //          construction to the first paint with the new document's header page shown;
@@ -271,8 +272,11 @@ struct Bench
         dodaj->setFocus();
         QTest::keyClick(dodaj, Qt::Key_Return);
         screen->toolPicker()->aboutToShow = nullptr;
+        // The picked tool's line: posted with one piece and kept in edit for the quantity (being
+        // inserted when the tool has no stock).
         auto* quantity = qobject_cast<QLineEdit*>(screen->focusWidget());
-        if (!quantity || screen->datasets().qrWydP->state() != db::Dataset::State::Insert)
+        const db::Dataset::State state = screen->datasets().qrWydP->state();
+        if (!quantity || (state != db::Dataset::State::Insert && state != db::Dataset::State::Edit))
             return false;
         screen->repaint();
         if (enter)
@@ -537,8 +541,17 @@ int main(int argc, char** argv)
         chosenMag = args[i + 1].toInt();
         args.remove(i, 2);
     }
+    // The working year (default: the current one): a crib generated in the first days of a year
+    // holds its full year of documents in the year before.
+    int chosenYear = QDate::currentDate().year();
+    if (const int i = args.indexOf(QStringLiteral("--year")); i > 0 && i + 1 < args.size()) {
+        chosenYear = args[i + 1].toInt();
+        args.remove(i, 2);
+    }
     if (args.size() < 2) {
-        out << "usage: document_screen DATABASE [all|open|dodaj|ok|card] [ROUNDS] [--mag MAG_PK]" << Qt::endl;
+        out << "usage: document_screen DATABASE [all|open|dodaj|ok|card] [ROUNDS] [--mag MAG_PK] [--year "
+               "YEAR]"
+            << Qt::endl;
         return 2;
     }
     const QString what = args.size() > 2 ? args[2] : QStringLiteral("all");
@@ -569,7 +582,7 @@ int main(int argc, char** argv)
     // The counter as the figures want it: one picker per "Dodaj", no employee confirmation.
     session.parameters.insert(QStringLiteral("WIELOKROTNE_WYDAWANIE"), QStringLiteral("N"));
     session.parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("N"));
-    session.year = QDate::currentDate().year();
+    session.year = chosenYear;
 
     Bench b{att, trMain, session, dir.path()};
     if (args.size() > 3)

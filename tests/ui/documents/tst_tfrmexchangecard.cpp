@@ -60,6 +60,23 @@ void answerPicker(ui::TDictionary* dictionary, const QVariant& key, QStringList*
     };
 }
 
+// Answers the tool picker as a scanner does: the code and Enter typed into its filter; a code
+// not found must say "Nie odnaleziono", and the picker is then closed without a choice.
+void scanWhenPicked(ui::TDictionary* dictionary, const QString& code)
+{
+    dictionary->aboutToShow = [code](ui::TfrmMoja* dialog) {
+        QTimer::singleShot(0, dialog, [dialog, code] {
+            auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
+            QTest::keyClicks(picker->list()->filterEdit(), code);
+            QTest::keyClick(picker->list()->filterEdit(), Qt::Key_Return);
+            if (picker->isVisible()) {
+                QCOMPARE(picker->list()->statusLabel()->text(), ui::DictionaryList::notFoundText);
+                picker->cancel();
+            }
+        });
+    };
+}
+
 QColor baseColor(QWidget* w)
 {
     return w->palette().color(QPalette::Base);
@@ -363,17 +380,7 @@ private slots:
     {
         QPointer<ui::TfrmExchangeCard> screen = openScreen();
         const auto scan = [&](const QString& code) {
-            screen->dictNarz()->aboutToShow = [code](ui::TfrmMoja* dialog) {
-                QTimer::singleShot(0, dialog, [dialog, code] {
-                    auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
-                    QTest::keyClicks(picker->list()->filterEdit(), code);
-                    QTest::keyClick(picker->list()->filterEdit(), Qt::Key_Return);
-                    if (picker->isVisible()) {
-                        QCOMPARE(picker->list()->statusLabel()->text(), ui::DictionaryList::notFoundText);
-                        picker->cancel();
-                    }
-                });
-            };
+            scanWhenPicked(screen->dictNarz(), code);
             return screen->pickTool();
         };
         QVERIFY(!scan(QStringLiteral("200000000011")));
@@ -453,18 +460,8 @@ private slots:
                 answerPicker(screen->dictKont(), m_person);
                 screen->employeeButton()->click();
             } else if (step.startsWith(u"scan:")) {
-                const QString code = arg == u"DRILL" ? QStringLiteral("B%1").arg(m_drill) : arg;
-                screen->dictNarz()->aboutToShow = [code](ui::TfrmMoja* dialog) {
-                    QTimer::singleShot(0, dialog, [dialog, code] {
-                        auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
-                        QTest::keyClicks(picker->list()->filterEdit(), code);
-                        QTest::keyClick(picker->list()->filterEdit(), Qt::Key_Return);
-                        if (picker->isVisible()) {
-                            QCOMPARE(picker->list()->statusLabel()->text(), ui::DictionaryList::notFoundText);
-                            picker->cancel();
-                        }
-                    });
-                };
+                scanWhenPicked(screen->dictNarz(),
+                               arg == u"DRILL" ? QStringLiteral("B%1").arg(m_drill) : arg);
                 screen->toolButton()->click();
             } else if (step.startsWith(u"qty:")) {
                 screen->quantityEdit()->setFocus();
