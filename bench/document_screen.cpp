@@ -359,26 +359,25 @@ struct Bench
             started.start();
             screen->addLine();
             screen->toolPicker()->aboutToShow = nullptr;
+            // The picker's own select (the lots and the card's columns it shows) is the floor.
+            const QString pickerSql = screen->datasets().qrNarz->selectSql();
             close(screen);
             tr.rollback();
 
             const QVariantMap p{{QStringLiteral("M"), mag}};
-            floorOpen.add(
-                timeSql(tr,
-                        QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, STAN, JM, CENA, NARZ_PK, "
-                                       "SKLADANE, UNIKATOWE, WYDP_PK_ZAKUP, KLUCZ FROM "
-                                       "PARTIE_MAGAZYNU_OD(:M, 'T', 'N', NULL, NULL, 'N')"),
-                        p, 200));
+            const QVariantMap pickerParams{{QStringLiteral("MAG_PK"), mag},
+                                           {QStringLiteral("W"), QStringLiteral("T")},
+                                           {QStringLiteral("Z"), QStringLiteral("N")},
+                                           {QStringLiteral("WSTECZ"), QStringLiteral("N")}};
+            floorOpen.add(timeSql(tr, pickerSql, pickerParams, 200));
             floorCode.add(timeSql(
                 tr,
                 QStringLiteral(
                     "SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM PARTIE_NARZ_KODU(:M, 'T', 'N', :B, NULL)"),
                 {{QStringLiteral("M"), mag}, {QStringLiteral("B"), lastBarcode}}));
-            floorName.add(timeSql(tr,
-                                  QStringLiteral("SELECT BARCODE, NAZWA, STAN FROM "
-                                                 "PARTIE_MAGAZYNU_OD(:M, 'T', 'N', :N, NULL, 'N')"),
-                                  {{QStringLiteral("M"), mag}, {QStringLiteral("N"), lastName.left(8)}},
-                                  200));
+            QVariantMap fromName = pickerParams;
+            fromName.insert(QStringLiteral("OD_NAZWY"), lastName.left(8));
+            floorName.add(timeSql(tr, pickerSql, fromName, 200));
             if (r == 0)
                 floorList.add(timeSql(
                     tr, QStringLiteral("SELECT NARZ_PK FROM PARTIE_MAGAZYNU(:M, 'T', 'N', NULL)"), p));
@@ -498,6 +497,7 @@ struct Bench
             started.start();
             QTest::mouseClick(screen->toolButton(), Qt::LeftButton);
             screen->dictNarz()->aboutToShow = nullptr;
+            const QString pickerSql = screen->qrNarz()->selectSql();
             screen->cancel();
             QApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -511,16 +511,14 @@ struct Bench
                     "P.WYD_PK = W.WYD_PK WHERE W.RODZAJ = 'KZ' AND W.MAG_PK = :M AND W.ROK = :R ORDER BY "
                     "W.DOKUMENT"),
                 {{QStringLiteral("M"), mag}, {QStringLiteral("R"), session.year}}, 200));
-            floorPicker.add(
-                timeSql(tr,
-                        QStringLiteral("SELECT NAZWA, STAN FROM PARTIE_MAGAZYNU(:M, 'T', 'N', NULL) "
-                                       "WHERE SKLADANE IS DISTINCT FROM 'T' AND STAN > 0"),
-                        p, 200));
-            floorName.add(timeSql(tr,
-                                  QStringLiteral("SELECT NAZWA, STAN FROM PARTIE_MAGAZYNU(:M, 'T', 'N', :N) "
-                                                 "WHERE SKLADANE IS DISTINCT FROM 'T' AND STAN > 0"),
-                                  {{QStringLiteral("M"), mag}, {QStringLiteral("N"), lastName.left(8)}},
-                                  200));
+            // The lot picker's own select: its first 200 rows, and 200 from the name typed.
+            QVariantMap pickerParams{{QStringLiteral("MAG_PK"), mag},
+                                     {QStringLiteral("W"), QStringLiteral("T")},
+                                     {QStringLiteral("Z"), QStringLiteral("N")},
+                                     {QStringLiteral("WSTECZ"), QStringLiteral("N")}};
+            floorPicker.add(timeSql(tr, pickerSql, pickerParams, 200));
+            pickerParams.insert(QStringLiteral("OD_NAZWY"), lastName.left(8));
+            floorName.add(timeSql(tr, pickerSql, pickerParams, 200));
             tr.rollback();
         }
         report(QStringLiteral("exchange card: open to painted"), opening, &floorOpen);

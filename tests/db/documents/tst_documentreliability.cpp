@@ -5,6 +5,7 @@
 #include "db/documents/documentlines.h"
 #include "db/documents/documentnumbering.h"
 #include "db/documents/documentsave.h"
+#include "db/documents/exchangecards.h"
 #include "db/documents/lotbalances.h"
 #include "db/firebird/attachment.h"
 #include "db/firebird/dberror.h"
@@ -131,6 +132,58 @@ int issueWithStockCheck()
             rq.valueRecords = true;
             try {
                 db::documents::saveDocument(tr, rq);
+                tr.commit();
+                std::printf("saved\n");
+            } catch (const stelmar::documents::DocumentRefused& e) {
+                tr.rollback();
+                std::printf("refused %s\n", e.text().toUtf8().constData());
+            }
+            std::fflush(stdout);
+        }
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
+
+// Worker: STELMAR_CARD_WORKER="PATH NARZ_PK LOT COUNT GO_FILE PERSON". Makes COUNT worn-tool
+// exchange cards of one piece of the lot as the card screen does (the header posted, then OK
+// through saveExchangeCard); the first one waits with its header written until GO_FILE exists.
+// Prints "saved" or "refused TEXT" per card.
+int exchangeCardsWithStockCheck()
+{
+    const QStringList args = qEnvironmentVariable("STELMAR_CARD_WORKER").split(u' ');
+    if (args.size() != 6)
+        return 2;
+    try {
+        db::Attachment att = db::Attachment::connect(serverParams(args[0]));
+        for (int i = 0; i < args[3].toInt(); ++i) {
+            db::Transaction tr(att);
+            const int wydPk = int(db::nextGeneratorValue(tr, QStringLiteral("GEN_WYD_PK")));
+            db::Statement head(
+                tr, QStringLiteral(
+                        "INSERT INTO WYD (WYD_PK, RODZAJ, ROZCHOD, MAG_PK, KONT_PK, DATA, TERMIN, ROK, "
+                        "RODZAJ_ZNISZCZENIA, EZT, KOSZT_UBOCZNY) VALUES (:ID, 'KZ', 'T', 1, :K, :D, :D, "
+                        ":R, 'N', 'N', 0)"));
+            head.bind(QStringLiteral("ID"), wydPk)
+                .bind(QStringLiteral("K"), args[5].toInt())
+                .bind(QStringLiteral("D"), kDay)
+                .bind(QStringLiteral("R"), kDay.year());
+            head.execute();
+            if (i == 0) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!QFile::exists(args[4]) && waited.elapsed() < 60000)
+                    QThread::msleep(2);
+            }
+            db::documents::ExchangeCardLine line;
+            line.wydPk = wydPk;
+            line.narzPk = args[1].toInt();
+            line.quantity = dec("1");
+            line.lot = args[2].toInt();
+            try {
+                db::documents::saveExchangeCard(tr, line);
                 tr.commit();
                 std::printf("saved\n");
             } catch (const stelmar::documents::DocumentRefused& e) {
@@ -359,6 +412,86 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
+    // Worn-tool exchange cards of one lot saved at the same moment by several processes: the lot
+    // is taken exactly once, the rest refused with the below-stock message, and the cards are
+    // numbered 1..saved without a repeat.
+    void concurrentExchangeCardsTakeTheLotOnce_data()
+    {
+        QTest::addColumn<int>("processes");
+        QTest::addColumn<int>("each");
+        QTest::addColumn<int>("stock");
+        QTest::newRow("two processes, one piece") << 2 << 1 << 1;
+        QTest::newRow("three processes x 10, twelve pieces") << 3 << 10 << 12;
+    }
+
+    void concurrentExchangeCardsTakeTheLotOnce()
+    {
+        QFETCH(int, processes);
+        QFETCH(int, each);
+        QFETCH(int, stock);
+        const int narzPk = 301;
+        int lot = 0;
+        int person = 0;
+        {
+            db::Attachment att = db::Attachment::connect(serverParams(m_path));
+            db::Transaction tr(att);
+            test::LineFixture fx(tr);
+            fx.addTool(narzPk, 1, QStringLiteral("FREZ TARCZOWY"));
+            lot = fx.addReceiptLine(fx.addHeader("P", 1, kDay, {}, 3), narzPk, Decimal::fromInt(stock));
+            person = int(db::nextGeneratorValue(tr, QStringLiteral("GEN_KONT_PK")));
+            fx.exec("INSERT INTO KONT (KONT_PK, KONT, NAZWA, AKTYWNY, FIRMY_ID) VALUES (?, ?, 'NOWAK JAN', "
+                    "'T', 1)",
+                    {person, person});
+            tr.commit();
+        }
+        const QString go = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR") + "/go-" +
+                           QUuid::createUuid().toString(QUuid::Id128);
+        QList<QProcess*> workers;
+        for (int i = 0; i < processes; ++i) {
+            auto* p = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(
+                "STELMAR_CARD_WORKER",
+                QString("%1 %2 %3 %4 %5 %6").arg(m_path).arg(narzPk).arg(lot).arg(each).arg(go).arg(person));
+            p->setProcessEnvironment(env);
+            p->start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(p->waitForStarted());
+            workers << p;
+        }
+        QTest::qWait(1500); // every worker has its first card's header written and waits
+        QFile(go).open(QIODevice::WriteOnly);
+        int saved = 0;
+        int refused = 0;
+        for (QProcess* p : std::as_const(workers)) {
+            QVERIFY(p->waitForFinished(300000));
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     p->readAllStandardError().constData());
+            for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+                if (line == "saved")
+                    ++saved;
+                else if (line.startsWith("refused")) {
+                    ++refused;
+                    QVERIFY2(QString::fromUtf8(line).contains(
+                                 QString::fromUtf8(stelmar::documents::kIssueQuantityRefusal)),
+                             line.constData());
+                }
+            }
+        }
+        QFile::remove(go);
+        QCOMPARE(saved, std::min(processes * each, stock));
+        QCOMPARE(saved + refused, processes * each);
+        db::Attachment att = db::Attachment::connect(serverParams(m_path));
+        db::Transaction tr(att);
+        test::LineFixture fx(tr);
+        QCOMPARE(db::documents::lotBalance(tr, narzPk, lot), Decimal::fromInt(stock - saved));
+        QCOMPARE(fx.scalar("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ' AND DOKUMENT IS NOT NULL").toInt(),
+                 saved);
+        QCOMPARE(fx.scalar("SELECT COUNT(DISTINCT DOKUMENT) FROM WYD WHERE RODZAJ = 'KZ'").toInt(), saved);
+        QCOMPARE(fx.scalar("SELECT MAX(DOKUMENT) FROM WYD WHERE RODZAJ = 'KZ'").toInt(), saved);
+        const QStringList faults = check();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     void killedDuringSaves()
     {
         // SIGKILL at random moments of a process saving documents one after another: what it
@@ -398,6 +531,8 @@ int main(int argc, char** argv)
         return saveDocuments();
     if (qEnvironmentVariableIsSet("STELMAR_STOCK_WORKER"))
         return issueWithStockCheck();
+    if (qEnvironmentVariableIsSet("STELMAR_CARD_WORKER"))
+        return exchangeCardsWithStockCheck();
     TestDocumentReliability test;
     return QTest::qExec(&test, argc, argv);
 }
