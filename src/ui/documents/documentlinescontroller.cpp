@@ -166,8 +166,12 @@ void DocumentLinesController::build(QWidget* page)
     m_form->setLabelAlignment(Qt::AlignRight);
     editors->addLayout(m_form);
     m_fields.build(fields(), m_ctx.ds().qrWydP, {m_form}, [](const QString&) { return nullptr; });
-    for (QWidget* w : m_fields.controls())
+    // Quantities and prices of a line: fields of a number's width, not of the window's.
+    m_form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    for (QWidget* w : m_fields.controls()) {
         w->installEventFilter(this);
+        w->setMinimumWidth(140);
+    }
 
     // The return: what is given back now, and the days (or cycles) of a unique tool.
     m_edZwraca = new QLineEdit(page);

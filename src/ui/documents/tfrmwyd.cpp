@@ -163,9 +163,12 @@ void TfrmWyd::buildPages()
 void TfrmWyd::buildBottom()
 {
     auto* strip = new QHBoxLayout;
+    // "Autoryzacja" as wide as its caption (a bar across the window read as a message).
+    m_coordinator->authorizeButton()->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     strip->addWidget(m_coordinator->authorizeButton());
     if (QLayout* filter = m_lines->takeFilterRow())
         strip->addLayout(filter, 1);
+    strip->addStretch(0);
     static_cast<QVBoxLayout*>(mainPanel()->layout())->addLayout(strip);
     okButton()->setToolTip(QStringLiteral("Zapisz dokument (F10)"));
     m_coordinator->setPendingWork([this] { return postPendingWork(); });
