@@ -142,6 +142,10 @@ void DocumentHeaderForm::build(QWidget* page)
     number->setFocusPolicy(Qt::NoFocus);
     if (QPushButton* b = m_fields.button(QStringLiteral("btnMiejsca")))
         m_buttons.insert(b->objectName(), b);
+    // Tab goes from field to field as Enter does: the page's buttons are pressed with the mouse
+    // or their keys (F3 "Pracownik", F2 "Dodaj"), never reached by a key meant for the next field.
+    for (QPushButton* b : std::as_const(m_buttons))
+        b->setFocusPolicy(Qt::ClickFocus);
 
     auto* right = new QVBoxLayout;
     right->addWidget(m_lblWydanie);
@@ -151,6 +155,7 @@ void DocumentHeaderForm::build(QWidget* page)
     auto* btnPozycje = new QPushButton(QStringLiteral("Dodaj pozycje do dokumentu"), page);
     btnPozycje->setObjectName(QStringLiteral("btnPozycje"));
     btnPozycje->setAutoDefault(false);
+    btnPozycje->setFocusPolicy(Qt::ClickFocus);
     m_buttons.insert(btnPozycje->objectName(), btnPozycje);
     right->addWidget(btnPozycje);
     right->addStretch(1);

@@ -403,6 +403,7 @@ private slots:
         QTest::addColumn<int>("cards");       // cards committed afterwards
         QTest::addColumn<int>("pieces");      // pieces of the drill on them
         QTest::addColumn<QString>("message"); // a message that must have been shown
+        QTest::newRow("Tab goes from field to field") << "number:K/8 tab tab tab tab yes esc" << 0 << 0 << "";
         QTest::newRow("two Enters in the header choose no one")
             << "number:K/1 enter enter enter yes esc" << 0 << 0 << "";
         QTest::newRow("scanned code takes its lot")
@@ -456,6 +457,8 @@ private slots:
                          qPrintable(screen->focusWidget()->objectName()));
             } else if (step == u"tab") {
                 key(Qt::Key_Tab);
+                QVERIFY2(!qobject_cast<QAbstractButton*>(screen->focusWidget()),
+                         qPrintable(screen->focusWidget()->objectName()));
             } else if (step == u"person") {
                 answerPicker(screen->dictKont(), m_person);
                 screen->employeeButton()->click();

@@ -1807,10 +1807,9 @@ private slots:
     // widgets and what it must leave in the database. Steps: "party" (the employee's name and
     // Enter), "F2:D" / "F2:M" / "F2:-" (F2 with the scanner reading the drill, the mill, or the
     // picker closed), "dodaj:-" (the "Dodaj" button, picker closed), "type:X" (X typed over the
-    // focused field), "enter", "post" (the update bar's post), "page:N", "shot" (a screenshot with
-    // STELMAR_SCREENSHOT_DIR set), "older" (another saved
-    // document made current), "ok" (the OK button), "F10", "esc", "yes" / "no" (the next
-    // question's answer).
+    // focused field), "enter", "tab" (never onto a button), "post" (the update bar's post), "page:N", "shot"
+    // (a screenshot with STELMAR_SCREENSHOT_DIR set), "older" (another saved document made current), "ok"
+    // (the OK button), "F10", "esc", "yes" / "no" (the next question's answer).
     void keyPaths_data()
     {
         QTest::addColumn<QString>("steps");
@@ -1848,6 +1847,8 @@ private slots:
             << "" << 1 << 1 << 0 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
         QTest::newRow("two Enters after the party choose no one") << "party enter enter F2:D enter ok"
                                                                   << "" << 1 << 1 << 0 << 0 << "";
+        QTest::newRow("Tab from the party goes from field to field") << "party tab tab tab tab F2:D enter ok"
+                                                                     << "" << 1 << 1 << 0 << 0 << "";
         QTest::newRow("a code not found takes nothing") << "party F2:X F2:D enter ok"
                                                         << "" << 1 << 1 << 0 << 0 << "";
         QTest::newRow("scanned tool from its lots oldest first") << "party F2:C type:31 enter ok"
@@ -1914,6 +1915,10 @@ private slots:
                 type(arg);
             } else if (step == u"enter") {
                 key(Qt::Key_Return);
+            } else if (step == u"tab") {
+                key(Qt::Key_Tab);
+                QVERIFY2(!qobject_cast<QAbstractButton*>(screen->focusWidget()),
+                         qPrintable(screen->focusWidget()->objectName()));
             } else if (step == u"post") {
                 screen->updateBar()->action(ui::UpdateBar::Post)->trigger();
             } else if (step.startsWith(u"page:")) {
