@@ -12,6 +12,7 @@
 #include "db/schema/indexstatistics.h"
 #include "db/schema/schema.h"
 #include "db/schema/upgrade.h"
+#include "paragoncommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -118,6 +119,8 @@ const char* const kUsage =
     "  generate BAZA --tools N --lines M --seed S [--append]   przykładowa narzędziownia\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
+    "  paragon BAZA WYD_PK                paragon fiskalny zapisanej umowy wynajmu na drukarce\n"
+    "                                     fiskalnej stanowiska ([DRUKARKA_FISKALNA] PORT)\n"
     "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka; istniejący plik\n"
     "o takiej nazwie jest zawsze plikiem lokalnym, inet://serwer/ścieżka zawsze serwerem.\n"
     "Hasło bazy: --password-file PLIK albo zmienna STELMAR_DB_PASSWORD.\n";
@@ -173,7 +176,7 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("polecenie"),
-        QStringLiteral("create-db, version, recalc, upgrade, statistics, check, generate"));
+        QStringLiteral("create-db, version, recalc, upgrade, statistics, check, generate, paragon"));
     parser.addPositionalArgument(QStringLiteral("baza"), QStringLiteral("ścieżka albo serwer:ścieżka"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Użytkownik bazy (SYSDBA)."),
                                   QStringLiteral("nazwa"), QStringLiteral("SYSDBA"));
@@ -209,7 +212,8 @@ int main(int argc, char** argv)
     if (args.size() == 3 && (args[0] == QLatin1String("backup") || args[0] == QLatin1String("restore")))
         return archiveCommand(args, parser.value(user), parser.value(passwordFile), parser.value(gbak),
                               parser.isSet(overwrite));
-    if (args.size() != 2) {
+    const bool paragon = args.size() == 3 && args[0] == QLatin1String("paragon");
+    if (args.size() != 2 && !paragon) {
         err() << QString::fromUtf8(kUsage);
         return 2;
     }
@@ -332,6 +336,8 @@ int main(int argc, char** argv)
                 return 1;
             out() << "Liczba błędów: " << errors << Qt::endl;
             return errors == 0 ? 0 : 1;
+        } else if (paragon) {
+            return runParagonCommand(params, args[2], out(), err());
         } else if (command == QLatin1String("generate")) {
             const auto t = number(tools, 1);
             const auto l = number(lines, 1);

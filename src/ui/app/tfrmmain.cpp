@@ -22,6 +22,8 @@
 #include "ui/documents/tfrmexchangecard.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
+#include "ui/rental/tfrmcennikwynajmu.h"
+#include "ui/rental/tfrmokreswypozyczenia.h"
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmtoolcard.h"
@@ -229,9 +231,10 @@ void TfrmMain::buildMenus()
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actWynajem"), QStringLiteral("Wynajem"), documents("WYNAJEM"));
     addEntry(obrot, QStringLiteral("actFakturaWynajem"), QStringLiteral("Podgląd faktur wynajmu"));
-    addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"));
-    addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"),
-             QStringLiteral("Słownik jednostek wynajmu"));
+    addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"),
+             [this] { (new TfrmCennikWynajmu(session(), this))->exec(); });
+    addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"), QStringLiteral("Słownik jednostek wynajmu"),
+             dictionary("TfrmSlownikJednostekWynajmu"));
 
     QMenu* raporty = bar->addMenu(QStringLiteral("&Raporty"));
     addEntry(raporty, QStringLiteral("actStany"), QStringLiteral("Stany narzędzi w Kirvano"), {},
@@ -260,7 +263,8 @@ void TfrmMain::buildMenus()
     addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"));
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actOkresWypozyczenia"),
-             QStringLiteral("Okres wypożyczenia narzędzi unikatowych"));
+             QStringLiteral("Okres wypożyczenia narzędzi unikatowych"),
+             [this] { (new TfrmOkresWypozyczenia(session(), this))->exec(); });
     addEntry(raporty, QStringLiteral("actOverdueTools"),
              QStringLiteral("Narzędzia unikatowe z przekroczonym terminem zwrotu"));
     addEntry(raporty, QStringLiteral("actToolsOutside"),

@@ -125,6 +125,21 @@ class TestTfrmMain : public QObject
         st.execute();
     }
 
+    // The title of the modal screen of that class the entry opens (closed again at once); empty
+    // when none opened.
+    template <typename Dialog> static QString modalTitle(ui::TfrmMain& w, const char* entry)
+    {
+        QString shown;
+        QTimer::singleShot(0, &w, [&shown] {
+            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        w.action(QString::fromLatin1(entry))->trigger();
+        return shown;
+    }
+
 private slots:
     void cleanup()
     {
@@ -455,16 +470,15 @@ private slots:
         // The two label entries open the label dialog, the second in barcode mode.
         for (const auto& [name, caption] :
              {std::pair{"actEtykiety", "Wydruk etykiet do opisu narzędzi/półek"},
-              std::pair{"actEtykietyKod", "Wydruk etykiet z kodem kreskowym"}}) {
-            QString shown;
-            QTimer::singleShot(0, &w, [&shown] {
-                if (auto* dialog = qobject_cast<ui::TfrmEtykiety*>(QApplication::activeModalWidget())) {
-                    shown = dialog->windowTitle();
-                    dialog->reject();
-                }
-            });
-            w.action(name)->trigger();
-            QCOMPARE(shown, QString::fromUtf8(caption));
+              std::pair{"actEtykietyKod", "Wydruk etykiet z kodem kreskowym"}})
+            QCOMPARE(modalTitle<ui::TfrmEtykiety>(w, name), QString::fromUtf8(caption));
+        // The rental entries: the price lists, the units dictionary and the loan period report.
+        for (const auto& [name, caption] :
+             {std::pair{"actCennikWynajmu", "Kartoteka cen"},
+              std::pair{"actSlownikJednostekWynajmu", "Słownik jednostek wynajmu"},
+              std::pair{"actOkresWypozyczenia", "Okres wypożyczenia narzędzi unikatowych"}}) {
+            QVERIFY(w.action(name)->isEnabled());
+            QCOMPARE(modalTitle<QDialog>(w, name), QString::fromUtf8(caption));
         }
         // The operator register needs right 13: the rights message instead of the screen.
         w.action("actKarOperN")->trigger();
