@@ -1,16 +1,19 @@
 /*
-  Stelmar's own schema extension, version 4: the stored stock of a card whose line was deleted is
-  recounted when the transaction commits, not by the delete.
+  Stelmar's own schema extension, version 4: the stored stock of a card whose line the program
+  deletes is recounted when the transaction commits, not by the delete.
 
-  WYDP_AD0 of the data model recounted NARZ.STAN_AKT at once, so the card's row stayed locked by
-  the deleting transaction until it ended: a line deleted on the document screen kept the card
-  locked until OK or "Anuluj" (minutes at a counter), and every other workstation's save of that
-  tool waited for it on the lock of its stock check, then gave up. Now a deleted line (and a line
-  an incoming header's update zeroes, WYD_AU0) only notes its card in the transaction's own list
-  NARZ_DO_PRZELICZENIA; the commit (COMMIT RETAINING too) recounts the noted cards from their lot
-  balances, so the card is written, and locked, for the commit only. A rollback forgets the list.
-  A card another transaction holds locked at that moment keeps its stored stock (a cache: the
-  recalculation and the next save of the tool put it right); the commit never fails for it.
+  WYDP_AD0 of the data model recounts NARZ.STAN_AKT at once, so the card's row stays locked by the
+  deleting transaction until it ends: a line deleted on the document screen kept the card locked
+  until OK or "Anuluj" (minutes at a counter), and every other workstation's save of that tool
+  waited for it on the lock of its stock check, then gave up. A transaction that says so (the
+  context variable STELMAR_STAN_PRZY_ZATWIERDZENIU = 'T', set by the program's document services
+  before they delete lines) only notes the card of a deleted line (and of a line an incoming
+  header's update zeroes, WYD_AU0) in its own list NARZ_DO_PRZELICZENIA; the commit (COMMIT
+  RETAINING too) recounts the noted cards from their lot balances, so the card is written, and
+  locked, for the commit only. A rollback forgets the list. Without the variable the data model's
+  rule stands: the card is recounted at once. A card another transaction holds locked at the
+  commit keeps its stored stock (a cache: the recalculation and the next save of the tool put it
+  right); the commit never fails for it.
 */
 
 SET AUTODDL ON;
@@ -22,16 +25,21 @@ CREATE GLOBAL TEMPORARY TABLE NARZ_DO_PRZELICZENIA (
 
 SET TERM ^ ;
 
-/* Notes a card whose stored stock the commit recounts. */
+/* The stored stock of a card after one of its lines changed: noted for the commit when the
+   transaction asked for it, recounted at once otherwise (the data model's rule). */
 CREATE OR ALTER PROCEDURE NARZ_DO_PRZELICZENIA_DODAJ (NARZ_PK INTEGER)
 AS
 BEGIN
-  IF (NARZ_PK IS NOT NULL) THEN
+  IF (NARZ_PK IS NULL) THEN
+    EXIT;
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'STELMAR_STAN_PRZY_ZATWIERDZENIU') = 'T') THEN
     UPDATE OR INSERT INTO NARZ_DO_PRZELICZENIA (NARZ_PK) VALUES (:NARZ_PK) MATCHING (NARZ_PK);
+  ELSE
+    EXECUTE PROCEDURE PRZELICZ_STAN_NARZ(:NARZ_PK);
 END^
 
-/* Deleting a line corrects the stored stock of its card at the commit (not while ZERUJ_DANE
-   empties everything, the cards go too). */
+/* Deleting a line corrects the stored stock of its card, at the commit when the transaction asked
+   for it (not while ZERUJ_DANE empties everything, the cards go too). */
 CREATE OR ALTER TRIGGER WYDP_AD0 FOR WYDP ACTIVE AFTER DELETE POSITION 0
 AS
 BEGIN
@@ -41,7 +49,7 @@ END^
 
 /* An incoming document (receipt, return) keeps only lines that receive something: when its
    header is saved, lines without PRZYCHOD go and the others lose any ROZCHOD; the stock of the
-   cards touched is recounted at the commit. */
+   cards touched is kept in step (at the commit when the transaction asked for it). */
 CREATE OR ALTER TRIGGER WYD_AU0 FOR WYD ACTIVE AFTER UPDATE POSITION 0
 AS
   DECLARE VARIABLE V_WYDP_PK INTEGER;

@@ -104,6 +104,7 @@ AllocationResult reallocateIssueLine(Transaction& tr, std::optional<int> wydpPk,
     Statement(tr, QStringLiteral("SAVEPOINT ROZLOZENIE_NA_PARTIE")).execute();
     try {
         if (wydpPk) {
+            recountDeletedLinesAtCommit(tr);
             Statement del(tr, QStringLiteral("DELETE FROM WYDP WHERE WYDP_PK = :WYDP_PK"));
             del.bind(QStringLiteral("WYDP_PK"), *wydpPk);
             del.execute();
@@ -155,6 +156,7 @@ int issueAssembledWithProcedure(Transaction& tr, int wydPk, int narzPk, std::opt
     st.execute();
     const int added = st.next() && !st.isNull(0) ? st.value(0).toInt() : 0;
     if (added > 0 && holdingLine) {
+        recountDeletedLinesAtCommit(tr);
         Statement del(tr, QStringLiteral("DELETE FROM WYDP WHERE WYDP_PK = :WYDP_PK"));
         del.bind(QStringLiteral("WYDP_PK"), *holdingLine);
         del.execute();
@@ -219,6 +221,7 @@ void takeReceiptPricesIntoCards(Transaction& tr, int wydPk)
 
 QSet<int> deleteLineWithMirrors(Transaction& tr, int wydpPk)
 {
+    recountDeletedLinesAtCommit(tr);
     QSet<int> tools;
     QList<int> pending{wydpPk};
     QSet<int> seen;

@@ -5,6 +5,7 @@
 #include "db/documents/documentnumbering.h"
 #include "db/documents/documentsave.h"
 #include "db/documents/editordatasets.h"
+#include "db/documents/stock.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
@@ -73,6 +74,7 @@ ExchangeCardDatasets createExchangeCardDatasets(Transaction& tr, QObject* parent
         "KOSZT_UBOCZNY = :KOSZT_UBOCZNY, RODZAJ_ZNISZCZENIA = :RODZAJ_ZNISZCZENIA WHERE WYD_PK = "
         ":OLD_WYD_PK"));
     cards->setDeleteFunction([](Transaction& t, const DatasetRow& row) {
+        recountDeletedLinesAtCommit(t); // the deletion stays in the screen's work until OK
         for (const char* sql :
              {"DELETE FROM WYDP WHERE WYD_PK = :WYD_PK", "DELETE FROM WYD WHERE WYD_PK = :WYD_PK"}) {
             Statement st(t, QString::fromLatin1(sql));

@@ -81,6 +81,15 @@ void recountToolStock(Transaction& tr, const QSet<int>& narzPks)
     }
 }
 
+void recountDeletedLinesAtCommit(Transaction& tr)
+{
+    Statement st(tr, QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', "
+                                    "'STELMAR_STAN_PRZY_ZATWIERDZENIU', 'T') FROM RDB$DATABASE"));
+    st.execute();
+    st.next();
+    st.close();
+}
+
 QSet<int> documentTools(Transaction& tr, int wydPk)
 {
     Statement st(tr, QStringLiteral("SELECT DISTINCT NARZ_PK FROM WYDP WHERE WYD_PK = :WYD_PK"));

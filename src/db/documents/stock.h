@@ -34,6 +34,11 @@ QList<stelmar::documents::LotBalance> lotsInStock(Transaction& tr, int narzPk, i
 // when the stock differs).
 void recountToolStock(Transaction& tr, const QSet<int>& narzPks);
 
+// From now on in this transaction a deleted line's card is recounted by the commit, not by the
+// delete (see the schema extension's NARZ_DO_PRZELICZENIA): the card's row is not locked while the
+// document is being made. The document services call it before they delete lines.
+void recountDeletedLinesAtCommit(Transaction& tr);
+
 // The tool records on a document's lines.
 QSet<int> documentTools(Transaction& tr, int wydPk);
 

@@ -1,5 +1,6 @@
 #include "db/app/databasecheck.h"
 #include "db/app/stockrecalculation.h"
+#include "db/documents/documentlines.h"
 #include "db/documents/lotbalances.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
@@ -358,9 +359,10 @@ private slots:
         QVERIFY(lotDiscrepancies(check).isEmpty());
     }
 
-    // A line deleted in an open document leaves its card free for other workstations (their stock
-    // check locks it): the stored stock is recounted by the commit, whether plain or retaining,
-    // and a rollback leaves it as it was.
+    // A line the document services delete in an open document leaves its card free for other
+    // workstations (their stock check locks it): the stored stock is recounted by the commit,
+    // whether plain or retaining, and a rollback leaves it as it was. (A plain DELETE keeps the
+    // data model's rule, the card recounted at once: tst_procedures.)
     void deletedLineRecountedAtTheCommit_data()
     {
         QTest::addColumn<QString>("end");
@@ -387,7 +389,7 @@ private slots:
         db::Attachment a = db.connectAgain();
         db::Attachment b = db.connectAgain();
         db::Transaction ta(a, noWait);
-        LineFixture(ta).exec("DELETE FROM WYDP WHERE WYDP_PK = ?", {line});
+        deleteLineWithMirrors(ta, line); // as the document screen deletes a line
         {
             // Another workstation's save locks the card at once (it used to wait for A's end).
             db::Transaction tb(b, noWait);
