@@ -368,6 +368,8 @@ struct Bench
             const QVariantMap pickerParams{{QStringLiteral("MAG_PK"), mag},
                                            {QStringLiteral("W"), QStringLiteral("T")},
                                            {QStringLiteral("Z"), QStringLiteral("N")},
+                                           {QStringLiteral("OD_NAZWY"), QVariant()},
+                                           {QStringLiteral("OD_NARZ_PK"), QVariant()},
                                            {QStringLiteral("WSTECZ"), QStringLiteral("N")}};
             floorOpen.add(timeSql(tr, pickerSql, pickerParams, 200));
             floorCode.add(timeSql(
@@ -515,6 +517,8 @@ struct Bench
             QVariantMap pickerParams{{QStringLiteral("MAG_PK"), mag},
                                      {QStringLiteral("W"), QStringLiteral("T")},
                                      {QStringLiteral("Z"), QStringLiteral("N")},
+                                     {QStringLiteral("OD_NAZWY"), QVariant()},
+                                     {QStringLiteral("OD_NARZ_PK"), QVariant()},
                                      {QStringLiteral("WSTECZ"), QStringLiteral("N")}};
             floorPicker.add(timeSql(tr, pickerSql, pickerParams, 200));
             pickerParams.insert(QStringLiteral("OD_NAZWY"), lastName.left(8));

@@ -138,10 +138,10 @@ void DocumentLinesController::build(QWidget* page)
     layout->addLayout(strip);
     auto* buttons = new QVBoxLayout;
     strip->addLayout(buttons);
-    for (const LineButton& spec : kLineButtons) {
-        auto* b = new QPushButton(QString::fromUtf8(spec.caption), page);
-        b->setObjectName(QString::fromLatin1(spec.name));
-        b->setToolTip(QString::fromUtf8(spec.hint));
+    for (const LineButton& entry : kLineButtons) {
+        auto* b = new QPushButton(QString::fromUtf8(entry.caption), page);
+        b->setObjectName(QString::fromLatin1(entry.name));
+        b->setToolTip(QString::fromUtf8(entry.hint));
         b->setAutoDefault(false);
         buttons->addWidget(b);
         m_buttons.insert(b->objectName(), b);

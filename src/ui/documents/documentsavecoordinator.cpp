@@ -46,10 +46,10 @@ DocumentSaveCoordinator::DocumentSaveCoordinator(DocumentScreenContext& context,
                                                  QPushButton* okButton)
     : QObject(owner), m_ctx(context), m_ok(okButton)
 {
-    for (const ActionButton& spec : kActionButtons) {
-        auto* b = new QPushButton(QString::fromUtf8(spec.caption), owner);
-        b->setObjectName(QString::fromLatin1(spec.name));
-        b->setToolTip(QString::fromUtf8(spec.hint));
+    for (const ActionButton& entry : kActionButtons) {
+        auto* b = new QPushButton(QString::fromUtf8(entry.caption), owner);
+        b->setObjectName(QString::fromLatin1(entry.name));
+        b->setToolTip(QString::fromUtf8(entry.hint));
         b->setAutoDefault(false);
         m_buttons.insert(b->objectName(), b);
     }
@@ -83,8 +83,8 @@ DocumentSaveCoordinator::DocumentSaveCoordinator(DocumentScreenContext& context,
 QList<QPushButton*> DocumentSaveCoordinator::topButtons() const
 {
     QList<QPushButton*> list;
-    for (const ActionButton& spec : kActionButtons)
-        if (QPushButton* b = button(QString::fromLatin1(spec.name)); b != authorizeButton())
+    for (const ActionButton& entry : kActionButtons)
+        if (QPushButton* b = button(QString::fromLatin1(entry.name)); b != authorizeButton())
             list.append(b);
     return list;
 }
