@@ -147,7 +147,7 @@ int issueWithStockCheck()
     return 0;
 }
 
-// Worker: STELMAR_CARD_WORKER="PATH NARZ_PK LOT COUNT GO_FILE PERSON". Makes COUNT worn-tool
+// Worker: STELMAR_CARD_WORKER="PATH NARZ_PK LOT COUNT PERSON GO_FILE". Makes COUNT worn-tool
 // exchange cards of one piece of the lot as the card screen does (the header posted, then OK
 // through saveExchangeCard); the first one waits with its header written until GO_FILE exists.
 // Prints "saved" or "refused TEXT" per card.
@@ -167,14 +167,14 @@ int exchangeCardsWithStockCheck()
                         "RODZAJ_ZNISZCZENIA, EZT, KOSZT_UBOCZNY) VALUES (:ID, 'KZ', 'T', 1, :K, :D, :D, "
                         ":R, 'N', 'N', 0)"));
             head.bind(QStringLiteral("ID"), wydPk)
-                .bind(QStringLiteral("K"), args[5].toInt())
+                .bind(QStringLiteral("K"), args[4].toInt())
                 .bind(QStringLiteral("D"), kDay)
                 .bind(QStringLiteral("R"), kDay.year());
             head.execute();
             if (i == 0) {
                 QElapsedTimer waited;
                 waited.start();
-                while (!QFile::exists(args[4]) && waited.elapsed() < 60000)
+                while (!QFile::exists(args[5]) && waited.elapsed() < 60000)
                     QThread::msleep(2);
             }
             db::documents::ExchangeCardLine line;
@@ -231,6 +231,57 @@ private:
         p->setProcessChannelMode(QProcess::SeparateChannels);
         p->start(QCoreApplication::applicationFilePath(), {});
         return p;
+    }
+
+    struct WorkerCounts
+    {
+        int saved = 0;
+        int refused = 0;   // with the below-stock message
+        int otherwise = 0; // refused with another message, or a worker that failed
+    };
+
+    // Starts `processes` workers of the kind `env` names with `args` and a go file appended, lets
+    // them all save at the same moment and counts what they print.
+    WorkerCounts runStockWorkers(const char* env, const QString& args, int processes)
+    {
+        const QString go = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR") + "/go-" +
+                           QUuid::createUuid().toString(QUuid::Id128);
+        QList<QProcess*> workers;
+        WorkerCounts counts;
+        for (int i = 0; i < processes; ++i) {
+            auto* p = new QProcess(this);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(env), args + u' ' + go);
+            p->setProcessEnvironment(environment);
+            p->start(QCoreApplication::applicationFilePath(), {});
+            if (!p->waitForStarted())
+                ++counts.otherwise;
+            workers << p;
+        }
+        QTest::qWait(1500); // every worker has its first document written and waits
+        QFile(go).open(QIODevice::WriteOnly);
+        for (QProcess* p : std::as_const(workers)) {
+            if (!p->waitForFinished(300000) || p->exitStatus() != QProcess::NormalExit ||
+                p->exitCode() != 0) {
+                qWarning("a worker failed: %s", p->readAllStandardError().constData());
+                ++counts.otherwise;
+            }
+            for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+                if (line == "saved") {
+                    ++counts.saved;
+                } else if (line.startsWith("refused")) {
+                    if (QString::fromUtf8(line).contains(
+                            QString::fromUtf8(stelmar::documents::kIssueQuantityRefusal))) {
+                        ++counts.refused;
+                    } else {
+                        qWarning("%s", line.constData());
+                        ++counts.otherwise;
+                    }
+                }
+            }
+        }
+        QFile::remove(go);
+        return counts;
     }
 
     // Every document whole: numbered, with all its lines; returns the numbers.
@@ -361,39 +412,12 @@ private slots:
             lot = fx.addReceiptLine(receipt, narzPk, Decimal::fromInt(stock));
             tr.commit();
         }
-        const QString go = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR") + "/go-" +
-                           QUuid::createUuid().toString(QUuid::Id128);
-        QList<QProcess*> workers;
-        for (int i = 0; i < processes; ++i) {
-            auto* p = new QProcess(this);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("STELMAR_STOCK_WORKER",
-                       QString("%1 %2 %3 %4 %5").arg(m_path).arg(narzPk).arg(lot).arg(each).arg(go));
-            p->setProcessEnvironment(env);
-            p->start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY(p->waitForStarted());
-            workers << p;
-        }
-        QTest::qWait(1500); // every worker has its first line written and waits
-        QFile(go).open(QIODevice::WriteOnly);
-        int saved = 0;
-        int refused = 0;
-        for (QProcess* p : std::as_const(workers)) {
-            QVERIFY(p->waitForFinished(300000));
-            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
-                     p->readAllStandardError().constData());
-            for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
-                if (line == "saved")
-                    ++saved;
-                else if (line.startsWith("refused")) {
-                    ++refused;
-                    QVERIFY2(QString::fromUtf8(line).contains(
-                                 QString::fromUtf8(stelmar::documents::kIssueQuantityRefusal)),
-                             line.constData());
-                }
-            }
-        }
-        QFile::remove(go);
+        const WorkerCounts counts =
+            runStockWorkers("STELMAR_STOCK_WORKER",
+                            QString("%1 %2 %3 %4").arg(m_path).arg(narzPk).arg(lot).arg(each), processes);
+        QCOMPARE(counts.otherwise, 0);
+        const int saved = counts.saved;
+        const int refused = counts.refused;
         QCOMPARE(saved, std::min(processes * each, stock));
         QCOMPARE(saved + refused, processes * each);
 
@@ -444,40 +468,12 @@ private slots:
                     {person, person});
             tr.commit();
         }
-        const QString go = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR") + "/go-" +
-                           QUuid::createUuid().toString(QUuid::Id128);
-        QList<QProcess*> workers;
-        for (int i = 0; i < processes; ++i) {
-            auto* p = new QProcess(this);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(
-                "STELMAR_CARD_WORKER",
-                QString("%1 %2 %3 %4 %5 %6").arg(m_path).arg(narzPk).arg(lot).arg(each).arg(go).arg(person));
-            p->setProcessEnvironment(env);
-            p->start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY(p->waitForStarted());
-            workers << p;
-        }
-        QTest::qWait(1500); // every worker has its first card's header written and waits
-        QFile(go).open(QIODevice::WriteOnly);
-        int saved = 0;
-        int refused = 0;
-        for (QProcess* p : std::as_const(workers)) {
-            QVERIFY(p->waitForFinished(300000));
-            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
-                     p->readAllStandardError().constData());
-            for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
-                if (line == "saved")
-                    ++saved;
-                else if (line.startsWith("refused")) {
-                    ++refused;
-                    QVERIFY2(QString::fromUtf8(line).contains(
-                                 QString::fromUtf8(stelmar::documents::kIssueQuantityRefusal)),
-                             line.constData());
-                }
-            }
-        }
-        QFile::remove(go);
+        const WorkerCounts counts = runStockWorkers(
+            "STELMAR_CARD_WORKER",
+            QString("%1 %2 %3 %4 %5").arg(m_path).arg(narzPk).arg(lot).arg(each).arg(person), processes);
+        QCOMPARE(counts.otherwise, 0);
+        const int saved = counts.saved;
+        const int refused = counts.refused;
         QCOMPARE(saved, std::min(processes * each, stock));
         QCOMPARE(saved + refused, processes * each);
         db::Attachment att = db::Attachment::connect(serverParams(m_path));
