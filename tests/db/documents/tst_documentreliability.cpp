@@ -24,6 +24,7 @@
 #include <QUuid>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 // Saves of issue documents on a Firebird server, by separate processes: this executable run with
 // STELMAR_SAVE_WORKER set saves documents (see saveDocuments) instead of running the tests.
@@ -93,45 +94,27 @@ int saveDocuments()
     return 0;
 }
 
-// Worker: STELMAR_STOCK_WORKER="PATH NARZ_PK LOT COUNT GO_FILE". Makes COUNT issues of one piece
-// of the lot as the document screen does (header, line, OK through saveDocument with issuing below
-// stock forbidden); the first one waits with its line written until GO_FILE exists, so every
-// process saves against the same stock at the same moment. Prints "saved" or "refused" per issue.
-int issueWithStockCheck()
+// A stock worker's saves: COUNT documents, each written by `write` in its own transaction and
+// saved by `save`; the first one waits after it is written until GO_FILE exists, so that every
+// process saves against the same stock at the same moment. Prints "saved" or "refused TEXT" per
+// document; returns the exit code (1 when the database failed).
+int saveDocumentsAtOnce(const QString& path, int count, const QString& goFile,
+                        const std::function<int(db::Transaction&)>& write,
+                        const std::function<void(db::Transaction&, int wydPk)>& save)
 {
-    const QStringList args = qEnvironmentVariable("STELMAR_STOCK_WORKER").split(u' ');
-    if (args.size() != 5)
-        return 2;
     try {
-        db::Attachment att = db::Attachment::connect(serverParams(args[0]));
-        const int narzPk = args[1].toInt();
-        const int lot = args[2].toInt();
-        for (int i = 0; i < args[3].toInt(); ++i) {
+        db::Attachment att = db::Attachment::connect(serverParams(path));
+        for (int i = 0; i < count; ++i) {
             db::Transaction tr(att);
-            db::documents::HeaderDraft draft = db::documents::createHeader(tr, issueKind(), QVariant(), kDay);
-            draft.kontPk = -1;
-            db::documents::insertHeader(tr, draft, 1);
-            db::documents::NewLine line;
-            line.wydPk = draft.wydPk;
-            line.narzPk = narzPk;
-            line.rozchod = dec("1");
-            line.lot = lot;
-            db::documents::insertLine(tr, line);
+            const int wydPk = write(tr);
             if (i == 0) {
                 QElapsedTimer waited;
                 waited.start();
-                while (!QFile::exists(args[4]) && waited.elapsed() < 60000)
+                while (!QFile::exists(goFile) && waited.elapsed() < 60000)
                     QThread::msleep(2);
             }
-            db::documents::SaveRequest rq;
-            rq.kind = &issueKind();
-            rq.wydPk = draft.wydPk;
-            rq.newDocument = true;
-            rq.magPk = 1;
-            rq.workingYear = kDay.year();
-            rq.valueRecords = true;
             try {
-                db::documents::saveDocument(tr, rq);
+                save(tr, wydPk);
                 tr.commit();
                 std::printf("saved\n");
             } catch (const stelmar::documents::DocumentRefused& e) {
@@ -147,56 +130,76 @@ int issueWithStockCheck()
     return 0;
 }
 
-// Worker: STELMAR_CARD_WORKER="PATH NARZ_PK LOT COUNT PERSON GO_FILE". Makes COUNT worn-tool
-// exchange cards of one piece of the lot as the card screen does (the header posted, then OK
-// through saveExchangeCard); the first one waits with its header written until GO_FILE exists.
-// Prints "saved" or "refused TEXT" per card.
+// Worker: STELMAR_STOCK_WORKER="PATH NARZ_PK LOT COUNT GO_FILE". Issues of one piece of the lot
+// as the document screen makes them (header, line, OK through saveDocument with issuing below
+// stock forbidden).
+int issueWithStockCheck()
+{
+    const QStringList args = qEnvironmentVariable("STELMAR_STOCK_WORKER").split(u' ');
+    if (args.size() != 5)
+        return 2;
+    const int narzPk = args[1].toInt();
+    const int lot = args[2].toInt();
+    return saveDocumentsAtOnce(
+        args[0], args[3].toInt(), args[4],
+        [&](db::Transaction& tr) {
+            db::documents::HeaderDraft draft = db::documents::createHeader(tr, issueKind(), QVariant(), kDay);
+            draft.kontPk = -1;
+            db::documents::insertHeader(tr, draft, 1);
+            db::documents::NewLine line;
+            line.wydPk = draft.wydPk;
+            line.narzPk = narzPk;
+            line.rozchod = dec("1");
+            line.lot = lot;
+            db::documents::insertLine(tr, line);
+            return draft.wydPk;
+        },
+        [](db::Transaction& tr, int wydPk) {
+            db::documents::SaveRequest rq;
+            rq.kind = &issueKind();
+            rq.wydPk = wydPk;
+            rq.newDocument = true;
+            rq.magPk = 1;
+            rq.workingYear = kDay.year();
+            rq.valueRecords = true;
+            db::documents::saveDocument(tr, rq);
+        });
+}
+
+// Worker: STELMAR_CARD_WORKER="PATH NARZ_PK LOT COUNT PERSON GO_FILE". Worn-tool exchange cards of
+// one piece of the lot as the card screen makes them (the header posted, then OK through
+// saveExchangeCard).
 int exchangeCardsWithStockCheck()
 {
     const QStringList args = qEnvironmentVariable("STELMAR_CARD_WORKER").split(u' ');
     if (args.size() != 6)
         return 2;
-    try {
-        db::Attachment att = db::Attachment::connect(serverParams(args[0]));
-        for (int i = 0; i < args[3].toInt(); ++i) {
-            db::Transaction tr(att);
+    const int narzPk = args[1].toInt();
+    const int lot = args[2].toInt();
+    const int person = args[4].toInt();
+    return saveDocumentsAtOnce(
+        args[0], args[3].toInt(), args[5],
+        [&](db::Transaction& tr) {
             const int wydPk = int(db::nextGeneratorValue(tr, QStringLiteral("GEN_WYD_PK")));
             db::Statement head(
-                tr, QStringLiteral(
-                        "INSERT INTO WYD (WYD_PK, RODZAJ, ROZCHOD, MAG_PK, KONT_PK, DATA, TERMIN, ROK, "
-                        "RODZAJ_ZNISZCZENIA, EZT, KOSZT_UBOCZNY) VALUES (:ID, 'KZ', 'T', 1, :K, :D, :D, "
-                        ":R, 'N', 'N', 0)"));
+                tr, QStringLiteral("INSERT INTO WYD (WYD_PK, RODZAJ, ROZCHOD, MAG_PK, KONT_PK, DATA, "
+                                   "TERMIN, ROK, RODZAJ_ZNISZCZENIA, EZT, KOSZT_UBOCZNY) VALUES "
+                                   "(:ID, 'KZ', 'T', 1, :K, :D, :D, :R, 'N', 'N', 0)"));
             head.bind(QStringLiteral("ID"), wydPk)
-                .bind(QStringLiteral("K"), args[4].toInt())
+                .bind(QStringLiteral("K"), person)
                 .bind(QStringLiteral("D"), kDay)
                 .bind(QStringLiteral("R"), kDay.year());
             head.execute();
-            if (i == 0) {
-                QElapsedTimer waited;
-                waited.start();
-                while (!QFile::exists(args[5]) && waited.elapsed() < 60000)
-                    QThread::msleep(2);
-            }
+            return wydPk;
+        },
+        [&](db::Transaction& tr, int wydPk) {
             db::documents::ExchangeCardLine line;
             line.wydPk = wydPk;
-            line.narzPk = args[1].toInt();
+            line.narzPk = narzPk;
             line.quantity = dec("1");
-            line.lot = args[2].toInt();
-            try {
-                db::documents::saveExchangeCard(tr, line);
-                tr.commit();
-                std::printf("saved\n");
-            } catch (const stelmar::documents::DocumentRefused& e) {
-                tr.rollback();
-                std::printf("refused %s\n", e.text().toUtf8().constData());
-            }
-            std::fflush(stdout);
-        }
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    }
-    return 0;
+            line.lot = lot;
+            db::documents::saveExchangeCard(tr, line);
+        });
 }
 
 QList<QPair<int, int>> savedLines(const QByteArray& output)
