@@ -99,8 +99,12 @@ void exportGridToXlsx(DataGrid* grid, const QString& path, const QString& sheetN
     print::exportXlsx(path, table.titles, table.rows, sheetName);
 }
 
-QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const QString& directory,
-                            Messages& messages, QWidget* parent)
+namespace {
+
+// Asks where to save (the proposed name in `directory`) and writes the file with `write`; the path
+// written, or empty when the operator gave up or writing failed (shown).
+QString askAndWrite(const QString& proposedName, const QString& directory, Messages& messages,
+                    QWidget* parent, const std::function<void(const QString&)>& write)
 {
     const QString proposed = QDir(directory).filePath(print::proposedXlsxName(proposedName));
     QString path = chooser()
@@ -111,12 +115,29 @@ QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const Q
         return {};
     path = print::proposedXlsxName(path);
     try {
-        exportGridToXlsx(grid, path);
+        write(path);
     } catch (const print::PrintError& e) {
         messages.error(e.message());
         return {};
     }
     return path;
+}
+
+} // namespace
+
+QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const QString& directory,
+                            Messages& messages, QWidget* parent)
+{
+    return askAndWrite(proposedName, directory, messages, parent,
+                       [grid](const QString& path) { exportGridToXlsx(grid, path); });
+}
+
+QString askExportTableToXlsx(const QStringList& titles, const QList<QVariantList>& rows,
+                             const QString& proposedName, const QString& directory, Messages& messages,
+                             QWidget* parent)
+{
+    return askAndWrite(proposedName, directory, messages, parent,
+                       [&](const QString& path) { print::exportXlsx(path, titles, rows); });
 }
 
 } // namespace stelmar::ui

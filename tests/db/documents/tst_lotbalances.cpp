@@ -565,34 +565,7 @@ private slots:
             fx.addLine(fx.addHeader("W", 1), 1001, Decimal(), dec("4"), lot);
             db.transaction().commit();
         }
-        {
-            LineFixture fx(db.transaction());
-            // The data model's own line triggers, as such a database has them.
-            for (const char* sql :
-                 {"DROP TRIGGER STANY_PRZY_ZATWIERDZENIU",
-                  "CREATE OR ALTER TRIGGER WYDP_AD0 FOR WYDP ACTIVE AFTER DELETE POSITION 0 AS BEGIN "
-                  "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'STELMAR_ZERUJ_DANE') IS NULL) THEN "
-                  "EXECUTE PROCEDURE PRZELICZ_STAN_NARZ(OLD.NARZ_PK); END",
-                  "CREATE OR ALTER TRIGGER WYD_AU0 FOR WYD ACTIVE AFTER UPDATE POSITION 0 AS BEGIN "
-                  "IF (OLD.ROZCHOD = 'N') THEN DELETE FROM WYDP WHERE WYD_PK = OLD.WYD_PK AND "
-                  "(PRZYCHOD IS NULL OR PRZYCHOD = 0); END",
-                  "DROP PROCEDURE NARZ_DO_PRZELICZENIA_DODAJ", "DROP TABLE NARZ_DO_PRZELICZENIA"}) {
-                fx.exec(sql);
-                db.transaction().commit();
-            }
-            for (const char* sql : {"DROP PROCEDURE PARTIE_MAGAZYNU_OD", "DROP PROCEDURE PARTIE_NARZ_KODU",
-                                    "DROP PROCEDURE STANY_NARZ", "DROP INDEX NARZ_PARTIE_STAN_IDX2",
-                                    "DROP INDEX NARZ_IDX_MAG_NAZWA", "DROP INDEX NARZ_IDX_MAG_NAZWA_DESC",
-                                    "DROP INDEX NARZ_IDX_MAG_SKLADANE", "DROP INDEX WYD_IDX_NR_DESC",
-                                    "DROP INDEX WYD_IDX_DATA_DESC", "DROP TRIGGER WYDP_PARTIE_AI",
-                                    "DROP TRIGGER WYDP_PARTIE_AU", "DROP TRIGGER WYDP_PARTIE_AD",
-                                    "DROP PROCEDURE PARTIE_MAGAZYNU", "DROP PROCEDURE PARTIE_NARZ",
-                                    "DROP PROCEDURE PRZELICZ_STANY_PARTII", "DROP TABLE NARZ_PARTIE_STAN",
-                                    "DROP TABLE WERSJA_ROZSZERZENIA"}) {
-                fx.exec(sql);
-                db.transaction().commit();
-            }
-        }
+        test::dropSchemaExtension(db.transaction());
         QCOMPARE(db::schemaExtensionVersion(db.transaction()), 0);
         db::UpgradeEntry entry;
         QCOMPARE(entry.run(db.attachment(), db.transaction()), db::UpgradeEntry::Outcome::UpToDate);

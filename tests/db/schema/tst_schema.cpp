@@ -8,6 +8,8 @@
 #include "db/schema/schemaextension.h"
 #include "support/testdatabase.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QTest>
 #include <optional>
 #include <tuple>
@@ -117,7 +119,8 @@ QString columnType(Transaction& tr, const QString& table, const QString& field)
 }
 
 // Our own tables beyond the data model (the schema extension, its own version).
-const QStringList kExtensionTables = {"WERSJA_ROZSZERZENIA", "NARZ_PARTIE_STAN", "NARZ_DO_PRZELICZENIA"};
+const QStringList kExtensionTables = {"WERSJA_ROZSZERZENIA", "NARZ_PARTIE_STAN", "KONT_PIN_PROBY",
+                                      "NARZ_INDEKS_ZAPIS", "NARZ_DO_PRZELICZENIA"};
 
 const QStringList kTables = {"WERSJA",
                              "FIRMY",
@@ -720,7 +723,11 @@ void TestSchema::version()
     QCOMPARE(db::schemaExtensionVersion(db.transaction()), db::kSchemaExtensionVersion);
     QCOMPARE(column(db.transaction(), "select nr_wersji from wersja_rozszerzenia"),
              QStringList{QString::number(db::kSchemaExtensionVersion)});
-    QCOMPARE(db::schemaExtensionScripts().size(), db::kSchemaExtensionVersion);
+    // Steps are numbered 1..version without a gap: a database at version N has run every step.
+    const QStringList scripts = db::schemaExtensionScripts();
+    QCOMPARE(scripts.size(), db::kSchemaExtensionVersion);
+    for (int i = 0; i < scripts.size(); ++i)
+        QCOMPARE(QFileInfo(scripts.at(i)).fileName().section(u'_', 0, 0).toInt(), i + 1);
 }
 
 void TestSchema::extensionObjects_data()
@@ -745,12 +752,20 @@ void TestSchema::extensionObjects_data()
                           "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU", "NARZ_DO_PRZELICZENIA_DODAJ"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
+    QTest::newRow("inspection numbers")
+        << "select count(*) from rdb$generators where rdb$generator_name = 'GEN_PRZE_NR_BADANIA'";
+    QTest::newRow("overdue parameter")
+        << "select count(*) from rdb$relation_fields where rdb$relation_name = 'FIRMY' "
+           "and rdb$field_name = 'NIE_WYDAWAJ_PO_TERMINIE'";
     // The pickers' and the numbering's indexes, with their direction (1: descending).
     for (const auto& [index, table, descending] :
          {std::tuple{"NARZ_PARTIE_STAN_IDX2", "NARZ_PARTIE_STAN", 0},
           std::tuple{"NARZ_IDX_MAG_NAZWA", "NARZ", 0}, std::tuple{"NARZ_IDX_MAG_NAZWA_DESC", "NARZ", 1},
           std::tuple{"NARZ_IDX_MAG_SKLADANE", "NARZ", 0}, std::tuple{"WYD_IDX_NR_DESC", "WYD", 1},
-          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}})
+          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1},
+          std::tuple{"PRZE_BADANIA_IDX_NR_DESC", "PRZE_BADANIA", 1},
+          std::tuple{"PRZE_BADANIA_IDX_NARZ_DATA", "PRZE_BADANIA", 1},
+          std::tuple{"NARZ_IDX_TERMIN_KONTR", "NARZ", 0}})
         QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "
                                         "and rdb$relation_name = '%2' and coalesce(rdb$index_type, 0) = %3")
                                     .arg(index, table)

@@ -1,5 +1,5 @@
 /*
-  Stelmar's own schema extension, version 4: the stored stock of a card whose line the program
+  Stelmar's own schema extension, step "stan_przy_zatwierdzeniu": the stored stock of a card whose line the program
   deletes is recounted when the transaction commits, not by the delete.
 
   WYDP_AD0 of the data model recounts NARZ.STAN_AKT at once, so the card's row stays locked by the
@@ -16,14 +16,17 @@
   right); the commit never fails for it.
 */
 
-SET AUTODDL ON;
-
-CREATE GLOBAL TEMPORARY TABLE NARZ_DO_PRZELICZENIA (
-  NARZ_PK INTEGER NOT NULL,
-  CONSTRAINT PK_NARZ_DO_PRZELICZENIA PRIMARY KEY (NARZ_PK)
-) ON COMMIT DELETE ROWS;
-
 SET TERM ^ ;
+
+/* Every statement can run again: a step interrupted half-way is taken up from its beginning. */
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'NARZ_DO_PRZELICZENIA')) THEN
+    EXECUTE STATEMENT 'CREATE GLOBAL TEMPORARY TABLE NARZ_DO_PRZELICZENIA (
+      NARZ_PK INTEGER NOT NULL,
+      CONSTRAINT PK_NARZ_DO_PRZELICZENIA PRIMARY KEY (NARZ_PK)
+    ) ON COMMIT DELETE ROWS';
+END^
 
 /* The stored stock of a card after one of its lines changed: noted for the commit when the
    transaction asked for it, recounted at once otherwise (the data model's rule). */
