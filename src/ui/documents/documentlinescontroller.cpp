@@ -11,6 +11,7 @@
 #include "db/documents/returns.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/transaction.h"
+#include "db/inspections/overduecheck.h"
 #include "ui/base/tdictionary.h"
 #include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
@@ -403,6 +404,16 @@ bool DocumentLinesController::addLine()
             m_ctx.messages().warning(twoLists ? kToolGoneTwoLists : kToolGone);
             return false;
         }
+        // An instrument past its control date never becomes a line of a document that hands it to
+        // a person (the save refuses it too, whatever wrote the line).
+        if (db::inspections::handsToolsToPerson(m_ctx.kind().code)) {
+            const QString overdue = db::inspections::overdueToolRefusal(
+                tr, narzPk, ds.qrWyd->value(QStringLiteral("DATA")).toDate());
+            if (!overdue.isEmpty()) {
+                m_ctx.messages().warning(overdue);
+                return false;
+            }
+        }
         if (assembled ||
             (picker->value(QStringLiteral("SKLADANE")).toString() == u"T" && m_ctx.isOutgoing())) {
             const auto r = db::documents::explodeAssembledTool(
@@ -590,6 +601,16 @@ QString DocumentLinesController::lineRefusal()
     if (hasMoreThanThreeDecimals(q))
         return kTooManyDecimals;
     const int narzPk = lines->value(QStringLiteral("NARZ_PK")).toInt();
+    if (narzPk != 0 && db::inspections::handsToolsToPerson(m_ctx.kind().code)) {
+        try {
+            const QString overdue = db::inspections::overdueToolRefusal(
+                m_ctx.transaction(), narzPk, m_ctx.ds().qrWyd->value(QStringLiteral("DATA")).toDate());
+            if (!overdue.isEmpty())
+                return overdue;
+        } catch (const db::DbError& e) {
+            return e.message();
+        }
+    }
     if (m_ctx.isOutgoing() && !m_ctx.belowStock() && narzPk != 0) {
         try {
             db::Transaction& tr = m_ctx.transaction();

@@ -19,10 +19,12 @@
 #include "ui/data/databars.h"
 #include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
+#include "ui/documents/documentlinescontroller.h"
 #include "ui/documents/documentscreenlinks.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmautoryzacjapin.h"
 #include "ui/employees/tfrmkarkont.h"
+#include "ui/exchange/tfrmodczytykolektora.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -30,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -41,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace stelmar;
 using State = db::Dataset::State;
@@ -837,6 +841,60 @@ private slots:
             committed(
                 QStringLiteral("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(m_drill)),
             7);
+    }
+
+    // "Kolektor" as the program attaches the screen: off without an import command in konfig.ini;
+    // with one, the readings become lines of the open issue after the review's "Zapisz" (Enter on
+    // a table without problems), in the screen's transaction until OK.
+    void collectorThroughTheSite()
+    {
+        m_session->parameters.insert(QStringLiteral("KOLEKTOR_DANYCH"), QStringLiteral("Cipherlab8000"));
+        {
+            QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+            ui::attachDocumentScreen(*screen, print::DocumentPrintOutput::pdf(m_dir->path()));
+            typeParty(screen, QStringLiteral("KOWALSKI"));
+            QVERIFY(screen->goToPage(3));
+            QVERIFY(!screen->lines()->collectorButton()->isEnabled());
+            discard(screen);
+        }
+        const QDir work(m_dir->path());
+        const auto write = [&work](const char* name, const QByteArray& bytes) {
+            QFile f(work.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+        write("dane.txt", code(m_drill).toLower().toLatin1() + ",2\r\n");
+        write("konfig.ini",
+              "[KOLEKTOR]\nIMPORT=" +
+                  QFile::encodeName(QCoreApplication::applicationDirPath() + "/fake_collector") +
+                  " odczyty dane.txt\n");
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        ui::attachDocumentScreen(*screen, print::DocumentPrintOutput::pdf(m_dir->path()));
+        typeParty(screen, QStringLiteral("KOWALSKI"));
+        QVERIFY(screen->goToPage(3));
+        QPushButton* kolektor = screen->lines()->collectorButton();
+        QVERIFY(kolektor->isEnabled());
+        bool reviewed = false;
+        std::function<void()> answerReview = [&] {
+            auto* review = qobject_cast<ui::TfrmOdczytyKolektora*>(QApplication::activeModalWidget());
+            if (!review) {
+                QTimer::singleShot(20, this, answerReview);
+                return;
+            }
+            reviewed = true;
+            QTest::keyClick(review->grid(), Qt::Key_Return);
+        };
+        QTimer::singleShot(0, this, answerReview);
+        QTest::mouseClick(kolektor, Qt::LeftButton);
+        QVERIFY(reviewed);
+        QCOMPARE(screen->datasets().qrWydP->rowCount(), 1);
+        QCOMPARE(dec(screen->datasets().qrWydP, "ROZCHOD"), Decimal::fromInt(2));
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYDP WHERE ROZCHOD > 0"), 0); // until OK
+        screen->ok();
+        QCOMPARE(committed(QStringLiteral("SELECT CAST(SUM(ROZCHOD) AS INTEGER) FROM WYDP WHERE NARZ_PK = %1 "
+                                          "AND ROZCHOD > 0")
+                               .arg(m_drill)),
+                 2);
     }
 
     // A typed quantity above the stock is refused and reset to 1; negative ones are refused too.
