@@ -68,6 +68,53 @@ int draft(Transaction& tr, const char* kindName, int mag, int kont, int place, c
     return h.wydPk;
 }
 
+// The floor of one save: the statements the save needs for 20 tools, in the engine alone (one
+// EXECUTE BLOCK, no client round trips): each tool's lots oldest first and its lines, the lock of
+// its card and the balance it leaves, the number of the series and the header's update, the
+// recount of each card; the caller commits.
+QString saveFloorBlock(int wydPk, const QList<int>& tools, int mag, int year)
+{
+    QString body;
+    for (const int t : tools)
+        body += QStringLiteral(
+                    "  Q = 2;\n"
+                    "  FOR SELECT WYDP_PK_ZAKUP, STAN, CENA FROM PARTIE_NARZ(%1, 'N') "
+                    "ORDER BY DATA_OSTATNIA, WYDP_PK_ZAKUP INTO :L, :S, :C DO\n"
+                    "    IF (Q > 0) THEN BEGIN\n"
+                    "      X = MINVALUE(Q, S);\n"
+                    "      INSERT INTO WYDP (WYDP_PK, WYD_PK, NARZ_PK, PRZYCHOD, ROZCHOD, CENA_ZAKUPU, "
+                    "WYDP_PK_ZAKUP, "
+                    "NAJEM_ILOSC, NAJEM_CENA) VALUES (GEN_ID(GEN_WYDP_PK, 1), %2, %1, 0, :X, :C, :L, 1, 0);\n"
+                    "      Q = Q - X;\n"
+                    "    END\n")
+                    .arg(t)
+                    .arg(wydPk);
+    for (const int t : tools)
+        body += QStringLiteral(
+                    "  SELECT NARZ_PK FROM NARZ WHERE NARZ_PK = %1 WITH LOCK INTO :N;\n"
+                    "  FOR SELECT WYDP_PK_ZAKUP FROM WYDP WHERE WYD_PK = %2 AND NARZ_PK = %1 INTO :L DO\n"
+                    "    SELECT SUM(ILOSC) FROM NARZ_PARTIE_STAN WHERE NARZ_PK = %1 AND WYDP_PK_ZAKUP = :L "
+                    "INTO :S;\n")
+                    .arg(t)
+                    .arg(wydPk);
+    body += QStringLiteral(
+                "  SELECT MAX(DOKUMENT) FROM WYD WHERE MAG_PK = %1 AND RODZAJ = 'W' AND ROK = %2 INTO :N;\n"
+                "  UPDATE WYD SET DOKUMENT = COALESCE(:N, 0) + 1, NR_ROZCHODU = COALESCE(:N, 0) + 1, "
+                "ROK = %2 WHERE WYD_PK = %3;\n")
+                .arg(mag)
+                .arg(year)
+                .arg(wydPk);
+    for (const int t : tools)
+        body += QStringLiteral(
+                    "  SELECT COALESCE(SUM(ILOSC), 0) FROM NARZ_PARTIE_STAN WHERE NARZ_PK = %1 INTO :S;\n"
+                    "  UPDATE NARZ SET STAN_AKT = :S WHERE NARZ_PK = %1 AND STAN_AKT IS DISTINCT FROM :S;\n")
+                    .arg(t);
+    return QStringLiteral("EXECUTE BLOCK AS\n  DECLARE Q NUMERIC(18,3);\n  DECLARE X NUMERIC(18,3);\n"
+                          "  DECLARE S NUMERIC(18,3);\n  DECLARE C NUMERIC(18,4);\n  DECLARE L INTEGER;\n"
+                          "  DECLARE N INTEGER;\nBEGIN\n") +
+           body + QStringLiteral("END");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,7 +173,7 @@ int main(int argc, char** argv)
         while (st.next())
             tools.append(st.value(0).toInt());
     }
-    if (tools.size() < 20 * rounds) {
+    if (tools.size() < 40 * rounds + 200) {
         out << "too few tools in stock: " << tools.size() << Qt::endl;
         return 1;
     }
@@ -160,18 +207,39 @@ int main(int argc, char** argv)
         commit.push_back(ms(step));
         total.push_back(ms(all));
     }
+    // The floor, on the next tools, in the same rounds: the same statements in the engine.
+    std::vector<double> floor;
+    for (int r = 0; r < rounds; ++r) {
+        const int wyd = draft(tr, "WYDANIE", mag, person, place, QDate::currentDate());
+        tr.commit();
+        const QString block =
+            saveFloorBlock(wyd, tools.mid(20 * rounds + r * 20, 20), mag, QDate::currentDate().year());
+        QElapsedTimer step;
+        step.start();
+        Statement(tr, block).execute();
+        tr.commit();
+        floor.push_back(ms(step));
+    }
     out << "20-line issue with value records:" << Qt::endl;
     report("  allocation of 20 tools", allocation);
     report("  save (number, recount)", save);
     report("  commit", commit);
     report("  total", total);
+    report("  floor: the same statements in one EXECUTE BLOCK and the commit", floor);
+    {
+        std::vector<double> a = total, b = floor;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        out << "  ratio of the medians: " << QString::number(a[a.size() / 2] / b[b.size() / 2], 'f', 2)
+            << Qt::endl;
+    }
 
     // A person holding 200 lots at one place.
     const int holder = newPerson(tr, QStringLiteral("BENCH ZWROT"));
     {
         const int wyd = draft(tr, "WYDANIE", mag, holder, place, QDate::currentDate());
         int lots = 0;
-        for (int i = 20 * rounds; i < tools.size() && lots < 200; ++i) {
+        for (int i = 40 * rounds; i < tools.size() && lots < 200; ++i) {
             const AllocationResult a =
                 allocateIssueLines(tr, wyd, tools.at(i), mag, true, Decimal::fromInt(1));
             lots += int(a.lines.size());

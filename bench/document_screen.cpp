@@ -1,8 +1,9 @@
 // The document screen and the worn-tool exchange card through their real widgets on a generated
 // crib: what a storekeeper at the counter waits for.
 //
-//   document_screen DATABASE [all|open|dodaj|ok|card] [ROUNDS] [--mag MAG_PK]    (default all, 5
-//                   rounds, the warehouse with the most issues in the working year)
+//   document_screen DATABASE [all|open|dodaj|ok|card] [ROUNDS] [--mag MAG_PK] [--year YEAR]
+//                   (default all, 5 rounds, the warehouse with the most issues in the working
+//                   year, the current year)
 //
 //   open   opening "WYDANIE" on the warehouse with the most issues in the working year: from the
 //          construction to the first paint with the new document's header page shown;
@@ -243,8 +244,11 @@ struct Bench
         dodaj->setFocus();
         QTest::keyClick(dodaj, Qt::Key_Return);
         screen->toolPicker()->aboutToShow = nullptr;
+        // The picked tool's line: posted with one piece and kept in edit for the quantity (being
+        // inserted when the tool has no stock).
         auto* quantity = qobject_cast<QLineEdit*>(screen->focusWidget());
-        if (!quantity || screen->datasets().qrWydP->state() != db::Dataset::State::Insert)
+        const db::Dataset::State state = screen->datasets().qrWydP->state();
+        if (!quantity || (state != db::Dataset::State::Insert && state != db::Dataset::State::Edit))
             return false;
         screen->repaint();
         if (enter)
@@ -327,26 +331,27 @@ struct Bench
             started.start();
             screen->addLine();
             screen->toolPicker()->aboutToShow = nullptr;
+            // The picker's own select (the lots and the card's columns it shows) is the floor.
+            const QString pickerSql = screen->datasets().qrNarz->selectSql();
             close(screen);
             tr.rollback();
 
             const QVariantMap p{{QStringLiteral("M"), mag}};
-            floorOpen.add(
-                timeSql(tr,
-                        QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, STAN, JM, CENA, NARZ_PK, "
-                                       "SKLADANE, UNIKATOWE, WYDP_PK_ZAKUP, KLUCZ FROM "
-                                       "PARTIE_MAGAZYNU_OD(:M, 'T', 'N', NULL, NULL, 'N')"),
-                        p, 200));
+            const QVariantMap pickerParams{{QStringLiteral("MAG_PK"), mag},
+                                           {QStringLiteral("W"), QStringLiteral("T")},
+                                           {QStringLiteral("Z"), QStringLiteral("N")},
+                                           {QStringLiteral("OD_NAZWY"), QVariant()},
+                                           {QStringLiteral("OD_NARZ_PK"), QVariant()},
+                                           {QStringLiteral("WSTECZ"), QStringLiteral("N")}};
+            floorOpen.add(timeSql(tr, pickerSql, pickerParams, 200));
             floorCode.add(timeSql(
                 tr,
                 QStringLiteral(
                     "SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM PARTIE_NARZ_KODU(:M, 'T', 'N', :B, NULL)"),
                 {{QStringLiteral("M"), mag}, {QStringLiteral("B"), lastBarcode}}));
-            floorName.add(timeSql(tr,
-                                  QStringLiteral("SELECT BARCODE, NAZWA, STAN FROM "
-                                                 "PARTIE_MAGAZYNU_OD(:M, 'T', 'N', :N, NULL, 'N')"),
-                                  {{QStringLiteral("M"), mag}, {QStringLiteral("N"), lastName.left(8)}},
-                                  200));
+            QVariantMap fromName = pickerParams;
+            fromName.insert(QStringLiteral("OD_NAZWY"), lastName.left(8));
+            floorName.add(timeSql(tr, pickerSql, fromName, 200));
             if (r == 0)
                 floorList.add(timeSql(
                     tr, QStringLiteral("SELECT NARZ_PK FROM PARTIE_MAGAZYNU(:M, 'T', 'N', NULL)"), p));
@@ -466,6 +471,7 @@ struct Bench
             started.start();
             QTest::mouseClick(screen->toolButton(), Qt::LeftButton);
             screen->dictNarz()->aboutToShow = nullptr;
+            const QString pickerSql = screen->qrNarz()->selectSql();
             screen->cancel();
             QApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -479,16 +485,16 @@ struct Bench
                     "P.WYD_PK = W.WYD_PK WHERE W.RODZAJ = 'KZ' AND W.MAG_PK = :M AND W.ROK = :R ORDER BY "
                     "W.DOKUMENT"),
                 {{QStringLiteral("M"), mag}, {QStringLiteral("R"), session.year}}, 200));
-            floorPicker.add(
-                timeSql(tr,
-                        QStringLiteral("SELECT NAZWA, STAN FROM PARTIE_MAGAZYNU(:M, 'T', 'N', NULL) "
-                                       "WHERE SKLADANE IS DISTINCT FROM 'T' AND STAN > 0"),
-                        p, 200));
-            floorName.add(timeSql(tr,
-                                  QStringLiteral("SELECT NAZWA, STAN FROM PARTIE_MAGAZYNU(:M, 'T', 'N', :N) "
-                                                 "WHERE SKLADANE IS DISTINCT FROM 'T' AND STAN > 0"),
-                                  {{QStringLiteral("M"), mag}, {QStringLiteral("N"), lastName.left(8)}},
-                                  200));
+            // The lot picker's own select: its first 200 rows, and 200 from the name typed.
+            QVariantMap pickerParams{{QStringLiteral("MAG_PK"), mag},
+                                     {QStringLiteral("W"), QStringLiteral("T")},
+                                     {QStringLiteral("Z"), QStringLiteral("N")},
+                                     {QStringLiteral("OD_NAZWY"), QVariant()},
+                                     {QStringLiteral("OD_NARZ_PK"), QVariant()},
+                                     {QStringLiteral("WSTECZ"), QStringLiteral("N")}};
+            floorPicker.add(timeSql(tr, pickerSql, pickerParams, 200));
+            pickerParams.insert(QStringLiteral("OD_NAZWY"), lastName.left(8));
+            floorName.add(timeSql(tr, pickerSql, pickerParams, 200));
             tr.rollback();
         }
         report(QStringLiteral("exchange card: open to painted"), opening, &floorOpen);
@@ -509,8 +515,17 @@ int main(int argc, char** argv)
         chosenMag = args[i + 1].toInt();
         args.remove(i, 2);
     }
+    // The working year (default: the current one): a crib generated in the first days of a year
+    // holds its full year of documents in the year before.
+    int chosenYear = QDate::currentDate().year();
+    if (const int i = args.indexOf(QStringLiteral("--year")); i > 0 && i + 1 < args.size()) {
+        chosenYear = args[i + 1].toInt();
+        args.remove(i, 2);
+    }
     if (args.size() < 2) {
-        out << "usage: document_screen DATABASE [all|open|dodaj|ok|card] [ROUNDS] [--mag MAG_PK]" << Qt::endl;
+        out << "usage: document_screen DATABASE [all|open|dodaj|ok|card] [ROUNDS] [--mag MAG_PK] [--year "
+               "YEAR]"
+            << Qt::endl;
         return 2;
     }
     const QString what = args.size() > 2 ? args[2] : QStringLiteral("all");
@@ -541,7 +556,7 @@ int main(int argc, char** argv)
     // The counter as the figures want it: one picker per "Dodaj", no employee confirmation.
     session.parameters.insert(QStringLiteral("WIELOKROTNE_WYDAWANIE"), QStringLiteral("N"));
     session.parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("N"));
-    session.year = QDate::currentDate().year();
+    session.year = chosenYear;
 
     Bench b{att, trMain, session, dir.path()};
     if (args.size() > 3)

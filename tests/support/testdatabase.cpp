@@ -114,37 +114,31 @@ int extensionStepNumber(const QString& name)
 
 void dropSchemaExtension(db::Transaction& tr)
 {
-    for (const char* sql : {"DROP PROCEDURE PARTIE_MAGAZYNU_OD",
-                            "DROP PROCEDURE PARTIE_NARZ_KODU",
-                            "DROP PROCEDURE STANY_NARZ",
-                            "DROP INDEX NARZ_PARTIE_STAN_IDX2",
-                            "DROP INDEX NARZ_IDX_MAG_NAZWA",
-                            "DROP INDEX NARZ_IDX_MAG_NAZWA_DESC",
-                            "DROP INDEX NARZ_IDX_MAG_SKLADANE",
-                            "DROP INDEX WYD_IDX_NR_DESC",
-                            "DROP INDEX WYD_IDX_DATA_DESC",
-                            "DROP TRIGGER WYDP_PARTIE_AI",
-                            "DROP TRIGGER WYDP_PARTIE_AU",
-                            "DROP TRIGGER WYDP_PARTIE_AD",
-                            "DROP PROCEDURE PARTIE_MAGAZYNU",
-                            "DROP PROCEDURE PARTIE_NARZ",
-                            "DROP PROCEDURE PRZELICZ_STANY_PARTII",
-                            "DROP TABLE NARZ_PARTIE_STAN",
-                            "DROP INDEX PRZE_BADANIA_IDX_NR_DESC",
-                            "DROP INDEX PRZE_BADANIA_IDX_NARZ_DATA",
-                            "DROP INDEX NARZ_IDX_TERMIN_KONTR",
-                            "DROP SEQUENCE GEN_PRZE_NR_BADANIA",
-                            "ALTER TABLE FIRMY DROP NIE_WYDAWAJ_PO_TERMINIE",
-                            "DROP TABLE KONT_PIN_PROBY",
-                            "DROP TABLE NARZ_INDEKS_ZAPIS",
-                            "DROP INDEX FA_FA_IDX_NR_DESC",
-                            "DROP INDEX FA_FA_IDX_KOREKTA",
-                            "DROP INDEX FA_FA_IDX_WYD",
-                            "DROP INDEX FA_PO_IDX_WYDP",
-                            "ALTER TABLE FA_PO DROP CONSTRAINT FK_FA_PO_KOREKTA",
-                            "ALTER TABLE FA_PO DROP VAT_STAWKA, DROP VAT_NAZWA, DROP VAT_KOD, DROP "
-                            "VAT_ZWOLNIONA, DROP KOREKTA_PO_PK",
-                            "DROP TABLE WERSJA_ROZSZERZENIA"}) {
+    for (const char* sql :
+         {"DROP TRIGGER STANY_PRZY_ZATWIERDZENIU",
+          // the data model's own line triggers, as such a database has them
+          "CREATE OR ALTER TRIGGER WYDP_AD0 FOR WYDP ACTIVE AFTER DELETE POSITION 0 AS BEGIN "
+          "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'STELMAR_ZERUJ_DANE') IS NULL) THEN "
+          "EXECUTE PROCEDURE PRZELICZ_STAN_NARZ(OLD.NARZ_PK); END",
+          "CREATE OR ALTER TRIGGER WYD_AU0 FOR WYD ACTIVE AFTER UPDATE POSITION 0 AS BEGIN "
+          "IF (OLD.ROZCHOD = 'N') THEN DELETE FROM WYDP WHERE WYD_PK = OLD.WYD_PK AND "
+          "(PRZYCHOD IS NULL OR PRZYCHOD = 0); END",
+          "DROP PROCEDURE NARZ_DO_PRZELICZENIA_DODAJ", "DROP TABLE NARZ_DO_PRZELICZENIA",
+          "DROP PROCEDURE PARTIE_MAGAZYNU_OD", "DROP PROCEDURE PARTIE_NARZ_KODU", "DROP PROCEDURE STANY_NARZ",
+          "DROP INDEX NARZ_PARTIE_STAN_IDX2", "DROP INDEX NARZ_IDX_MAG_NAZWA",
+          "DROP INDEX NARZ_IDX_MAG_NAZWA_DESC", "DROP INDEX NARZ_IDX_MAG_SKLADANE",
+          "DROP INDEX WYD_IDX_NR_DESC", "DROP INDEX WYD_IDX_DATA_DESC", "DROP TRIGGER WYDP_PARTIE_AI",
+          "DROP TRIGGER WYDP_PARTIE_AU", "DROP TRIGGER WYDP_PARTIE_AD", "DROP PROCEDURE PARTIE_MAGAZYNU",
+          "DROP PROCEDURE PARTIE_NARZ", "DROP PROCEDURE PRZELICZ_STANY_PARTII", "DROP TABLE NARZ_PARTIE_STAN",
+          "DROP INDEX PRZE_BADANIA_IDX_NR_DESC", "DROP INDEX PRZE_BADANIA_IDX_NARZ_DATA",
+          "DROP INDEX NARZ_IDX_TERMIN_KONTR", "DROP SEQUENCE GEN_PRZE_NR_BADANIA",
+          "ALTER TABLE FIRMY DROP NIE_WYDAWAJ_PO_TERMINIE", "DROP TABLE KONT_PIN_PROBY",
+          "DROP TABLE NARZ_INDEKS_ZAPIS", "DROP INDEX FA_FA_IDX_NR_DESC", "DROP INDEX FA_FA_IDX_KOREKTA",
+          "DROP INDEX FA_FA_IDX_WYD", "DROP INDEX FA_PO_IDX_WYDP",
+          "ALTER TABLE FA_PO DROP CONSTRAINT FK_FA_PO_KOREKTA",
+          "ALTER TABLE FA_PO DROP VAT_STAWKA, DROP VAT_NAZWA, DROP VAT_KOD, DROP VAT_ZWOLNIONA, DROP "
+          "KOREKTA_PO_PK",
+          "DROP TABLE WERSJA_ROZSZERZENIA"}) {
         db::Statement(tr, QString::fromLatin1(sql)).execute();
         tr.commit();
     }

@@ -38,6 +38,7 @@
 #include "ui/tools/tfrmtoolcard.h"
 #include "ui/tools/toollabelprinting.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -46,6 +47,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -77,6 +79,19 @@ bool save(QWidget* w, const QString& dir, const QString& name)
     const bool ok = w->grab().save(path);
     std::printf("%s %s\n", ok ? "zapisano" : "BŁĄD", qPrintable(path));
     return ok;
+}
+
+// Closes a screen that holds work not saved: "Anuluj", and its question about throwing the work
+// away answered "Tak".
+void throwAway(ui::TfrmMoja* screen)
+{
+    QTimer::singleShot(0, screen, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::YesRole)
+                    b->click();
+    });
+    screen->cancel();
 }
 
 // Types text into a control as the keyboard would.
@@ -237,7 +252,7 @@ bool saveDocumentScreens(db::Session& session, db::Transaction& tr, QWidget* par
     wyd->toolPicker()->aboutToShow = nullptr;
     ok &= wyd->datasets().qrWydP->rowCount() == int(codes.size());
     ok &= save(wyd, out, QStringLiteral("dokument-wydanie-pozycje.png"));
-    wyd->cancel();
+    throwAway(wyd);
     delete wyd;
 
     auto* card = new ui::TfrmExchangeCard(session, parent);
@@ -259,7 +274,7 @@ bool saveDocumentScreens(db::Session& session, db::Transaction& tr, QWidget* par
     card->cardNumberEdit()->setFocus();
     typeInto(card->cardNumberEdit(), QStringLiteral("KW/117"));
     ok &= save(card, out, QStringLiteral("karta-wymiany.png"));
-    card->cancel();
+    throwAway(card);
     delete card;
     tr.rollback();
     return ok;

@@ -225,8 +225,13 @@ QList<DocumentKind> buildKinds()
 
     // Issues, purchase corrections, liquidations, consumption issues and transfers may take an
     // assembled tool, which becomes the lines of its components.
-    for (DocumentKind& k : kinds)
+    // The data collector's readings become lines of issues, purchase corrections, liquidations,
+    // consumption issues and returns.
+    for (DocumentKind& k : kinds) {
         k.assembledList = k.editorKind && k.isOutgoing() && k.code != u"R" && k.code != u"Y";
+        k.collectorImport = k.editorKind && (k.code == u"W" || k.code == u"PZK" || k.code == u"L" ||
+                                             k.code == u"V" || k.code == u"Z");
+    }
     return kinds;
 }
 

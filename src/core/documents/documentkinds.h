@@ -53,6 +53,8 @@ struct DocumentKind
     QString refusal; // shown when the operator may not open the kind
     // "Dodaj" offers the assembled tools as a second list ("Narzędzia składane").
     bool assembledList = false;
+    // "Kolektor" takes the data collector's readings into the lines.
+    bool collectorImport = false;
 
     bool shows(HeaderField f) const { return (fields & f) != 0; }
     bool isOutgoing() const { return direction == Direction::Outgoing; }

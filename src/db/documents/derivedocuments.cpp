@@ -342,6 +342,7 @@ QSet<int> deleteDocumentWithDerived(Transaction& tr, int wydPk, bool rental)
     const QString code = h.rodzaj.trimmed();
     if (code == QLatin1String("MM+"))
         throw DocumentRefused(QString::fromUtf8(stelmar::documents::kDerivedReadOnly));
+    recountDeletedLinesAtCommit(tr); // the deletion stays in the screen's work until OK
 
     // The documents made from it, the ones that received stock last.
     QList<int> derived;

@@ -98,12 +98,13 @@ AllocationResult allocateIssueLines(Transaction& tr, int wydPk, int narzPk, int 
     return result;
 }
 
-AllocationResult reallocateIssueLine(Transaction& tr, std::optional<int> wydpPk, int wydPk, int narzPk, int magPk,
-                                     const Decimal& quantity)
+AllocationResult reallocateIssueLine(Transaction& tr, std::optional<int> wydpPk, int wydPk, int narzPk,
+                                     int magPk, const Decimal& quantity)
 {
     Statement(tr, QStringLiteral("SAVEPOINT ROZLOZENIE_NA_PARTIE")).execute();
     try {
         if (wydpPk) {
+            recountDeletedLinesAtCommit(tr);
             Statement del(tr, QStringLiteral("DELETE FROM WYDP WHERE WYDP_PK = :WYDP_PK"));
             del.bind(QStringLiteral("WYDP_PK"), *wydpPk);
             del.execute();
@@ -155,6 +156,7 @@ int issueAssembledWithProcedure(Transaction& tr, int wydPk, int narzPk, std::opt
     st.execute();
     const int added = st.next() && !st.isNull(0) ? st.value(0).toInt() : 0;
     if (added > 0 && holdingLine) {
+        recountDeletedLinesAtCommit(tr);
         Statement del(tr, QStringLiteral("DELETE FROM WYDP WHERE WYDP_PK = :WYDP_PK"));
         del.bind(QStringLiteral("WYDP_PK"), *holdingLine);
         del.execute();
@@ -170,26 +172,56 @@ void makeReceiptLineItsOwnLot(Transaction& tr, int wydpPk)
     st.execute();
 }
 
-void setReceiptPrice(Transaction& tr, int wydpPk, const Decimal& price)
+void setLotPrice(Transaction& tr, int wydpPk, const Decimal& price)
 {
     makeReceiptLineItsOwnLot(tr, wydpPk);
-    Statement line(tr, QStringLiteral("SELECT NARZ_PK, WYDP_PK_ZAKUP FROM WYDP WHERE WYDP_PK = :WYDP_PK"));
+    Statement line(tr, QStringLiteral("SELECT WYDP_PK_ZAKUP FROM WYDP WHERE WYDP_PK = :WYDP_PK"));
     line.bind(QStringLiteral("WYDP_PK"), wydpPk);
     line.execute();
     if (!line.next())
         throw DbError(QStringLiteral("Pozycja %1 nie istnieje.").arg(wydpPk));
-    const int narzPk = line.value(0).toInt();
-    const int lot = line.value(1).toInt();
-    Statement record(tr, QStringLiteral("UPDATE NARZ SET CENA = :CENA WHERE NARZ_PK = :NARZ_PK"));
-    record.bind(QStringLiteral("CENA"), dec(price)).bind(QStringLiteral("NARZ_PK"), narzPk);
-    record.execute();
+    const int lot = line.value(0).toInt();
+    line.close();
     Statement lotLines(tr, QStringLiteral("UPDATE WYDP SET CENA_ZAKUPU = :CENA WHERE WYDP_PK_ZAKUP = :LOT"));
     lotLines.bind(QStringLiteral("CENA"), dec(price)).bind(QStringLiteral("LOT"), lot);
     lotLines.execute();
 }
 
+void setReceiptPrice(Transaction& tr, int wydpPk, const Decimal& price)
+{
+    setLotPrice(tr, wydpPk, price);
+    Statement record(tr, QStringLiteral("UPDATE NARZ SET CENA = :CENA WHERE NARZ_PK = "
+                                        "(SELECT NARZ_PK FROM WYDP WHERE WYDP_PK = :WYDP_PK)"));
+    record.bind(QStringLiteral("CENA"), dec(price)).bind(QStringLiteral("WYDP_PK"), wydpPk);
+    record.execute();
+}
+
+void takeReceiptPricesIntoCards(Transaction& tr, int wydPk)
+{
+    // The price of each tool's latest line of the receipt (the one typed last), by key.
+    QList<std::pair<int, QVariant>> prices;
+    {
+        Statement st(tr, QStringLiteral("SELECT P.NARZ_PK, P.CENA_ZAKUPU FROM WYDP P WHERE P.WYD_PK = :ID "
+                                        "AND P.WYDP_PK = (SELECT MAX(Q.WYDP_PK) FROM WYDP Q WHERE "
+                                        "Q.WYD_PK = P.WYD_PK AND Q.NARZ_PK = P.NARZ_PK) ORDER BY P.NARZ_PK"));
+        st.bind(QStringLiteral("ID"), wydPk);
+        st.execute();
+        while (st.next())
+            prices.append({st.value(0).toInt(), st.value(1)});
+    }
+    Statement record(tr, QStringLiteral("UPDATE NARZ SET CENA = :CENA WHERE NARZ_PK = :NARZ_PK AND CENA IS "
+                                        "DISTINCT FROM :CENA"));
+    for (const auto& [narzPk, price] : prices) {
+        if (price.isNull())
+            continue;
+        record.bind(QStringLiteral("CENA"), price).bind(QStringLiteral("NARZ_PK"), narzPk);
+        record.execute();
+    }
+}
+
 QSet<int> deleteLineWithMirrors(Transaction& tr, int wydpPk)
 {
+    recountDeletedLinesAtCommit(tr);
     QSet<int> tools;
     QList<int> pending{wydpPk};
     QSet<int> seen;

@@ -47,8 +47,8 @@ AllocationResult allocateIssueLines(Transaction& tr, int wydPk, int narzPk, int 
 // it is stored) gives way to lines taken from the record's lots oldest first (allocateIssueLines
 // with value records). When the lots together hold less, nothing changes and the result is a
 // failure.
-AllocationResult reallocateIssueLine(Transaction& tr, std::optional<int> wydpPk, int wydPk, int narzPk, int magPk,
-                                     const Decimal& quantity);
+AllocationResult reallocateIssueLine(Transaction& tr, std::optional<int> wydpPk, int wydPk, int narzPk,
+                                     int magPk, const Decimal& quantity);
 
 struct ExplosionResult
 {
@@ -73,6 +73,12 @@ int issueAssembledWithProcedure(Transaction& tr, int wydPk, int narzPk, std::opt
 // The purchase price typed on a receipt line: written into the tool record and into every line of
 // the line's lot. A line without a lot becomes its own lot first. Throws DbError.
 void setReceiptPrice(Transaction& tr, int wydpPk, const Decimal& price);
+// The same for the lot's lines only, as the document screen writes it while the receipt is typed:
+// the tool record is not written (and so not locked against other workstations' saves until OK);
+// the save takes the prices into the records (takeReceiptPricesIntoCards).
+void setLotPrice(Transaction& tr, int wydpPk, const Decimal& price);
+// At the save of a receipt: each tool record on it takes the price of its latest line there.
+void takeReceiptPricesIntoCards(Transaction& tr, int wydPk);
 
 // Before a receipt line with a tool is posted: an empty lot becomes the line's own key.
 void makeReceiptLineItsOwnLot(Transaction& tr, int wydpPk);

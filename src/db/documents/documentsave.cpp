@@ -292,6 +292,8 @@ SaveOutcome saveDocument(Transaction& tr, const SaveRequest& rq)
             .bind(QStringLiteral("ID"), rq.wydPk);
         st.execute();
     }
+    if (kind.code == u"P")
+        takeReceiptPricesIntoCards(tr, rq.wydPk);
     if (isNew) {
         out.numbering = numberDocument(tr, rq.wydPk, kind);
         if (kind.name == QLatin1String("LIKWIDACJA"))

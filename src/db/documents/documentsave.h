@@ -70,9 +70,9 @@ struct SaveOutcome
 //     stock forbidden the tool records of its lines are locked (a second save of the same tools
 //     waits for this one's commit) and the stock they leave must not fall below 0 (per lot with
 //     value records);
-//  5. the confirming badge goes into KARTA_MAGN; a new document is numbered (a saved one keeps its
-//     number; a rental is brought to its 'Y' row); a new liquidation marks its unique tools
-//     liquidated;
+//  5. the confirming badge goes into KARTA_MAGN; a receipt's prices go into its tool records (the
+//     latest line of each tool: takeReceiptPricesIntoCards); a new document is numbered (a saved one keeps
+//     its number; a rental is brought to its 'Y' row); a new liquidation marks its unique tools liquidated;
 //  6. a transfer (new, or a saved MM-) is completed into its target warehouse (CreateTransferReceipt);
 //  7. a new issue with the hand-over forms on gets its OT/ON numbers;
 //  8. a return with "Utwórz dokument likwidacji" gets its liquidation (CreateLiquidationFromReturn);

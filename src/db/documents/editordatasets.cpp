@@ -51,6 +51,24 @@ const QString kPartySelect =
 
 } // namespace
 
+void setToolPickerWindow(Dataset* picker)
+{
+    picker->setProcedureWindow({QStringLiteral("NAZWA"), QStringLiteral("NARZ_PK")},
+                               {QStringLiteral("OD_NAZWY"), QStringLiteral("OD_NARZ_PK")},
+                               QStringLiteral("WSTECZ"));
+    picker->setLocateSql(QStringLiteral("BARCODE"),
+                         QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
+                                        "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, :DS_VALUE, NULL)"));
+    picker->setLocateSql(QStringLiteral("INDEKS"),
+                         QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
+                                        "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, NULL, :DS_VALUE)"));
+    // A row's key names its tool record (KLUCZ / 2^32): the window opens at that record.
+    picker->setLocateSql(QStringLiteral("KLUCZ"),
+                         QStringLiteral("SELECT CAST(:DS_VALUE AS BIGINT), N.NAZWA, N.NARZ_PK FROM NARZ N "
+                                        "WHERE N.NARZ_PK = CAST(:DS_VALUE AS BIGINT) / 4294967296 "
+                                        "AND N.MAG_PK = :MAG_PK"));
+}
+
 QList<Dataset*> DocumentEditorDatasets::all() const
 {
     return {qrWyd,     qrWydP,     qrWydP_zwrot, qrNarz,        qrNarzSkladane, qrKont,      qrMiejsce,
@@ -62,27 +80,22 @@ Dataset* createLotToolPicker(Transaction& tr, QObject* parent)
     // The rows come in the order (name, tool record) from wherever the window is placed; a
     // scanned barcode, an index typed and a row's key are looked up through indexes first, so
     // no search reads the list up to the row (see Dataset::setProcedureWindow).
+    // The card's other columns and the receipt number of the lot (a purchase correction tells
+    // receipts apart by it) come by key from the row the procedure hands out (its stream outer:
+    // LEFT JOIN).
     auto* ds = make(tr, parent, "qrNarz",
-                    QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, STAN, JM, CENA, NARZ_PK, SKLADANE, "
-                                   "UNIKATOWE, WYDP_PK_ZAKUP, KLUCZ FROM PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, "
-                                   ":OD_NAZWY, :OD_NARZ_PK, :WSTECZ)"),
+                    QStringLiteral(
+                        "SELECT P.BARCODE, P.NAZWA, P.INDEKS, P.OPIS, P.STAN, P.JM, P.CENA, W.NR_PRZYCHODU, "
+                        "N.POLOZENIE, N.NR_DKJ, N.NR_KATALOG, N.INDEKS_GMM, N.TERMIN_KONTR AS TERMIN_KONTROLI, "
+                        "N.ODCHYLKA_DOLNA, N.ODCHYLKA_GORNA, P.NARZ_PK, P.SKLADANE, P.UNIKATOWE, "
+                        "P.WYDP_PK_ZAKUP, P.KLUCZ FROM PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, :OD_NAZWY, "
+                        ":OD_NARZ_PK, :WSTECZ) P LEFT JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
+                        "LEFT JOIN WYDP L ON L.WYDP_PK = P.WYDP_PK_ZAKUP "
+                        "LEFT JOIN WYD W ON W.WYD_PK = L.WYD_PK"),
                     "KLUCZ");
     ds->setParam(QStringLiteral("W"), QStringLiteral("T"));
     ds->setParam(QStringLiteral("Z"), QStringLiteral("N"));
-    ds->setProcedureWindow({QStringLiteral("NAZWA"), QStringLiteral("NARZ_PK")},
-                           {QStringLiteral("OD_NAZWY"), QStringLiteral("OD_NARZ_PK")},
-                           QStringLiteral("WSTECZ"));
-    ds->setLocateSql(QStringLiteral("BARCODE"),
-                     QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
-                                    "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, :DS_VALUE, NULL)"));
-    ds->setLocateSql(QStringLiteral("INDEKS"),
-                     QStringLiteral("SELECT FIRST 1 KLUCZ, NAZWA, NARZ_PK FROM "
-                                    "PARTIE_NARZ_KODU(:MAG_PK, :W, :Z, NULL, :DS_VALUE)"));
-    // A row's key names its tool record (KLUCZ / 2^32): the window opens at that record.
-    ds->setLocateSql(QStringLiteral("KLUCZ"),
-                     QStringLiteral("SELECT CAST(:DS_VALUE AS BIGINT), N.NAZWA, N.NARZ_PK FROM NARZ N "
-                                    "WHERE N.NARZ_PK = CAST(:DS_VALUE AS BIGINT) / 4294967296 "
-                                    "AND N.MAG_PK = :MAG_PK"));
+    setToolPickerWindow(ds);
     ds->setParam(QStringLiteral("MAG_PK"), 0);
     ds->setReadOnly(true);
     return ds;
@@ -247,7 +260,8 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
         r.qrNarz = make(
             tr, parent, "qrNarz",
             QStringLiteral("SELECT BARCODE, NAZWA, INDEKS, OPIS, STAN_AKT AS STAN, JM, CENA, NR_KATALOG, "
-                           "INDEKS_GMM, NR_DKJ, TERMIN_KONTR, UWAGI, NARZ_PK, SKLADANE, UNIKATOWE, "
+                           "INDEKS_GMM, NR_DKJ, TERMIN_KONTR AS TERMIN_KONTROLI, POLOZENIE, ODCHYLKA_DOLNA, "
+                           "ODCHYLKA_GORNA, UWAGI, NARZ_PK, SKLADANE, UNIKATOWE, "
                            "CAST(NULL AS INTEGER) AS WYDP_PK_ZAKUP "
                            "FROM NARZ WHERE MAG_PK = :MAG_PK AND COALESCE(SKLADANE, 'N') <> 'T' "
                            "ORDER BY NAZWA"),
@@ -262,6 +276,9 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
     }
     r.qrNarz->setParam(QStringLiteral("MAG_PK"), 0);
     r.qrNarz->setReadOnly(true);
+    // The receipt number of the lot only where receipts are told apart (purchase corrections);
+    // the receipt picker has none.
+    const bool receiptNumbers = kind.code == u"PZK";
     titles(r.qrNarz, {{"BARCODE", "Kod kreskowy", 110},
                       {"NAZWA", "Nazwa", 300},
                       {"INDEKS", "Indeks", 110},
@@ -269,6 +286,15 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
                       {"STAN", "Stan", 70},
                       {"JM", "jm", 40},
                       {"CENA", "Cena", 70},
+                      {"NR_PRZYCHODU", "Nr przychodu", receiptNumbers ? 110 : -1},
+                      {"POLOZENIE", "Położenie", 90},
+                      {"NR_DKJ", "Nr DKJ", 80},
+                      {"NR_KATALOG", "Nr katalogowy", 100},
+                      {"INDEKS_GMM", "Indeks GMM", 90},
+                      {"TERMIN_KONTROLI", "Termin kontroli", 90},
+                      {"ODCHYLKA_DOLNA", "Odchyłka dolna", 70},
+                      {"ODCHYLKA_GORNA", "Odchyłka górna", 70},
+                      {"UWAGI", "Uwagi", 0},
                       {"NARZ_PK", "", -1},
                       {"SKLADANE", "", -1},
                       {"UNIKATOWE", "", -1},

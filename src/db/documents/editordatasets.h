@@ -20,7 +20,8 @@ using stelmar::documents::DocumentKind;
 
 // The tool picker over the lot balances of a warehouse (qrNarz of the document screen, also the
 // invoices' goods picker): rows of PARTIE_MAGAZYNU_OD in the order (name, tool record), BARCODE
-// first, key KLUCZ; a scanned code, a typed index and a key are looked up through indexes.
+// first, with the card's columns and the lot's receipt number (NR_PRZYCHODU), key KLUCZ; a
+// scanned code, a typed index and a key are looked up through indexes.
 // Parameters: MAG_PK, W (value records "T"/"N"), Z (issuing below stock "T"/"N").
 Dataset* createLotToolPicker(Transaction& tr, QObject* parent);
 
@@ -57,6 +58,13 @@ struct DocumentEditorDatasets
 };
 DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const DocumentKind& kind,
                                                     QObject* parent);
+
+// The window and lookups of a tool picker over PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, :OD_NAZWY,
+// :OD_NARZ_PK, :WSTECZ) with the columns NAZWA, NARZ_PK, BARCODE, INDEKS and the key KLUCZ: rows
+// in the order (name, tool record) from wherever the window is placed; a scanned barcode, an index
+// typed and a row's key are looked up through indexes first, so no search reads the list up to the
+// row (see Dataset::setProcedureWindow).
+void setToolPickerWindow(Dataset* picker);
 
 // The date of the latest document of the kind in the warehouse (transfers: MM+ or MM-); none when
 // the warehouse has none.

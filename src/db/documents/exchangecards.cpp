@@ -4,6 +4,8 @@
 #include "db/dataset/dataset.h"
 #include "db/documents/documentnumbering.h"
 #include "db/documents/documentsave.h"
+#include "db/documents/editordatasets.h"
+#include "db/documents/stock.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
@@ -73,6 +75,7 @@ ExchangeCardDatasets createExchangeCardDatasets(Transaction& tr, QObject* parent
         "KOSZT_UBOCZNY = :KOSZT_UBOCZNY, RODZAJ_ZNISZCZENIA = :RODZAJ_ZNISZCZENIA WHERE WYD_PK = "
         ":OLD_WYD_PK"));
     cards->setDeleteFunction([](Transaction& t, const DatasetRow& row) {
+        recountDeletedLinesAtCommit(t); // the deletion stays in the screen's work until OK
         for (const char* sql :
              {"DELETE FROM WYDP WHERE WYD_PK = :WYD_PK", "DELETE FROM WYD WHERE WYD_PK = :WYD_PK"}) {
             Statement st(t, QString::fromLatin1(sql));
@@ -125,18 +128,22 @@ ExchangeCardDatasets createExchangeCardDatasets(Transaction& tr, QObject* parent
         kont->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
     r.qrKont = kont;
 
-    // One row per tool record and purchase lot with stock, read from the kept lot balances in name
-    // order; the key joins the record and the lot.
+    // One row per tool record and purchase lot with stock, from the kept lot balances in name
+    // order, through the same window and lookups as the document screen's picker (a scanned code
+    // never reads the list); no assembled tools; the key joins the record and the lot.
     auto* narz = new Dataset(tr, parent);
     narz->setObjectName(QStringLiteral("qrNarz"));
     narz->setSelectSql(QStringLiteral(
-        "SELECT P.BARCODE, P.NAZWA, P.OPIS, P.STAN AS STAN_AKT, P.CENA, P.JM, P.INDEKS, P.UNIKATOWE, "
-        "P.NARZ_PK, P.WYDP_PK_ZAKUP AS WYDP_PK, "
-        "CAST(P.NARZ_PK || '/' || COALESCE(P.WYDP_PK_ZAKUP, 0) AS VARCHAR(30)) AS PARTIA "
-        "FROM PARTIE_MAGAZYNU(:MAG_PK, 'T', 'N', NULL) P WHERE P.SKLADANE IS DISTINCT FROM 'T' AND P.STAN > "
-        "0"));
+        "SELECT P.BARCODE, P.NAZWA, P.OPIS, P.STAN AS STAN_AKT, P.CENA, P.JM, P.INDEKS, N.ODCHYLKA_DOLNA, "
+        "N.ODCHYLKA_GORNA, N.NR_DKJ, N.NR_KATALOG, N.INDEKS_GMM, P.UNIKATOWE, P.SKLADANE, P.NARZ_PK, "
+        "P.WYDP_PK_ZAKUP AS WYDP_PK, P.KLUCZ "
+        "FROM PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, :OD_NAZWY, :OD_NARZ_PK, :WSTECZ) P "
+        "LEFT JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK WHERE P.SKLADANE IS DISTINCT FROM 'T'"));
     narz->setParam(QStringLiteral("MAG_PK"), magPk);
-    narz->setKeyColumn(QStringLiteral("PARTIA"));
+    narz->setParam(QStringLiteral("W"), QStringLiteral("T"));
+    narz->setParam(QStringLiteral("Z"), QStringLiteral("N"));
+    narz->setKeyColumn(QStringLiteral("KLUCZ"));
+    setToolPickerWindow(narz);
     narz->setReadOnly(true);
     // The barcode first: the picker searches its first column, and a scanner types a code.
     const std::tuple<const char*, const char*, int> narzTitles[] = {{"BARCODE", "Kod kreskowy", 110},
@@ -146,10 +153,16 @@ ExchangeCardDatasets createExchangeCardDatasets(Transaction& tr, QObject* parent
                                                                     {"CENA", "Cena", 80},
                                                                     {"JM", "jm", 40},
                                                                     {"INDEKS", "Indeks", 110},
+                                                                    {"ODCHYLKA_DOLNA", "Odchyłka dolna", 70},
+                                                                    {"ODCHYLKA_GORNA", "Odchyłka górna", 70},
+                                                                    {"NR_DKJ", "Nr DKJ", 80},
+                                                                    {"NR_KATALOG", "Nr katalogowy", 100},
+                                                                    {"INDEKS_GMM", "Indeks GMM", 90},
                                                                     {"UNIKATOWE", "", -1},
+                                                                    {"SKLADANE", "", -1},
                                                                     {"NARZ_PK", "", -1},
                                                                     {"WYDP_PK", "", -1},
-                                                                    {"PARTIA", "", -1}};
+                                                                    {"KLUCZ", "", -1}};
     for (const auto& [column, title, width] : narzTitles)
         narz->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
     r.qrNarz = narz;

@@ -106,6 +106,17 @@ bool setReturnQuantity(Transaction& tr, int wydpZwrotPk, const Decimal& quantity
     return true;
 }
 
+bool setReturnDays(Transaction& tr, int wydpZwrotPk, std::optional<int> days)
+{
+    if (days && *days < 0)
+        return false;
+    Statement set(tr, QStringLiteral("UPDATE WYDP_ZWROT SET LICZBA_DNI = :DNI WHERE WYDP_ZWROT_PK = :ID"));
+    set.bind(QStringLiteral("DNI"), days ? QVariant(*days) : QVariant())
+        .bind(QStringLiteral("ID"), wydpZwrotPk);
+    set.execute();
+    return true;
+}
+
 void returnEverything(Transaction& tr, int zwrotWydPk)
 {
     Statement st(tr,
@@ -190,8 +201,8 @@ int turnReturnRowsIntoLines(Transaction& tr, int zwrotWydPk)
             throw stelmar::documents::DocumentRefused(QString::fromUtf8(stelmar::documents::kReturnTooMuch));
     // The rows were loaded for a party and place: what the return's own party holds there now
     // must cover each row (a return switched to another party cannot return the first one's tools).
-    Statement held(tr, QStringLiteral(
-                           "SELECT SUM(COALESCE(P.ROZCHOD, 0)) - SUM(COALESCE(P.PRZYCHOD, 0)) FROM WYDP P "
+    Statement held(
+        tr, QStringLiteral("SELECT SUM(COALESCE(P.ROZCHOD, 0)) - SUM(COALESCE(P.PRZYCHOD, 0)) FROM WYDP P "
                            "JOIN WYD W ON W.WYD_PK = P.WYD_PK JOIN WYD Z ON Z.WYD_PK = :ID "
                            "WHERE P.NARZ_PK = :N AND P.WYDP_PK_ZAKUP IS NOT DISTINCT FROM :L "
                            "AND W.KONT_PK = Z.KONT_PK AND W.MAG_PK = Z.MAG_PK "

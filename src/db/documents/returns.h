@@ -50,6 +50,10 @@ QList<OutstandingLoan> outstandingLoans(Transaction& tr, int zwrotWydPk);
 // than is outstanding on the row (kReturnTooMuch); the row keeps its previous value then.
 bool setReturnQuantity(Transaction& tr, int wydpZwrotPk, const Decimal& quantity);
 
+// "Przebieg: cykli/dni" typed on a row: the days (or cycles) the return line will carry; none
+// clears them. A negative number is refused (false, nothing written).
+bool setReturnDays(Transaction& tr, int wydpZwrotPk, std::optional<int> days);
+
 // "Zwróc wszystko": every row of the return returns all that is outstanding; every row of a unique
 // tool gets its days (applyUniqueToolDays).
 void returnEverything(Transaction& tr, int zwrotWydPk);

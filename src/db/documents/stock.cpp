@@ -1,5 +1,6 @@
 #include "db/documents/stock.h"
 
+#include "db/documents/lotbalances.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
 
@@ -36,23 +37,22 @@ Decimal lotStock(Transaction& tr, int lotPk, int magPk)
 
 QList<stelmar::documents::LotBalance> lotsInStock(Transaction& tr, int narzPk, int magPk)
 {
-    Statement st(tr, QStringLiteral(
-                         "SELECT P.WYDP_PK_ZAKUP + 0, SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)), "
-                         "MIN(P.CENA_ZAKUPU), MAX(W.DATA) FROM WYDP P "
-                         "JOIN WYD W ON W.WYD_PK = P.WYD_PK "
-                         "WHERE P.NARZ_PK = :NARZ_PK AND W.MAG_PK = :MAG_PK "
-                         "GROUP BY 1 "
-                         "HAVING SUM(COALESCE(P.PRZYCHOD, 0) - COALESCE(P.ROZCHOD, 0)) > 0 "
-                         "ORDER BY 4, 1"));
-    st.bind(QStringLiteral("NARZ_PK"), narzPk).bind(QStringLiteral("MAG_PK"), magPk);
-    st.execute();
+    // A tool record belongs to one warehouse: another warehouse's record has no stock here.
+    Statement owner(tr, QStringLiteral("SELECT 1 FROM NARZ WHERE NARZ_PK = :NARZ_PK AND MAG_PK = :MAG_PK"));
+    owner.bind(QStringLiteral("NARZ_PK"), narzPk).bind(QStringLiteral("MAG_PK"), magPk);
+    owner.execute();
+    if (!owner.next())
+        return {};
+    owner.close();
+    // The balances the line triggers keep (PARTIE_NARZ), each lot at its receipt line's price as
+    // the tool picker shows it, ordered by the date of the lot's latest document.
     QList<stelmar::documents::LotBalance> lots;
-    while (st.next()) {
+    for (const LotRow& r : readToolLots(tr, narzPk, false)) {
         stelmar::documents::LotBalance l;
-        if (!st.isNull(0))
-            l.lot = st.value(0).toInt();
-        l.stock = decimalValue(st, 1);
-        l.price = decimalValue(st, 2);
+        if (!r.lot.isNull())
+            l.lot = r.lot.toInt();
+        l.stock = r.stock;
+        l.price = r.price;
         lots.append(l);
     }
     return lots;
@@ -79,6 +79,15 @@ void recountToolStock(Transaction& tr, const QSet<int>& narzPks)
             .bind(QStringLiteral("NARZ_PK"), narzPk);
         update.execute();
     }
+}
+
+void recountDeletedLinesAtCommit(Transaction& tr)
+{
+    Statement st(tr, QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', "
+                                    "'STELMAR_STAN_PRZY_ZATWIERDZENIU', 'T') FROM RDB$DATABASE"));
+    st.execute();
+    st.next();
+    st.close();
 }
 
 QSet<int> documentTools(Transaction& tr, int wydPk)

@@ -25,13 +25,19 @@ Decimal toolStock(Transaction& tr, int narzPk);
 Decimal lotStock(Transaction& tr, int lotPk, int magPk);
 
 // The lots of a tool record in a warehouse that hold stock, oldest first by the date of their
-// latest document (then by lot key), each at its price (the smallest purchase price on its lines).
-// The quantity on lines without a lot is one more entry without a lot.
+// latest document (then by lot key), each at its receipt line's price as the tool picker shows it
+// (the record's price for stock without a lot), from the balance table. The quantity on lines
+// without a lot is one more entry without a lot; a record of another warehouse has none.
 QList<stelmar::documents::LotBalance> lotsInStock(Transaction& tr, int narzPk, int magPk);
 
 // NARZ.STAN_AKT := the stock of each tool record given (its balance rows; the card is updated only
 // when the stock differs).
 void recountToolStock(Transaction& tr, const QSet<int>& narzPks);
+
+// From now on in this transaction a deleted line's card is recounted by the commit, not by the
+// delete (see the schema extension's NARZ_DO_PRZELICZENIA): the card's row is not locked while the
+// document is being made. The document services call it before they delete lines.
+void recountDeletedLinesAtCommit(Transaction& tr);
 
 // The tool records on a document's lines.
 QSet<int> documentTools(Transaction& tr, int wydPk);

@@ -62,4 +62,21 @@ QString overdueLinesRefusal(Transaction& tr, int wydPk)
     return text;
 }
 
+QString overdueToolRefusal(Transaction& tr, int narzPk, const QDate& documentDate)
+{
+    if (!documentDate.isValid() || !overdueCheckOn(tr))
+        return {};
+    Statement st(tr, QStringLiteral("SELECT INDEKS, NAZWA, TERMIN_KONTR FROM NARZ WHERE NARZ_PK = :ID AND "
+                                    "TERMIN_KONTR < :DATA"));
+    st.bind(QStringLiteral("ID"), narzPk);
+    st.bind(QStringLiteral("DATA"), documentDate);
+    st.execute();
+    if (!st.next())
+        return {};
+    const QString text =
+        overdueRefusalText(st.value(0).toString(), st.value(1).toString(), st.value(2).toDate());
+    st.close();
+    return text;
+}
+
 } // namespace stelmar::db::inspections

@@ -34,5 +34,9 @@ bool handsToolsToPerson(const QString& code);
 // component of an assembled tool is a line of its own, so each one is checked.
 QString overdueLinesRefusal(Transaction& tr, int wydPk);
 
+// The refusal of one tool record handed over on `documentDate` (a line being typed), empty when
+// its control date is not earlier or the parameter is off.
+QString overdueToolRefusal(Transaction& tr, int narzPk, const QDate& documentDate);
+
 } // namespace inspections
 } // namespace stelmar::db

@@ -316,7 +316,9 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
                       {"STAN", "Stan", 70},
                       {"JM", "jm", 40},
                       {"CENA", "Cena ewidencyjna", 90}});
-    hide(r.qrNarz, {"NARZ_PK", "SKLADANE", "UNIKATOWE", "WYDP_PK_ZAKUP", "KLUCZ"});
+    hide(r.qrNarz, {"NR_PRZYCHODU", "POLOZENIE", "NR_DKJ", "NR_KATALOG", "INDEKS_GMM", "TERMIN_KONTROLI",
+                    "ODCHYLKA_DOLNA", "ODCHYLKA_GORNA", "NARZ_PK", "SKLADANE", "UNIKATOWE", "WYDP_PK_ZAKUP",
+                    "KLUCZ"});
     return r;
 }
 

@@ -170,6 +170,11 @@ void BaseScreen::done(int result)
         aboutToClose(result);
     }
     QDialog::done(result);
+    // The window the screen was opened over takes the keyboard back (without a window manager,
+    // or after a box shown over the screen, nothing would be active and the keys would go
+    // nowhere).
+    if (QWidget* owner = parentWidget(); owner && owner->window()->isVisible())
+        owner->window()->activateWindow();
 }
 
 void BaseScreen::aboutToClose(int)

@@ -4,9 +4,13 @@
 #include "db/firebird/dberror.h"
 #include "print/tools/toolprints.h"
 #include "ui/base/messages.h"
+#include "ui/documents/documentlinescontroller.h"
 #include "ui/documents/issueconfirmation.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/badgeinput.h"
+#include "ui/employees/registryreaders.h"
+#include "ui/employees/tfrmkarkont.h"
+#include "ui/exchange/collectorimport.h"
 
 #include <QPointer>
 
@@ -29,6 +33,30 @@ void attachDocumentScreen(TfrmWyd& screen, const print::DocumentPrintOutput& out
         const int kontPk = s.datasets().qrWyd->value(QStringLiteral("KONT_PK")).toInt();
         return confirmation.confirm(kontPk, s.rememberedBadge());
     });
+
+    // "Kartoteka": the employee register with the screen's reader and the site's PIN entry.
+    screen.setEmployeeRegistry([reader](TfrmWyd& s) {
+        auto* registry = new TfrmKarKont1(s.session(), &s);
+        attachRegistryToReader(*registry, reader);
+        // The register frees itself when it closes: the person is read while it accepts.
+        int key = 0;
+        QObject::connect(registry, &QDialog::accepted, registry,
+                         [registry, &key] { key = registry->LastEmployeeKey; });
+        registry->exec();
+        return key;
+    });
+
+    // "Kolektor": the collector's readings as lines of the document shown, where the site has an
+    // import command (or a collector model that needs none) for this kind.
+    if (collectorImportEnabled(screen.session(), screen.kind().name)) {
+        screen.lines()->setCollectorImport([target](QWidget* parent, int wydPk) {
+            if (!target)
+                return false;
+            return runCollectorImport(parent, target->session(), target->transaction(), wydPk,
+                                      target->kind().name)
+                .saved;
+        });
+    }
 
     screen.setPrintHandler([output](TfrmWyd& s, const QList<db::documents::Printout>& printouts) {
         print::DocumentPrintOutput to = output;

@@ -12,6 +12,8 @@ class TfrmWyd;
 //   serial reader only, the touch-memory reader stays silent;
 // - "Autoryzacja" asks the document's employee to confirm in person (IssueConfirmation) with that
 //   reader or, in PIN mode ("P"), with the PIN dialog;
+// - "Kolektor" reads the data collector's readings into the document shown, where the site's
+//   settings offer the collector for the kind;
 // - the forms a save or "Drukuj" asks for are printed to `output` (the print preview over the screen
 //   unless told otherwise) with the screen's "Drukować ceny"; a failure is shown and the saved
 //   documents stay as they are.

@@ -198,6 +198,7 @@ void TfrmExchangeCard::buildCardPage()
     m_btnPracownik = new QPushButton(QStringLiteral("Pracownik"), page);
     m_btnPracownik->setObjectName(QStringLiteral("btnPracownik"));
     m_btnPracownik->setAutoDefault(false);
+    m_btnPracownik->setFocusPolicy(Qt::ClickFocus); // Tab goes from field to field
     left->addRow(QString(), m_btnPracownik);
     left->addRow(
         QStringLiteral("Nazwisko pracownika  "),
@@ -216,6 +217,7 @@ void TfrmExchangeCard::buildCardPage()
 
     m_btnNarzedzie = new QPushButton(QStringLiteral("Narzędzie"), page);
     m_btnNarzedzie->setObjectName(QStringLiteral("btnNarzedzie"));
+    m_btnNarzedzie->setFocusPolicy(Qt::ClickFocus);
     m_btnNarzedzie->setAutoDefault(false);
     right->addRow(QString(), m_btnNarzedzie);
     right->addRow(

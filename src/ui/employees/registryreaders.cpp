@@ -36,15 +36,23 @@ CodeEntry readBadge(BadgeInput* reader, QWidget* parent)
 
 void attachRegistryReaders(TfrmKarKont1& registry)
 {
+    auto* reader = new BadgeInput(registry.session(), &registry);
+    attachRegistryToReader(registry, reader);
+    if (reader->kind() != BadgeInput::Kind::None)
+        reader->start();
+}
+
+void attachRegistryToReader(TfrmKarKont1& registry, BadgeInput* reader)
+{
     db::Session& session = registry.session();
-    auto* reader = new BadgeInput(session, &registry);
     QPointer<TfrmKarKont1> target(&registry);
+    const BadgeInput::Handler previous = reader->handler();
     reader->setHandler([target](const QString& code) {
         if (target)
             target->badgeRead(code);
     });
-    if (reader->kind() != BadgeInput::Kind::None)
-        reader->start();
+    QObject::connect(&registry, &QObject::destroyed, reader,
+                     [reader, previous] { reader->setHandler(previous); });
     registry.setCodeEntryDialog([reader, &session](QWidget* parent, const QString& mode) {
         return mode == QLatin1String("P") ? enterPin(session, parent) : readBadge(reader, parent);
     });

@@ -11,4 +11,10 @@ class TfrmKarKont1;
 // touch-memory reader empties it) or, with PINs ("P"), asks for the PIN twice and stores its digest.
 void attachRegistryReaders(TfrmKarKont1& registry);
 
+class BadgeInput;
+// The same with a reader another screen already holds (the document screen's, opening the
+// register from "Kartoteka"): while the register is open the reader's codes go to the register,
+// and the handler set before is in force again when it closes.
+void attachRegistryToReader(TfrmKarKont1& registry, BadgeInput* reader);
+
 } // namespace stelmar::ui

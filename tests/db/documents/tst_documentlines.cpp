@@ -102,6 +102,34 @@ private slots:
         QCOMPARE(toolStock(tr, t), Decimal::fromInt(4));
     }
 
+    // An issue from a lot takes the price the tool picker offered for it, its receipt line's,
+    // whatever price another line of the lot carries (a return priced otherwise).
+    void allocationPricesALotAsThePickerShowsIt()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "POGŁĘBIACZ", false, "9");
+        const int lot = f.receipt(1, t, "5", "6.00", QDate(2010, 1, 1));
+        const int person = f.person("NOWAK");
+        const int out = f.document("WYDANIE", 1, person, QDate(2010, 2, 1));
+        f.line(out, t, "0", "2", "6.00", lot);
+        const int back = f.document("ZWROT", 1, person, QDate(2010, 3, 1));
+        f.line(back, t, "2", "0", "4.50", lot);
+        const auto lots = lotsInStock(tr, t, 1);
+        QCOMPARE(lots.size(), 1);
+        QCOMPARE(lots[0].price, DocumentFixture::d("6.00"));
+        QCOMPARE(lots[0].stock, Decimal::fromInt(5));
+        const int issue = f.draft("WYDANIE", 1, person, QDate(2010, 4, 1));
+        const AllocationResult r = ::allocateIssueLines(tr, issue, t, 1, true, Decimal::fromInt(3));
+        QVERIFY(r.ok);
+        QCOMPARE(
+            f.decimal(QStringLiteral("SELECT CENA_ZAKUPU FROM WYDP WHERE WYDP_PK = %1").arg(r.lines.first())),
+            DocumentFixture::d("6.00"));
+        // A record of another warehouse has no lots here.
+        QVERIFY(lotsInStock(tr, t, 2).isEmpty());
+    }
+
     // The components of an assembled tool go out through the allocation; the first one short of
     // stock stops it and keeps what the earlier components added.
     void explodeAssembledTool_data()

@@ -5,6 +5,7 @@
 #include "db/documents/documentlines.h"
 #include "db/documents/documentnumbering.h"
 #include "db/documents/documentsave.h"
+#include "db/documents/exchangecards.h"
 #include "db/documents/lotbalances.h"
 #include "db/firebird/attachment.h"
 #include "db/firebird/dberror.h"
@@ -24,6 +25,7 @@
 #include <QUuid>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 // Saves of issue documents on a Firebird server, by separate processes: this executable run with
 // STELMAR_SAVE_WORKER set saves documents (see saveDocuments) instead of running the tests.
@@ -86,45 +88,27 @@ int saveDocuments()
     return 0;
 }
 
-// Worker: STELMAR_STOCK_WORKER="PATH NARZ_PK LOT COUNT GO_FILE". Makes COUNT issues of one piece
-// of the lot as the document screen does (header, line, OK through saveDocument with issuing below
-// stock forbidden); the first one waits with its line written until GO_FILE exists, so every
-// process saves against the same stock at the same moment. Prints "saved" or "refused" per issue.
-int issueWithStockCheck()
+// A stock worker's saves: COUNT documents, each written by `write` in its own transaction and
+// saved by `save`; the first one waits after it is written until GO_FILE exists, so that every
+// process saves against the same stock at the same moment. Prints "saved" or "refused TEXT" per
+// document; returns the exit code (1 when the database failed).
+int saveDocumentsAtOnce(const QString& path, int count, const QString& goFile,
+                        const std::function<int(db::Transaction&)>& write,
+                        const std::function<void(db::Transaction&, int wydPk)>& save)
 {
-    const QStringList args = qEnvironmentVariable("STELMAR_STOCK_WORKER").split(u' ');
-    if (args.size() != 5)
-        return 2;
     try {
-        db::Attachment att = db::Attachment::connect(serverParams(args[0]));
-        const int narzPk = args[1].toInt();
-        const int lot = args[2].toInt();
-        for (int i = 0; i < args[3].toInt(); ++i) {
+        db::Attachment att = db::Attachment::connect(serverParams(path));
+        for (int i = 0; i < count; ++i) {
             db::Transaction tr(att);
-            db::documents::HeaderDraft draft = db::documents::createHeader(tr, issueKind(), QVariant(), kDay);
-            draft.kontPk = -1;
-            db::documents::insertHeader(tr, draft, 1);
-            db::documents::NewLine line;
-            line.wydPk = draft.wydPk;
-            line.narzPk = narzPk;
-            line.rozchod = dec("1");
-            line.lot = lot;
-            db::documents::insertLine(tr, line);
+            const int wydPk = write(tr);
             if (i == 0) {
                 QElapsedTimer waited;
                 waited.start();
-                while (!QFile::exists(args[4]) && waited.elapsed() < 60000)
+                while (!QFile::exists(goFile) && waited.elapsed() < 60000)
                     QThread::msleep(2);
             }
-            db::documents::SaveRequest rq;
-            rq.kind = &issueKind();
-            rq.wydPk = draft.wydPk;
-            rq.newDocument = true;
-            rq.magPk = 1;
-            rq.workingYear = kDay.year();
-            rq.valueRecords = true;
             try {
-                db::documents::saveDocument(tr, rq);
+                save(tr, wydPk);
                 tr.commit();
                 std::printf("saved\n");
             } catch (const stelmar::documents::DocumentRefused& e) {
@@ -138,6 +122,78 @@ int issueWithStockCheck()
         return 1;
     }
     return 0;
+}
+
+// Worker: STELMAR_STOCK_WORKER="PATH NARZ_PK LOT COUNT GO_FILE". Issues of one piece of the lot
+// as the document screen makes them (header, line, OK through saveDocument with issuing below
+// stock forbidden).
+int issueWithStockCheck()
+{
+    const QStringList args = qEnvironmentVariable("STELMAR_STOCK_WORKER").split(u' ');
+    if (args.size() != 5)
+        return 2;
+    const int narzPk = args[1].toInt();
+    const int lot = args[2].toInt();
+    return saveDocumentsAtOnce(
+        args[0], args[3].toInt(), args[4],
+        [&](db::Transaction& tr) {
+            db::documents::HeaderDraft draft = db::documents::createHeader(tr, issueKind(), QVariant(), kDay);
+            draft.kontPk = -1;
+            db::documents::insertHeader(tr, draft, 1);
+            db::documents::NewLine line;
+            line.wydPk = draft.wydPk;
+            line.narzPk = narzPk;
+            line.rozchod = dec("1");
+            line.lot = lot;
+            db::documents::insertLine(tr, line);
+            return draft.wydPk;
+        },
+        [](db::Transaction& tr, int wydPk) {
+            db::documents::SaveRequest rq;
+            rq.kind = &issueKind();
+            rq.wydPk = wydPk;
+            rq.newDocument = true;
+            rq.magPk = 1;
+            rq.workingYear = kDay.year();
+            rq.valueRecords = true;
+            db::documents::saveDocument(tr, rq);
+        });
+}
+
+// Worker: STELMAR_CARD_WORKER="PATH NARZ_PK LOT COUNT PERSON GO_FILE". Worn-tool exchange cards of
+// one piece of the lot as the card screen makes them (the header posted, then OK through
+// saveExchangeCard).
+int exchangeCardsWithStockCheck()
+{
+    const QStringList args = qEnvironmentVariable("STELMAR_CARD_WORKER").split(u' ');
+    if (args.size() != 6)
+        return 2;
+    const int narzPk = args[1].toInt();
+    const int lot = args[2].toInt();
+    const int person = args[4].toInt();
+    return saveDocumentsAtOnce(
+        args[0], args[3].toInt(), args[5],
+        [&](db::Transaction& tr) {
+            const int wydPk = int(db::nextGeneratorValue(tr, QStringLiteral("GEN_WYD_PK")));
+            db::Statement head(
+                tr, QStringLiteral("INSERT INTO WYD (WYD_PK, RODZAJ, ROZCHOD, MAG_PK, KONT_PK, DATA, "
+                                   "TERMIN, ROK, RODZAJ_ZNISZCZENIA, EZT, KOSZT_UBOCZNY) VALUES "
+                                   "(:ID, 'KZ', 'T', 1, :K, :D, :D, :R, 'N', 'N', 0)"));
+            head.bind(QStringLiteral("ID"), wydPk)
+                .bind(QStringLiteral("K"), person)
+                .bind(QStringLiteral("D"), kDay)
+                .bind(QStringLiteral("R"), kDay.year());
+            head.execute();
+            return wydPk;
+        },
+        [&](db::Transaction& tr, int wydPk) {
+            db::documents::ExchangeCardLine line;
+            line.wydPk = wydPk;
+            line.narzPk = narzPk;
+            line.quantity = dec("1");
+            line.lot = lot;
+            db::documents::saveExchangeCard(tr, line);
+        });
 }
 
 } // namespace
@@ -161,6 +217,57 @@ private:
         p->setProcessChannelMode(QProcess::SeparateChannels);
         p->start(QCoreApplication::applicationFilePath(), {});
         return p;
+    }
+
+    struct WorkerCounts
+    {
+        int saved = 0;
+        int refused = 0;   // with the below-stock message
+        int otherwise = 0; // refused with another message, or a worker that failed
+    };
+
+    // Starts `processes` workers of the kind `env` names with `args` and a go file appended, lets
+    // them all save at the same moment and counts what they print.
+    WorkerCounts runStockWorkers(const char* env, const QString& args, int processes)
+    {
+        const QString go = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR") + "/go-" +
+                           QUuid::createUuid().toString(QUuid::Id128);
+        QList<QProcess*> workers;
+        WorkerCounts counts;
+        for (int i = 0; i < processes; ++i) {
+            auto* p = new QProcess(this);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(env), args + u' ' + go);
+            p->setProcessEnvironment(environment);
+            p->start(QCoreApplication::applicationFilePath(), {});
+            if (!p->waitForStarted())
+                ++counts.otherwise;
+            workers << p;
+        }
+        QTest::qWait(1500); // every worker has its first document written and waits
+        QFile(go).open(QIODevice::WriteOnly);
+        for (QProcess* p : std::as_const(workers)) {
+            if (!p->waitForFinished(300000) || p->exitStatus() != QProcess::NormalExit ||
+                p->exitCode() != 0) {
+                qWarning("a worker failed: %s", p->readAllStandardError().constData());
+                ++counts.otherwise;
+            }
+            for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+                if (line == "saved") {
+                    ++counts.saved;
+                } else if (line.startsWith("refused")) {
+                    if (QString::fromUtf8(line).contains(
+                            QString::fromUtf8(stelmar::documents::kIssueQuantityRefusal))) {
+                        ++counts.refused;
+                    } else {
+                        qWarning("%s", line.constData());
+                        ++counts.otherwise;
+                    }
+                }
+            }
+        }
+        QFile::remove(go);
+        return counts;
     }
 
     // Every document whole: numbered, with all its lines; returns the numbers.
@@ -291,39 +398,12 @@ private slots:
             lot = fx.addReceiptLine(receipt, narzPk, Decimal::fromInt(stock));
             tr.commit();
         }
-        const QString go = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR") + "/go-" +
-                           QUuid::createUuid().toString(QUuid::Id128);
-        QList<QProcess*> workers;
-        for (int i = 0; i < processes; ++i) {
-            auto* p = new QProcess(this);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("STELMAR_STOCK_WORKER",
-                       QString("%1 %2 %3 %4 %5").arg(m_path).arg(narzPk).arg(lot).arg(each).arg(go));
-            p->setProcessEnvironment(env);
-            p->start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY(p->waitForStarted());
-            workers << p;
-        }
-        QTest::qWait(1500); // every worker has its first line written and waits
-        QFile(go).open(QIODevice::WriteOnly);
-        int saved = 0;
-        int refused = 0;
-        for (QProcess* p : std::as_const(workers)) {
-            QVERIFY(p->waitForFinished(300000));
-            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
-                     p->readAllStandardError().constData());
-            for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
-                if (line == "saved")
-                    ++saved;
-                else if (line.startsWith("refused")) {
-                    ++refused;
-                    QVERIFY2(QString::fromUtf8(line).contains(
-                                 QString::fromUtf8(stelmar::documents::kIssueQuantityRefusal)),
-                             line.constData());
-                }
-            }
-        }
-        QFile::remove(go);
+        const WorkerCounts counts =
+            runStockWorkers("STELMAR_STOCK_WORKER",
+                            QString("%1 %2 %3 %4").arg(m_path).arg(narzPk).arg(lot).arg(each), processes);
+        QCOMPARE(counts.otherwise, 0);
+        const int saved = counts.saved;
+        const int refused = counts.refused;
         QCOMPARE(saved, std::min(processes * each, stock));
         QCOMPARE(saved + refused, processes * each);
 
@@ -338,6 +418,58 @@ private slots:
                  Decimal::fromInt(stock - saved));
         QCOMPARE(fx.scalar("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W' AND DOKUMENT IS NOT NULL").toInt(),
                  saved);
+        const QStringList faults = check();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Worn-tool exchange cards of one lot saved at the same moment by several processes: the lot
+    // is taken exactly once, the rest refused with the below-stock message, and the cards are
+    // numbered 1..saved without a repeat.
+    void concurrentExchangeCardsTakeTheLotOnce_data()
+    {
+        QTest::addColumn<int>("processes");
+        QTest::addColumn<int>("each");
+        QTest::addColumn<int>("stock");
+        QTest::newRow("two processes, one piece") << 2 << 1 << 1;
+        QTest::newRow("three processes x 10, twelve pieces") << 3 << 10 << 12;
+    }
+
+    void concurrentExchangeCardsTakeTheLotOnce()
+    {
+        QFETCH(int, processes);
+        QFETCH(int, each);
+        QFETCH(int, stock);
+        const int narzPk = 301;
+        int lot = 0;
+        int person = 0;
+        {
+            db::Attachment att = db::Attachment::connect(serverParams(m_path));
+            db::Transaction tr(att);
+            test::LineFixture fx(tr);
+            fx.addTool(narzPk, 1, QStringLiteral("FREZ TARCZOWY"));
+            lot = fx.addReceiptLine(fx.addHeader("P", 1, kDay, {}, 3), narzPk, Decimal::fromInt(stock));
+            person = int(db::nextGeneratorValue(tr, QStringLiteral("GEN_KONT_PK")));
+            fx.exec("INSERT INTO KONT (KONT_PK, KONT, NAZWA, AKTYWNY, FIRMY_ID) VALUES (?, ?, 'NOWAK JAN', "
+                    "'T', 1)",
+                    {person, person});
+            tr.commit();
+        }
+        const WorkerCounts counts = runStockWorkers(
+            "STELMAR_CARD_WORKER",
+            QString("%1 %2 %3 %4 %5").arg(m_path).arg(narzPk).arg(lot).arg(each).arg(person), processes);
+        QCOMPARE(counts.otherwise, 0);
+        const int saved = counts.saved;
+        const int refused = counts.refused;
+        QCOMPARE(saved, std::min(processes * each, stock));
+        QCOMPARE(saved + refused, processes * each);
+        db::Attachment att = db::Attachment::connect(serverParams(m_path));
+        db::Transaction tr(att);
+        test::LineFixture fx(tr);
+        QCOMPARE(db::documents::lotBalance(tr, narzPk, lot), Decimal::fromInt(stock - saved));
+        QCOMPARE(fx.scalar("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ' AND DOKUMENT IS NOT NULL").toInt(),
+                 saved);
+        QCOMPARE(fx.scalar("SELECT COUNT(DISTINCT DOKUMENT) FROM WYD WHERE RODZAJ = 'KZ'").toInt(), saved);
+        QCOMPARE(fx.scalar("SELECT MAX(DOKUMENT) FROM WYD WHERE RODZAJ = 'KZ'").toInt(), saved);
         const QStringList faults = check();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
@@ -381,6 +513,8 @@ int main(int argc, char** argv)
         return saveDocuments();
     if (qEnvironmentVariableIsSet("STELMAR_STOCK_WORKER"))
         return issueWithStockCheck();
+    if (qEnvironmentVariableIsSet("STELMAR_CARD_WORKER"))
+        return exchangeCardsWithStockCheck();
     TestDocumentReliability test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -555,6 +555,42 @@ private slots:
         QVERIFY(again.printouts.isEmpty());
     }
 
+    // A price typed on a receipt line goes into its lot at once and into the tool record at the
+    // save: the record stays free for other workstations' saves while the receipt is typed.
+    void receiptPriceReachesTheCardAtTheSave()
+    {
+        test::TestDatabase db;
+        auto& tr = db.transaction();
+        DocumentFixture f(tr);
+        const int t = f.tool(1, "SUWMIARKA", false, "1");
+        tr.commit();
+        const int receipt = f.draft("PRZYJECIE", 1, f.person("HURTOWNIA"), kMarch);
+        const int first = f.line(receipt, t, "2", "0", "0");
+        setLotPrice(tr, first, DocumentFixture::d("7.50"));
+        const int second = f.line(receipt, t, "1", "0", "0");
+        setLotPrice(tr, second, DocumentFixture::d("8.25"));
+        {
+            db::Attachment other = db.connectAgain();
+            db::TransactionOptions noWait;
+            noWait.lockTimeoutSeconds = 0;
+            db::Transaction lockTr(other, noWait);
+            db::Statement lock(
+                lockTr, QStringLiteral("SELECT NARZ_PK FROM NARZ WHERE NARZ_PK = %1 WITH LOCK").arg(t));
+            lock.execute();
+            QVERIFY(lock.next());
+            lock.close();
+            lockTr.commit();
+        }
+        QCOMPARE(f.decimal(QStringLiteral("SELECT CENA FROM NARZ WHERE NARZ_PK = %1").arg(t)),
+                 DocumentFixture::d("1"));
+        saveDocument(tr, request("PRZYJECIE", receipt, true));
+        tr.commit();
+        QCOMPARE(f.decimal(QStringLiteral("SELECT CENA FROM NARZ WHERE NARZ_PK = %1").arg(t)),
+                 DocumentFixture::d("8.25"));
+        QCOMPARE(f.decimal(QStringLiteral("SELECT CENA_ZAKUPU FROM WYDP WHERE WYDP_PK = %1").arg(first)),
+                 DocumentFixture::d("7.50"));
+    }
+
     // The return lists only what the chosen person holds at each place of this warehouse.
     void placesOfAReturn()
     {

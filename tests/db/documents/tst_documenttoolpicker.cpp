@@ -6,6 +6,7 @@
 #include "db/app/cribgenerator.h"
 #include "db/dataset/dataset.h"
 #include "db/documents/editordatasets.h"
+#include "db/documents/exchangecards.h"
 #include "db/firebird/statement.h"
 #include "support/testdatabase.h"
 
@@ -124,14 +125,29 @@ private slots:
     }
 
     // Each keystroke of a scanned code, a code nobody has, a typed name and index, and the key
-    // (refresh): the row found is the right one and at most a window of rows is read for it.
+    // (refresh): the row found is the right one and at most a window of rows is read for it; the
+    // document screen's picker and the exchange card's lot picker alike.
+    void findsWithoutReadingTheList_data()
+    {
+        QTest::addColumn<bool>("exchangeCard");
+        QTest::newRow("document screen") << false;
+        QTest::newRow("exchange card") << true;
+    }
+
     void findsWithoutReadingTheList()
     {
+        QFETCH(bool, exchangeCard);
         Transaction& tr = m_db.transaction();
-        const auto ds = db::documents::createDocumentEditorDatasets(
-            tr, *findDocumentKind(QStringLiteral("WYDANIE")), nullptr);
-        Dataset* picker = ds.qrNarz;
-        picker->setParam(QStringLiteral("MAG_PK"), m_mag);
+        QObject owner;
+        Dataset* picker = nullptr;
+        if (exchangeCard) {
+            picker = db::documents::createExchangeCardDatasets(tr, &owner, m_mag, 2026).qrNarz;
+        } else {
+            picker = db::documents::createDocumentEditorDatasets(
+                         tr, *findDocumentKind(QStringLiteral("WYDANIE")), &owner)
+                         .qrNarz;
+            picker->setParam(QStringLiteral("MAG_PK"), m_mag);
+        }
         picker->open();
         const QList<PickerRow> whole = wholeList(tr, m_mag, "T", "N");
         // A record far down the list, with its barcode and index.
@@ -192,8 +208,6 @@ private slots:
         QVERIFY(picker->locate(QStringLiteral("INDEKS"), index));
         QCOMPARE(picker->value(QStringLiteral("INDEKS")).toString(), index);
         QVERIFY(picker->rowsRead() - read <= 200);
-        for (Dataset* d : ds.all())
-            delete d;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "db/app/databasecheck.h"
 #include "db/app/stockrecalculation.h"
+#include "db/documents/documentlines.h"
 #include "db/documents/lotbalances.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
@@ -356,6 +357,67 @@ private slots:
         db::Transaction check(db.attachment());
         QCOMPARE(lotBalance(check, 1001, lot), dec("1"));
         QVERIFY(lotDiscrepancies(check).isEmpty());
+    }
+
+    // A line the document services delete in an open document leaves its card free for other
+    // workstations (their stock check locks it): the stored stock is recounted by the commit,
+    // whether plain or retaining, and a rollback leaves it as it was. (A plain DELETE keeps the
+    // data model's rule, the card recounted at once: tst_procedures.)
+    void deletedLineRecountedAtTheCommit_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("commit") << "commit";
+        QTest::newRow("commit retaining") << "retaining";
+        QTest::newRow("rollback") << "rollback";
+    }
+
+    void deletedLineRecountedAtTheCommit()
+    {
+        QFETCH(QString, end);
+        test::TestDatabase db;
+        int line = 0;
+        {
+            LineFixture fx(db.transaction());
+            fx.addTool(1001, 1, "WIERTŁO");
+            const int lot = fx.addReceiptLine(fx.addHeader("P", 1), 1001, dec("10"));
+            line = fx.addLine(fx.addHeader("W", 1), 1001, Decimal(), dec("3"), lot);
+            fx.exec("UPDATE NARZ SET STAN_AKT = 7 WHERE NARZ_PK = 1001");
+            db.transaction().commit();
+        }
+        db::TransactionOptions noWait;
+        noWait.lockTimeoutSeconds = 0;
+        db::Attachment a = db.connectAgain();
+        db::Attachment b = db.connectAgain();
+        db::Transaction ta(a, noWait);
+        deleteLineWithMirrors(ta, line); // as the document screen deletes a line
+        {
+            // Another workstation's save locks the card at once (it used to wait for A's end).
+            db::Transaction tb(b, noWait);
+            db::Statement lock(tb, "SELECT NARZ_PK FROM NARZ WHERE NARZ_PK = 1001 WITH LOCK");
+            lock.execute();
+            QVERIFY(lock.next());
+            lock.close();
+            tb.commit();
+        }
+        const auto stored = [&] {
+            return db.committedValue("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = 1001")
+                ->toInt();
+        };
+        QCOMPARE(stored(), 7);
+        if (end == u"commit") {
+            ta.commit();
+            QCOMPARE(stored(), 10);
+        } else if (end == u"retaining") {
+            ta.commitRetaining();
+            QCOMPARE(stored(), 10);
+            // The next part of the retained transaction starts with an empty list.
+            LineFixture(ta).exec("UPDATE NARZ SET STAN_AKT = 99 WHERE NARZ_PK = 1001");
+            ta.commit();
+            QCOMPARE(stored(), 99);
+        } else {
+            ta.rollback();
+            QCOMPARE(stored(), 7);
+        }
     }
 
     void recalculationBesideAnOpenDocument()

@@ -120,7 +120,7 @@ QString columnType(Transaction& tr, const QString& table, const QString& field)
 
 // Our own tables beyond the data model (the schema extension, its own version).
 const QStringList kExtensionTables = {"WERSJA_ROZSZERZENIA", "NARZ_PARTIE_STAN", "KONT_PIN_PROBY",
-                                      "NARZ_INDEKS_ZAPIS"};
+                                      "NARZ_INDEKS_ZAPIS", "NARZ_DO_PRZELICZENIA"};
 
 const QStringList kTables = {"WERSJA",
                              "FIRMY",
@@ -746,6 +746,12 @@ void TestSchema::extensionObjects_data()
         QTest::newRow(t) << QString("select count(*) from rdb$triggers where rdb$trigger_name = '%1' "
                                     "and rdb$relation_name = 'WYDP' and rdb$trigger_inactive = 0")
                                 .arg(t);
+    QTest::newRow("cards recounted at the commit")
+        << "select count(*) from rdb$relations where rdb$relation_name = 'NARZ_DO_PRZELICZENIA' "
+           "and rdb$relation_type = 5";
+    QTest::newRow("commit trigger")
+        << "select count(*) from rdb$triggers where rdb$trigger_name = 'STANY_PRZY_ZATWIERDZENIU' "
+           "and rdb$relation_name is null and rdb$trigger_inactive = 0";
     // Invoice lines keep their rate and name the line they correct.
     for (const char* c : {"VAT_STAWKA", "VAT_NAZWA", "VAT_KOD", "VAT_ZWOLNIONA", "KOREKTA_PO_PK"})
         QTest::newRow(c) << QString(
@@ -753,7 +759,7 @@ void TestSchema::extensionObjects_data()
                                 "and rdb$field_name = '%1'")
                                 .arg(c);
     for (const char* p : {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ", "STANY_NARZ",
-                          "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU"})
+                          "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU", "NARZ_DO_PRZELICZENIA_DODAJ"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
     QTest::newRow("inspection numbers")

@@ -169,6 +169,37 @@ private slots:
         QVERIFY(screen.isNull()); // closing frees the screen
     }
 
+    // A screen closing gives the keyboard back to the window it was opened over.
+    void ownerActiveAgainWhenClosed_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Anuluj") << false;
+        QTest::newRow("OK") << true;
+    }
+
+    void ownerActiveAgainWhenClosed()
+    {
+        QFETCH(bool, ok);
+        QWidget owner;
+        auto* field = new QLineEdit(&owner);
+        owner.show();
+        owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        field->setFocus();
+        QPointer<ui::TfrmMoja> screen = new ui::TfrmMoja(*m_session, &owner);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen));
+        // Something else took the activation meanwhile (a box, another window).
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTest::mouseClick(ok ? screen->okButton() : screen->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeWindow(), &owner);
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+
     void cancelWithChanges_data()
     {
         QTest::addColumn<int>("answer");

@@ -15,6 +15,7 @@
 #include "ui/data/dbcontrols.h"
 #include "ui/documents/tfrmexchangecard.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,23 @@ void answerPicker(ui::TDictionary* dictionary, const QVariant& key, QStringList*
     };
 }
 
+// Answers the tool picker as a scanner does: the code and Enter typed into its filter; a code
+// not found must say "Nie odnaleziono", and the picker is then closed without a choice.
+void scanWhenPicked(ui::TDictionary* dictionary, const QString& code)
+{
+    dictionary->aboutToShow = [code](ui::TfrmMoja* dialog) {
+        QTimer::singleShot(0, dialog, [dialog, code] {
+            auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
+            QTest::keyClicks(picker->list()->filterEdit(), code);
+            QTest::keyClick(picker->list()->filterEdit(), Qt::Key_Return);
+            if (picker->isVisible()) {
+                QCOMPARE(picker->list()->statusLabel()->text(), ui::DictionaryList::notFoundText);
+                picker->cancel();
+            }
+        });
+    };
+}
+
 QColor baseColor(QWidget* w)
 {
     return w->palette().color(QPalette::Base);
@@ -99,7 +117,7 @@ private:
     }
 
     // A new card filled through the widgets: person, tool lot, quantity, kind of damage.
-    void fillCard(ui::TfrmExchangeCard* screen, const QString& lot, const QString& quantity)
+    void fillCard(ui::TfrmExchangeCard* screen, const QVariant& lot, const QString& quantity)
     {
         QTest::keyClicks(screen->cardNumberEdit(), "K/17");
         answerPicker(screen->dictKont(), m_person);
@@ -119,7 +137,8 @@ private:
             QTest::keyClick(screen->damageCombo(), Qt::Key_Down);
     }
 
-    QString lotKey(int narz, int lot) { return QStringLiteral("%1/%2").arg(narz).arg(lot); }
+    // A picker row's key: the tool record and the lot (KLUCZ).
+    QVariant lotKey(int narz, int lot) { return QVariant(qlonglong(narz) * 4294967296LL + lot); }
 
 private slots:
     void init()
@@ -361,17 +380,7 @@ private slots:
     {
         QPointer<ui::TfrmExchangeCard> screen = openScreen();
         const auto scan = [&](const QString& code) {
-            screen->dictNarz()->aboutToShow = [code](ui::TfrmMoja* dialog) {
-                QTimer::singleShot(0, dialog, [dialog, code] {
-                    auto* picker = static_cast<ui::TfrmDictonary*>(dialog);
-                    QTest::keyClicks(picker->list()->filterEdit(), code);
-                    QTest::keyClick(picker->list()->filterEdit(), Qt::Key_Return);
-                    if (picker->isVisible()) {
-                        QCOMPARE(picker->list()->statusLabel()->text(), ui::DictionaryList::notFoundText);
-                        picker->cancel();
-                    }
-                });
-            };
+            scanWhenPicked(screen->dictNarz(), code);
             return screen->pickTool();
         };
         QVERIFY(!scan(QStringLiteral("200000000011")));
@@ -380,6 +389,126 @@ private slots:
         QCOMPARE(screen->qrExchangeCards()->value("WYDP_NARZ_PK").toInt(), m_drill);
         m_messages.answer(Messages::Answer::Yes);
         screen->cancel();
+    }
+
+    // The card used with the keyboard in several orders: each row is a key sequence typed into
+    // the real widgets and what it must leave in the database. Steps: "number:X" (the paper card's
+    // number typed where the screen starts), "enter", "tab", "person" ("Pracownik", the person
+    // chosen), "scan:CODE" ("Narzędzie", the code and Enter typed into the picker as a scanner
+    // does; a code not found must say "Nie odnaleziono" and take nothing), "qty:N", "damage",
+    // "ok", "esc", "close" (the close box), "yes" / "no" (the next question's answer).
+    void keyPaths_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("cards");       // cards committed afterwards
+        QTest::addColumn<int>("pieces");      // pieces of the drill on them
+        QTest::addColumn<QString>("message"); // a message that must have been shown
+        QTest::newRow("Tab goes from field to field") << "number:K/8 tab tab tab tab yes esc" << 0 << 0 << "";
+        QTest::newRow("two Enters in the header choose no one")
+            << "number:K/1 enter enter enter yes esc" << 0 << 0 << "";
+        QTest::newRow("scanned code takes its lot")
+            << "number:K/2 person scan:DRILL qty:2 damage ok" << 1 << 2 << "";
+        QTest::newRow("a code not found takes nothing")
+            << "number:K/3 person scan:200000000011 qty:1 damage ok yes esc" << 0 << 0
+            << "Musisz wybrać narzędzie!";
+        QTest::newRow("-3 typed") << "number:K/4 person scan:DRILL qty:-3 damage ok yes esc" << 0 << 0
+                                  << QString::fromUtf8(db::documents::kExchangeCardQuantityRefusal);
+        QTest::newRow("9 of the lot, close box Tak")
+            << "number:K/5 person scan:DRILL qty:9 damage yes close yes esc" << 0 << 0
+            << QString::fromUtf8(documents::kIssueQuantityRefusal);
+        QTest::newRow("Esc asks, Nie keeps the card")
+            << "number:K/6 person scan:DRILL qty:1 damage no esc ok" << 1 << 1
+            << "Czy na pewno chcesz anulować wprowadzone zmiany";
+        QTest::newRow("without a kind of damage") << "number:K/7 person scan:DRILL qty:1 ok yes esc" << 0 << 0
+                                                  << "Musisz wybrać rodzaj zniszczenia!";
+    }
+
+    void keyPaths()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, cards);
+        QFETCH(int, pieces);
+        QFETCH(QString, message);
+        QPointer<ui::TfrmExchangeCard> screen = openScreen();
+        screen->activateWindow();
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(screen);
+        int pickersShown = 0;
+        for (ui::TDictionary* d : {screen->dictKont(), screen->dictNarz()}) {
+            d->aboutToShow = [&pickersShown](ui::TfrmMoja* dialog) {
+                ++pickersShown;
+                QTimer::singleShot(0, dialog, [dialog] { dialog->cancel(); }); // nobody asked for it
+            };
+        }
+        const auto key = [&](Qt::Key k) {
+            QWidget* target = screen->focusWidget();
+            QVERIFY(target);
+            QTest::keyClick(target, k);
+        };
+        for (const QString& step : steps.split(u' ')) {
+            if (!screen || !screen->isVisible())
+                QFAIL(qPrintable("the screen closed before " + step));
+            const QString arg = step.section(u':', 1);
+            if (step.startsWith(u"number:")) {
+                QCOMPARE(screen->focusWidget(), screen->cardNumberEdit());
+                QTest::keyClicks(screen->cardNumberEdit(), arg);
+            } else if (step == u"enter") {
+                key(Qt::Key_Return);
+                QVERIFY2(!qobject_cast<QAbstractButton*>(screen->focusWidget()),
+                         qPrintable(screen->focusWidget()->objectName()));
+            } else if (step == u"tab") {
+                key(Qt::Key_Tab);
+                QVERIFY2(!qobject_cast<QAbstractButton*>(screen->focusWidget()),
+                         qPrintable(screen->focusWidget()->objectName()));
+            } else if (step == u"person") {
+                answerPicker(screen->dictKont(), m_person);
+                screen->employeeButton()->click();
+            } else if (step.startsWith(u"scan:")) {
+                scanWhenPicked(screen->dictNarz(),
+                               arg == u"DRILL" ? QStringLiteral("B%1").arg(m_drill) : arg);
+                screen->toolButton()->click();
+            } else if (step.startsWith(u"qty:")) {
+                screen->quantityEdit()->setFocus();
+                screen->quantityEdit()->selectAll();
+                QTest::keyClicks(screen->quantityEdit(), arg);
+            } else if (step == u"damage") {
+                chooseDamage(screen, 3);
+            } else if (step == u"ok") {
+                QTest::mouseClick(screen->okButton(), Qt::LeftButton);
+            } else if (step == u"esc") {
+                key(Qt::Key_Escape);
+            } else if (step == u"close") {
+                screen->close();
+            } else if (step == u"yes" || step == u"no") {
+                m_messages.answer(step == u"yes" ? Messages::Answer::Yes : Messages::Answer::No);
+            } else {
+                QFAIL(qPrintable("unknown step " + step));
+            }
+        }
+        QCOMPARE(pickersShown, 0);
+        const QStringList shown = m_messages.texts();
+        QCOMPARE(m_messages.unexpected(), 0);
+        if (screen && screen->isVisible()) {
+            m_messages.answer(Messages::Answer::Yes);
+            screen->cancel();
+        }
+        if (!message.isEmpty())
+            QVERIFY2(std::any_of(shown.begin(), shown.end(),
+                                 [&](const QString& m) { return m.startsWith(message); }),
+                     qPrintable(shown.join(u'|')));
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ'"), cards);
+        QCOMPARE(committed(QStringLiteral("SELECT CAST(COALESCE(SUM(P.ROZCHOD), 0) AS INTEGER) FROM WYDP P "
+                                          "JOIN WYD W ON W.WYD_PK = P.WYD_PK WHERE W.RODZAJ = 'KZ' AND "
+                                          "P.NARZ_PK = %1")
+                               .arg(m_drill)),
+                 pieces);
+        if (cards > 0)
+            QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'KZ' AND KONT_PK = %1")
+                                   .arg(m_person)),
+                     cards);
+        // The lots never below 0, whatever the keys.
+        QCOMPARE(committed("SELECT COUNT(*) FROM (SELECT WYDP_PK_ZAKUP FROM WYDP GROUP BY 1 "
+                           "HAVING SUM(PRZYCHOD - ROZCHOD) < 0)"),
+                 0);
     }
 
     void cancelDiscards()

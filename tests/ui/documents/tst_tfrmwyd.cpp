@@ -19,10 +19,12 @@
 #include "ui/data/databars.h"
 #include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
+#include "ui/documents/documentlinescontroller.h"
 #include "ui/documents/documentscreenlinks.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmautoryzacjapin.h"
 #include "ui/employees/tfrmkarkont.h"
+#include "ui/exchange/tfrmodczytykolektora.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -30,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -41,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace stelmar;
 using State = db::Dataset::State;
@@ -78,6 +82,8 @@ private:
     QPointer<QWidget> m_screen; // where the operator keys go
     int m_keys = 0;             // keystrokes of the operator
     int m_scanned = 0;          // characters typed by the scanner
+    int m_partyPickers = 0;     // employee pickers opened
+    QString m_lastNotFound;     // the picker's status when a scanned code was not found
 
     db::Transaction& tr() { return m_db->transaction(); }
 
@@ -155,6 +161,7 @@ private:
                 m_scanned += int(code.size()) + 1;
                 QTest::keyClick(filter, Qt::Key_Return);
                 if (picker->isVisible()) {
+                    m_lastNotFound = list->statusLabel()->text();
                     qWarning("picker: code %s not picked (%s), rows %d", qPrintable(code),
                              qPrintable(list->statusLabel()->text()), list->dataset()->rowCount());
                     picker->cancel(); // the code was not found
@@ -607,6 +614,46 @@ private slots:
         discard(screen);
     }
 
+    // "Kartoteka" as the program opens it gets the site's code entry: with PINs "wprowadź kod"
+    // asks for the PIN (it said "Wprowadzanie kodu PIN nie jest dostępne." before), and the person
+    // still becomes the party.
+    void employeeRegistryWithTheSiteEntry()
+    {
+        m_session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("P"));
+        m_session->oper.level = 0;
+        test::grantRights(tr(), m_session->oper.key, {1, 2, 3}); // the register's own rights
+        tr().commit();
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        ui::attachDocumentScreen(*screen, print::DocumentPrintOutput::pdf(m_dir->path()));
+        bool pinAsked = false;
+        QString stored;
+        QTimer::singleShot(0, this, [&] {
+            auto* registry = qobject_cast<ui::TfrmKarKont1*>(QApplication::activeModalWidget());
+            if (!registry)
+                return;
+            QVERIFY(registry->qrKar->locateKey(m_person));
+            registry->turnTo(registry->dataPage());
+            QTimer::singleShot(0, this, [&] {
+                auto* dialog = qobject_cast<ui::TfrmAutoryzacjaPin*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                pinAsked = true;
+                QTest::keyClicks(dialog->edPin(), QStringLiteral("7788"));
+                QTest::keyClicks(dialog->edPin2(), QStringLiteral("7788"));
+                QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(registry->findChild<QPushButton*>(QStringLiteral("btnWprowadzKod")),
+                              Qt::LeftButton);
+            stored = registry->qrKar->value(QStringLiteral("KARTA_MAGN")).toString();
+            registry->ok();
+        });
+        QVERIFY(screen->openEmployeeRegistry());
+        QVERIFY2(pinAsked, qPrintable(m_messages.texts().join(u'|')));
+        QVERIFY2(isPinDigest(stored), qPrintable(m_messages.texts().join(u'|')));
+        QCOMPARE(screen->datasets().qrWyd->value(QStringLiteral("KONT_PK")).toInt(), m_person);
+        discard(screen);
+    }
+
     // "+ Miejsce" opens the places registry as a picker; a place added there appears in the list
     // and becomes the new document's place.
     void addPlaceFromRegistry()
@@ -794,6 +841,60 @@ private slots:
             committed(
                 QStringLiteral("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(m_drill)),
             7);
+    }
+
+    // "Kolektor" as the program attaches the screen: off without an import command in konfig.ini;
+    // with one, the readings become lines of the open issue after the review's "Zapisz" (Enter on
+    // a table without problems), in the screen's transaction until OK.
+    void collectorThroughTheSite()
+    {
+        m_session->parameters.insert(QStringLiteral("KOLEKTOR_DANYCH"), QStringLiteral("Cipherlab8000"));
+        {
+            QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+            ui::attachDocumentScreen(*screen, print::DocumentPrintOutput::pdf(m_dir->path()));
+            typeParty(screen, QStringLiteral("KOWALSKI"));
+            QVERIFY(screen->goToPage(3));
+            QVERIFY(!screen->lines()->collectorButton()->isEnabled());
+            discard(screen);
+        }
+        const QDir work(m_dir->path());
+        const auto write = [&work](const char* name, const QByteArray& bytes) {
+            QFile f(work.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+        write("dane.txt", code(m_drill).toLower().toLatin1() + ",2\r\n");
+        write("konfig.ini",
+              "[KOLEKTOR]\nIMPORT=" +
+                  QFile::encodeName(QCoreApplication::applicationDirPath() + "/fake_collector") +
+                  " odczyty dane.txt\n");
+        QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        ui::attachDocumentScreen(*screen, print::DocumentPrintOutput::pdf(m_dir->path()));
+        typeParty(screen, QStringLiteral("KOWALSKI"));
+        QVERIFY(screen->goToPage(3));
+        QPushButton* kolektor = screen->lines()->collectorButton();
+        QVERIFY(kolektor->isEnabled());
+        bool reviewed = false;
+        std::function<void()> answerReview = [&] {
+            auto* review = qobject_cast<ui::TfrmOdczytyKolektora*>(QApplication::activeModalWidget());
+            if (!review) {
+                QTimer::singleShot(20, this, answerReview);
+                return;
+            }
+            reviewed = true;
+            QTest::keyClick(review->grid(), Qt::Key_Return);
+        };
+        QTimer::singleShot(0, this, answerReview);
+        QTest::mouseClick(kolektor, Qt::LeftButton);
+        QVERIFY(reviewed);
+        QCOMPARE(screen->datasets().qrWydP->rowCount(), 1);
+        QCOMPARE(dec(screen->datasets().qrWydP, "ROZCHOD"), Decimal::fromInt(2));
+        QCOMPARE(committed("SELECT COUNT(*) FROM WYDP WHERE ROZCHOD > 0"), 0); // until OK
+        screen->ok();
+        QCOMPARE(committed(QStringLiteral("SELECT CAST(SUM(ROZCHOD) AS INTEGER) FROM WYDP WHERE NARZ_PK = %1 "
+                                          "AND ROZCHOD > 0")
+                               .arg(m_drill)),
+                 2);
     }
 
     // A typed quantity above the stock is refused and reset to 1; negative ones are refused too.
@@ -1764,10 +1865,9 @@ private slots:
     // widgets and what it must leave in the database. Steps: "party" (the employee's name and
     // Enter), "F2:D" / "F2:M" / "F2:-" (F2 with the scanner reading the drill, the mill, or the
     // picker closed), "dodaj:-" (the "Dodaj" button, picker closed), "type:X" (X typed over the
-    // focused field), "enter", "post" (the update bar's post), "page:N", "shot" (a screenshot with
-    // STELMAR_SCREENSHOT_DIR set), "older" (another saved
-    // document made current), "ok" (the OK button), "F10", "esc", "yes" / "no" (the next
-    // question's answer).
+    // focused field), "enter", "tab" (never onto a button), "post" (the update bar's post), "page:N", "shot"
+    // (a screenshot with STELMAR_SCREENSHOT_DIR set), "older" (another saved document made current), "ok"
+    // (the OK button), "F10", "esc", "yes" / "no" (the next question's answer).
     void keyPaths_data()
     {
         QTest::addColumn<QString>("steps");
@@ -1775,35 +1875,45 @@ private slots:
         QTest::addColumn<int>("documents");   // new numbered issues committed afterwards
         QTest::addColumn<int>("drill");       // pieces of the drill on the new document
         QTest::addColumn<int>("mill");
+        QTest::addColumn<int>("cutter");      // of a tool in two lots, 2 old pieces and 30 newer ones
         QTest::addColumn<QString>("message"); // a message that must have been shown
         const QString low = QString::fromUtf8(documents::kIssueQuantityRefusal);
         QTest::newRow("typed quantity taken by F2") << "party F2:D type:3 F2:- ok"
-                                                    << "" << 1 << 3 << 0 << "";
+                                                    << "" << 1 << 3 << 0 << 0 << "";
         QTest::newRow("typed quantity taken by a page change") << "party F2:D type:4 page:1 ok"
-                                                               << "" << 1 << 4 << 0 << "";
+                                                               << "" << 1 << 4 << 0 << 0 << "";
         QTest::newRow("typed quantity taken by OK") << "party F2:D type:5 ok"
-                                                    << "" << 1 << 5 << 0 << "";
+                                                    << "" << 1 << 5 << 0 << 0 << "";
         QTest::newRow("9 of 2 through the bar's post") << "party F2:M type:9 post shot ok"
-                                                       << "" << 1 << 0 << 1 << low;
+                                                       << "" << 1 << 0 << 1 << 0 << low;
         QTest::newRow("9 of 2 through Dodaj") << "party F2:M type:9 dodaj:- ok"
-                                              << "" << 1 << 0 << 1 << low;
-        QTest::newRow("-3 through Dodaj, thrown away") << "party F2:D type:-3 dodaj:- yes esc"
-                                                       << "" << 0 << 0 << 0 << "Ilość nie może być ujemna!";
+                                              << "" << 1 << 0 << 1 << 0 << low;
+        QTest::newRow("-3 through Dodaj, thrown away")
+            << "party F2:D type:-3 dodaj:- yes esc"
+            << "" << 0 << 0 << 0 << 0 << "Ilość nie może być ujemna!";
         QTest::newRow("0 is not dropped silently")
             << "party F2:D type:0 enter shot type:2 enter ok"
-            << "" << 1 << 2 << 0 << QString::fromUtf8(documents::kZeroQuantity);
+            << "" << 1 << 2 << 0 << 0 << QString::fromUtf8(documents::kZeroQuantity);
         QTest::newRow("F10 on the header page is confirmed") << "party F2:D enter page:1 F10"
-                                                             << "none" << 0 << 0 << 0 << "";
+                                                             << "none" << 0 << 0 << 0 << 0 << "";
         QTest::newRow("F10 on the header page, badge stored") << "party F2:D enter page:1 F10"
-                                                              << "CARD01" << 1 << 1 << 0 << "";
+                                                              << "CARD01" << 1 << 1 << 0 << 0 << "";
         QTest::newRow("OK with an older document current") << "party F2:D type:2 enter older ok"
-                                                           << "" << 1 << 2 << 0 << "";
+                                                           << "" << 1 << 2 << 0 << 0 << "";
         QTest::newRow("Esc asks, Nie keeps the document")
             << "party F2:D enter no esc ok"
-            << "" << 1 << 1 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
+            << "" << 1 << 1 << 0 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
+        QTest::newRow("two Enters after the party choose no one") << "party enter enter F2:D enter ok"
+                                                                  << "" << 1 << 1 << 0 << 0 << "";
+        QTest::newRow("Tab from the party goes from field to field") << "party tab tab tab tab F2:D enter ok"
+                                                                     << "" << 1 << 1 << 0 << 0 << "";
+        QTest::newRow("a code not found takes nothing") << "party F2:X F2:D enter ok"
+                                                        << "" << 1 << 1 << 0 << 0 << "";
+        QTest::newRow("scanned tool from its lots oldest first") << "party F2:C type:31 enter ok"
+                                                                 << "" << 1 << 0 << 0 << 31 << "";
         QTest::newRow("Esc asks, Tak throws it away")
             << "party F2:D enter yes esc"
-            << "" << 0 << 0 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
+            << "" << 0 << 0 << 0 << 0 << "Czy na pewno chcesz pominąć wprowadzone zmiany?";
     }
 
     void keyPaths()
@@ -1813,11 +1923,25 @@ private slots:
         QFETCH(int, documents);
         QFETCH(int, drill);
         QFETCH(int, mill);
+        QFETCH(int, cutter);
         QFETCH(QString, message);
         const int older = savedDocuments("WYDANIE", 1);
+        int cutterTool = 0;
+        {
+            test::DocumentFixture f(tr());
+            cutterTool = f.tool(1, QStringLiteral("NÓŻ TOKARSKI"), false, "3");
+            f.receipt(1, cutterTool, "2", "3", QDate::currentDate().addDays(-20));
+            f.receipt(1, cutterTool, "30", "4", QDate::currentDate().addDays(-10));
+            tr().commit();
+        }
         if (!confirm.isEmpty())
             m_session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("T"));
         QPointer<ui::TfrmWyd> screen = open("WYDANIE");
+        m_partyPickers = 0;
+        screen->partyPicker()->aboutToShow = [this](ui::TfrmMoja* dialog) {
+            ++m_partyPickers; // no step asks for it
+            QTimer::singleShot(0, dialog, [dialog] { dialog->cancel(); });
+        };
         screen->setAuthorizationHandler([confirm](ui::TfrmWyd&) -> std::optional<QString> {
             if (confirm == u"none")
                 return std::nullopt;
@@ -1833,7 +1957,12 @@ private slots:
             if (step == u"party") {
                 typeParty(screen, QStringLiteral("KOWALSKI"));
             } else if (step.startsWith(u"F2:") || step.startsWith(u"dodaj:")) {
-                scanWhenPicked(screen, arg == u"D" ? code(m_drill) : arg == u"M" ? code(m_mill) : QString());
+                const QString scanned = arg == u"D"   ? code(m_drill)
+                                        : arg == u"M" ? code(m_mill)
+                                        : arg == u"C" ? code(cutterTool)
+                                        : arg == u"X" ? QStringLiteral("200000000011")
+                                                      : QString();
+                scanWhenPicked(screen, scanned);
                 if (step.startsWith(u"F2"))
                     key(Qt::Key_F2);
                 else
@@ -1844,6 +1973,10 @@ private slots:
                 type(arg);
             } else if (step == u"enter") {
                 key(Qt::Key_Return);
+            } else if (step == u"tab") {
+                key(Qt::Key_Tab);
+                QVERIFY2(!qobject_cast<QAbstractButton*>(screen->focusWidget()),
+                         qPrintable(screen->focusWidget()->objectName()));
             } else if (step == u"post") {
                 screen->updateBar()->action(ui::UpdateBar::Post)->trigger();
             } else if (step.startsWith(u"page:")) {
@@ -1892,6 +2025,18 @@ private slots:
         };
         QCOMPARE(pieces(m_drill), drill);
         QCOMPARE(pieces(m_mill), mill);
+        QCOMPARE(pieces(cutterTool), cutter);
+        // Nobody but the person chosen: no picker took a row nobody chose.
+        QCOMPARE(m_partyPickers, 0);
+        if (documents > 0)
+            QCOMPARE(
+                committed(QStringLiteral("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'W' AND KONT_PK <> %1 AND "
+                                         "WYD_PK <> %2")
+                              .arg(m_person)
+                              .arg(older)),
+                0);
+        if (steps.contains(u"F2:X"))
+            QCOMPARE(m_lastNotFound, ui::DictionaryList::notFoundText);
         if (confirm == u"CARD01")
             QCOMPARE(
                 committedText(QStringLiteral("SELECT KARTA_MAGN FROM WYD WHERE WYD_PK = %1").arg(newKey)),

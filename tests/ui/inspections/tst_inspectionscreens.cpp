@@ -590,8 +590,8 @@ private slots:
         m_screen = nullptr;
     }
 
-    // With "Nie wydawaj przyrządów po terminie kontroli" on, the document screen's OK of an issue
-    // of an overdue instrument shows the refusal and keeps the document as typed, unsaved.
+    // With "Nie wydawaj przyrządów po terminie kontroli" on, the document screen refuses an
+    // overdue instrument as it is scanned: the message, and no line (nothing to save).
     void documentScreenRefusesAnOverdueInstrument()
     {
         test::DocumentFixture d(tr());
@@ -622,18 +622,18 @@ private slots:
             });
         };
         key(Qt::Key_F2);
-        key(Qt::Key_Return); // one piece
         const int document = s->newDocumentKey().toInt();
-        key(Qt::Key_F10);
         QCOMPARE(
             m_messages.last().text,
             QString("Przyrząd IDX-%1 MIKROMETR: termin kontroli minął %2. Wydanie zablokowane (Parametry "
                     "programu).")
                 .arg(tool)
                 .arg(QDate::currentDate().addDays(-1).toString("yyyy.MM.dd")));
+        QCOMPARE(m_f->count("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = ?", {document}), 0);
+        QCOMPARE(s->datasets().qrWydP->rowCount(), 0);
+        key(Qt::Key_F10);
         QVERIFY(s->isVisible());
         QCOMPARE(committed(QString("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(document)).toInt(), 0);
-        QCOMPARE(m_f->count("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = ?", {document}), 1); // as typed
         m_messages.answer(Answer::Yes);
         s->cancel();
         m_screen = nullptr;
