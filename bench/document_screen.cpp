@@ -22,6 +22,7 @@
 // issues saved by "ok"): give it a COPY of a crib (`stelmar-admin generate`). Run it with
 // QT_QPA_PLATFORM=offscreen or under `xvfb-run -a`.
 
+#include "benchtiming.h"
 #include "core/app/documentaccess.h"
 #include "core/app/messages.h"
 #include "db/app/operators.h"
@@ -74,41 +75,12 @@ public:
     }
 };
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-struct Figures
-{
-    std::vector<double> v;
-    void add(double x) { v.push_back(x); }
-    double median() const
-    {
-        std::vector<double> s = v;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
-    double percentile(double p) const
-    {
-        std::vector<double> s = v;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[std::min(s.size() - 1, size_t(double(s.size()) * p))];
-    }
-    double max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-    double min() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-};
+using bench::Figures;
+using bench::ms;
 
 void report(const QString& name, const Figures& f, const Figures* floor = nullptr)
 {
-    out << qSetFieldWidth(46) << Qt::left << name << qSetFieldWidth(0) << " median "
-        << QString::number(f.median(), 'f', 1) << " ms, p95 " << QString::number(f.percentile(0.95), 'f', 1)
-        << ", min " << QString::number(f.min(), 'f', 1) << ", max " << QString::number(f.max(), 'f', 1)
-        << " (" << f.v.size() << ")";
-    if (floor && floor->median() > 0)
-        out << "; plain SQL " << QString::number(floor->median(), 'f', 1) << " ms, ratio "
-            << QString::number(f.median() / floor->median(), 'f', 2);
-    out << Qt::endl;
+    bench::report(out, name, f, floor);
 }
 
 QVariant scalar(db::Transaction& tr, const QString& sql, const QVariantMap& params = {})

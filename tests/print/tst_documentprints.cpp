@@ -26,13 +26,7 @@ const QDate kMarch(2010, 3, 1);
 
 CompanyBlock company()
 {
-    return CompanyBlock{QStringLiteral("Zakłady Mechaniczne Łódź"),
-                        QStringLiteral("Wydział Narzędziowni"),
-                        QStringLiteral("Łódź"),
-                        QStringLiteral("90-001"),
-                        QStringLiteral("Źródłowa 5"),
-                        QStringLiteral("725-000-00-00"),
-                        QStringLiteral("Nowak  Adam")};
+    return test::printedCompany();
 }
 
 // Blanks are compared collapsed: the PDF's text keeps the layout's columns, not typed blanks.

@@ -1,6 +1,7 @@
 #include "core/decimal.h"
 #include "print/printerror.h"
 #include "print/xlsxexport.h"
+#include "support/xlsxcells.h"
 
 #include <QDate>
 #include <QDir>
@@ -30,64 +31,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-namespace {
-
-QList<QStringList> parseCsv(const QString& text)
-{
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
-                field += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            row << field;
-            field.clear();
-        } else if (c == u'\n') {
-            row << field;
-            rows << row;
-            row.clear();
-            field.clear();
-        } else if (c != u'\r') {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !row.isEmpty())
-        rows << (row << field);
-    return rows;
-}
-
-} // namespace
-
 QList<QStringList> TestXlsxExport::readBack(const QString& xlsx)
 {
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    if (office.isEmpty())
-        qFatal("libreoffice is missing (scripts/install-deps.sh installs libreoffice-calc-nogui)");
-    const QString profile = m_dir.filePath(QStringLiteral("lo-profile"));
-    const QString out = m_dir.filePath(QStringLiteral("csv"));
-    QProcess process;
-    process.start(office, {QStringLiteral("-env:UserInstallation=file://") + profile,
-                           QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                           QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
-                           QStringLiteral("--outdir"), out, xlsx});
-    if (!process.waitForFinished(180000))
-        qFatal("libreoffice did not finish");
-    QFile csv(QDir(out).filePath(QFileInfo(xlsx).completeBaseName() + QStringLiteral(".csv")));
-    if (!csv.open(QIODevice::ReadOnly))
-        qFatal("libreoffice wrote no CSV: %s", process.readAllStandardError().constData());
-    return parseCsv(QString::fromUtf8(csv.readAll()));
+    return stelmar::test::xlsxCells(xlsx, m_dir.path());
 }
 
 void TestXlsxExport::readsBackInLibreOffice()

@@ -33,4 +33,15 @@ QString barcodesOnFirstPage(const print::RenderedReport& report, const QString& 
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
+CompanyBlock printedCompany()
+{
+    return CompanyBlock{QStringLiteral("Zakłady Mechaniczne Łódź"),
+                        QStringLiteral("Wydział Narzędziowni"),
+                        QStringLiteral("Łódź"),
+                        QStringLiteral("90-001"),
+                        QStringLiteral("Źródłowa 5"),
+                        QStringLiteral("725-000-00-00"),
+                        QStringLiteral("Nowak  Adam")};
+}
+
 } // namespace stelmar::test

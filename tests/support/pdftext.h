@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/reportdata.h"
+
 #include <QString>
 
 namespace stelmar::print {
@@ -15,5 +17,9 @@ QString pdfText(const QString& pdf);
 // Renders the report's first page to a PNG at 300 dpi (in `dir`) and returns what zbarimg reads on
 // it ("CODE-128:0000000777", one line per code).
 QString barcodesOnFirstPage(const print::RenderedReport& report, const QString& dir);
+
+// The company block of the test printouts: "Zakłady Mechaniczne Łódź", its department, address and
+// NIP, printed by "Nowak  Adam".
+CompanyBlock printedCompany();
 
 } // namespace stelmar::test

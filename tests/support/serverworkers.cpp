@@ -24,4 +24,15 @@ QProcess* startWorker(QObject* parent, const char* variable, const QString& valu
     return p;
 }
 
+QList<QPair<int, int>> savedLines(const QByteArray& output)
+{
+    QList<QPair<int, int>> saved;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3 && parts[0] == "saved")
+            saved << QPair<int, int>(parts[1].toInt(), parts[2].toInt());
+    }
+    return saved;
+}
+
 } // namespace stelmar::test

@@ -2,6 +2,9 @@
 
 #include "db/firebird/attachment.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class QObject;
@@ -16,5 +19,8 @@ db::ConnectionParams serverParams(const QString& path);
 // Starts this test executable again as a worker: `variable`=`value` in its environment tells its
 // main() what to do instead of running the tests. Returns the started process (owned by `parent`).
 QProcess* startWorker(QObject* parent, const char* variable, const QString& value);
+
+// The lines "saved KEY NUMBER" a worker printed, as (key, number) pairs in their order.
+QList<QPair<int, int>> savedLines(const QByteArray& output);
 
 } // namespace stelmar::test

@@ -118,7 +118,9 @@ const char* const kUsage =
     "  statistics BAZA                    odświeżenie statystyk (selektywności) indeksów\n"
     "  check BAZA                         zgodność stanów, partii, przesunięć i numerów\n"
     "  generate BAZA --tools N --lines M --seed S [--append] [--inspections]\n"
-    "                                     przykładowa narzędziownia (z przeglądami przyrządów)\n"
+    "                                     [--invoices F [--invoice-year R]]\n"
+    "                                     przykładowa narzędziownia (z przeglądami przyrządów,\n"
+    "                                     z fakturami i korektami)\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
     "  paragon BAZA WYD_PK                paragon fiskalny zapisanej umowy wynajmu na drukarce\n"
@@ -204,6 +206,13 @@ int main(int argc, char** argv)
         QStringLiteral("inspections"),
         QStringLiteral("generate: przyrządy z grupami badań, terminami kontroli "
                        "i przeglądami"));
+    const QCommandLineOption invoices(
+        QStringLiteral("invoices"), QStringLiteral("generate: liczba faktur sprzedaży (i około 5 % korekt)."),
+        QStringLiteral("F"), QStringLiteral("0"));
+    const QCommandLineOption invoiceYear(
+        QStringLiteral("invoice-year"),
+        QStringLiteral("generate: rok wszystkich faktur (domyślnie lata dokumentów)."), QStringLiteral("R"),
+        QStringLiteral("0"));
     const QCommandLineOption append(QStringLiteral("append"),
                                     QStringLiteral("Dopisz narzędziownię do bazy, która ma już kartoteki."));
     const QCommandLineOption noBackup(QStringLiteral("no-backup"),
@@ -219,7 +228,7 @@ int main(int argc, char** argv)
     const QCommandLineOption appendRows(
         QStringLiteral("dopisz"), QStringLiteral("import-dbf: dopisz do tabeli, która ma już wiersze."));
     parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append,
-                       inspections, noBackup, archiveDir, model, appendRows});
+                       inspections, noBackup, archiveDir, model, appendRows, invoices, invoiceYear});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -363,7 +372,12 @@ int main(int argc, char** argv)
                                    "narzędzi."));
             if (!s)
                 return fail(QStringLiteral("--seed wymaga liczby całkowitej nieujemnej."));
-            const CribSize size{int(*t), *l, quint64(*s), parser.isSet(append), parser.isSet(inspections)};
+            const auto f = number(invoices, 0);
+            const auto r = number(invoiceYear, 0);
+            if (!f || *f > 10'000'000 || !r || (*r != 0 && (*r < 1900 || *r > 9999)))
+                return fail(QStringLiteral("--invoices wymaga liczby nieujemnej, --invoice-year roku."));
+            const CribSize size{int(*t), *l,     quint64(*s), parser.isSet(append), parser.isSet(inspections),
+                                int(*f), int(*r)};
             int lastPercent = -1;
             auto progress = [&](qint64 done, qint64 all) {
                 const int percent = int(done * 100 / std::max<qint64>(1, all));
@@ -416,6 +430,8 @@ int main(int argc, char** argv)
                   << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines;
             if (size.inspections)
                 out() << ", przyrządy: " << sum.instruments << ", przeglądy: " << sum.inspections;
+            if (size.invoices)
+                out() << ", faktury: " << sum.invoices << ", korekty: " << sum.corrections;
             out() << " (" << timer.elapsed() << " ms)" << Qt::endl;
         } else if (exchangeCommand) {
             return runExchangeCommand(

@@ -146,4 +146,10 @@ QString KwotaSlownie(const Decimal& amount)
     return result;
 }
 
+QString signedAmountInWords(const Decimal& amount)
+{
+    const Decimal grosze = amount.rescaled(2);
+    return grosze.isNegative() ? QStringLiteral("minus ") + KwotaSlownie(-grosze) : KwotaSlownie(grosze);
+}
+
 } // namespace stelmar

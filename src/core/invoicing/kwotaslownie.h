@@ -12,4 +12,9 @@ namespace stelmar {
 // std::invalid_argument carrying a Polish message (UTF-8).
 QString KwotaSlownie(const Decimal& amount);
 
+// The words of an amount printed with its sign, as a correction invoice spells the (negative)
+// amounts it prints: "minus " and the words of the magnitude for an amount below zero (after
+// rounding to grosze), KwotaSlownie otherwise.
+QString signedAmountInWords(const Decimal& amount);
+
 } // namespace stelmar

@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/invoicing/invoicegenerator.h"
 #include "db/schema/indexstatistics.h"
 #include "db/schema/schemaextension.h"
 
@@ -745,7 +746,7 @@ CribSummary Generator::run()
 {
     if (m_size.tools < 1 || m_size.lines < m_size.tools)
         throw std::invalid_argument("the crib needs at least one tool and one line per tool");
-    m_total = m_size.tools + m_size.lines + m_size.lines / 3;
+    m_total = m_size.tools + m_size.lines + m_size.lines / 3 + m_size.invoices;
     m_tr.start();
     // With the lot balances of the schema extension, the lines are written without a balance
     // change each (two million extra rows) and the balances computed once at the end.
@@ -838,11 +839,31 @@ CribSummary Generator::run()
     // Every line carries its purchase lot and price: the crib keeps value records.
     Statement(m_tr, QStringLiteral("update firmy set ewidencaja_wartosciowa = 'T' where firmy_pk = 1"))
         .execute();
+    invoicing::InvoiceGenerationSummary invoices;
+    if (m_size.invoices > 0 && m_lotBalances) {
+        // The invoices' lines write their balance changes as any document's do.
+        Statement bulk(m_tr,
+                       QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'STELMAR_PARTIE_HURTEM', "
+                                      "NULL) from rdb$database"));
+        bulk.execute();
+        bulk.next();
+        invoices = invoicing::generateInvoices(
+            m_tr, invoicing::InvoiceGeneration{m_size.invoices, m_size.seed, m_size.invoiceYear, 20},
+            [this] { tick(); });
+    }
     m_tr.commit();
     if (m_progress)
         m_progress(m_total, m_total);
-    return CribSummary{int(m_magPk.size()), int(m_tools.size()), int(m_holders.size()), m_documents, m_lines,
-                       m_assembled,         m_instruments,       m_inspections};
+    return CribSummary{int(m_magPk.size()),
+                       int(m_tools.size()),
+                       int(m_holders.size()),
+                       m_documents,
+                       m_lines,
+                       m_assembled,
+                       m_instruments,
+                       m_inspections,
+                       invoices.invoices,
+                       invoices.corrections};
 }
 
 } // namespace

@@ -30,6 +30,10 @@ struct CribSize
     // per item), their control date the latest one's next date, about one in ten left overdue.
     // Off by default, so that a seed still gives the same crib as before.
     bool inspections = false;
+    // Sales invoices (with about one correction in twenty) made on the crib's stock through the
+    // invoice services, in the same transaction; `invoiceYear` 0 spreads them over the crib's years.
+    int invoices = 0;
+    int invoiceYear = 0;
 };
 
 // The database already holds tool cards and appending was not asked for.
@@ -59,6 +63,8 @@ struct CribSummary
     int assembledTools = 0; // beyond `tools`: one per 250 cards of a warehouse, with 2 to 4 components
     int instruments = 0;    // cards with a test group (CribSize::inspections)
     qint64 inspections = 0;
+    int invoices = 0;
+    int corrections = 0;
 };
 
 // The whole crib is written in one transaction and committed at the end: a failure, a stop or a

@@ -5,6 +5,7 @@
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
 #include "db/inspections/inspections.h"
+#include "db/invoicing/invoicecheck.h"
 #include "db/schema/schema.h"
 #include "db/schema/schemaextension.h"
 
@@ -284,6 +285,7 @@ QStringList checkDatabase(Transaction& tr)
     checkNegativeStock(tr, out);
     checkNegativeLots(tr, out);
     inspections::checkInspectionNumbers(tr, out);
+    invoicing::checkInvoices(tr, out);
     return out;
 }
 

@@ -20,6 +20,7 @@ class Transaction;
 //   marked NR_DAWNY left out);
 // - an inspection number is given once (numbers that two workstations gave by MAX + 1 before the
 //   numbering sequence stay in old databases and are listed).
+// - the invoices' totals, corrections and movement documents (invoicing::checkInvoices).
 // Reads only; run it in one snapshot so that the sums and balances are of one moment.
 QStringList checkDatabase(Transaction& tr);
 

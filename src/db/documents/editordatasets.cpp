@@ -75,6 +75,32 @@ QList<Dataset*> DocumentEditorDatasets::all() const
             qrMagazyn, qrZlecenie, qrMPK,        qrNajem_Umowy, qrSposobZap,    qrNajem_Ceny};
 }
 
+Dataset* createLotToolPicker(Transaction& tr, QObject* parent)
+{
+    // The rows come in the order (name, tool record) from wherever the window is placed; a
+    // scanned barcode, an index typed and a row's key are looked up through indexes first, so
+    // no search reads the list up to the row (see Dataset::setProcedureWindow).
+    // The card's other columns and the receipt number of the lot (a purchase correction tells
+    // receipts apart by it) come by key from the row the procedure hands out (its stream outer:
+    // LEFT JOIN).
+    auto* ds = make(tr, parent, "qrNarz",
+                    QStringLiteral(
+                        "SELECT P.BARCODE, P.NAZWA, P.INDEKS, P.OPIS, P.STAN, P.JM, P.CENA, W.NR_PRZYCHODU, "
+                        "N.POLOZENIE, N.NR_DKJ, N.NR_KATALOG, N.INDEKS_GMM, N.TERMIN_KONTR AS TERMIN_KONTROLI, "
+                        "N.ODCHYLKA_DOLNA, N.ODCHYLKA_GORNA, P.NARZ_PK, P.SKLADANE, P.UNIKATOWE, "
+                        "P.WYDP_PK_ZAKUP, P.KLUCZ FROM PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, :OD_NAZWY, "
+                        ":OD_NARZ_PK, :WSTECZ) P LEFT JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
+                        "LEFT JOIN WYDP L ON L.WYDP_PK = P.WYDP_PK_ZAKUP "
+                        "LEFT JOIN WYD W ON W.WYD_PK = L.WYD_PK"),
+                    "KLUCZ");
+    ds->setParam(QStringLiteral("W"), QStringLiteral("T"));
+    ds->setParam(QStringLiteral("Z"), QStringLiteral("N"));
+    setToolPickerWindow(ds);
+    ds->setParam(QStringLiteral("MAG_PK"), 0);
+    ds->setReadOnly(true);
+    return ds;
+}
+
 DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const DocumentKind& kind,
                                                     QObject* parent)
 {
@@ -246,26 +272,7 @@ DocumentEditorDatasets createDocumentEditorDatasets(Transaction& tr, const Docum
                                               "AND MAG_PK + 0 = :MAG_PK AND COALESCE(SKLADANE, 'N') <> 'T' "
                                               "ORDER BY NAZWA || '', NARZ_PK"));
     } else {
-        // The rows come in the order (name, tool record) from wherever the window is placed; a
-        // scanned barcode, an index typed and a row's key are looked up through indexes first, so
-        // no search reads the list up to the row (see Dataset::setProcedureWindow).
-        // The card's other columns and the receipt number of the lot (a purchase correction tells
-        // receipts apart by it) come by key from the row the procedure hands out (its stream outer:
-        // LEFT JOIN).
-        r.qrNarz =
-            make(tr, parent, "qrNarz",
-                 QStringLiteral(
-                     "SELECT P.BARCODE, P.NAZWA, P.INDEKS, P.OPIS, P.STAN, P.JM, P.CENA, W.NR_PRZYCHODU, "
-                     "N.POLOZENIE, N.NR_DKJ, N.NR_KATALOG, N.INDEKS_GMM, N.TERMIN_KONTR AS TERMIN_KONTROLI, "
-                     "N.ODCHYLKA_DOLNA, N.ODCHYLKA_GORNA, P.NARZ_PK, P.SKLADANE, P.UNIKATOWE, "
-                     "P.WYDP_PK_ZAKUP, P.KLUCZ FROM PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, :OD_NAZWY, "
-                     ":OD_NARZ_PK, :WSTECZ) P LEFT JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
-                     "LEFT JOIN WYDP L ON L.WYDP_PK = P.WYDP_PK_ZAKUP "
-                     "LEFT JOIN WYD W ON W.WYD_PK = L.WYD_PK"),
-                 "KLUCZ");
-        r.qrNarz->setParam(QStringLiteral("W"), QStringLiteral("T"));
-        r.qrNarz->setParam(QStringLiteral("Z"), QStringLiteral("N"));
-        setToolPickerWindow(r.qrNarz);
+        r.qrNarz = createLotToolPicker(tr, parent);
     }
     r.qrNarz->setParam(QStringLiteral("MAG_PK"), 0);
     r.qrNarz->setReadOnly(true);

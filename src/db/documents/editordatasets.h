@@ -18,6 +18,13 @@ namespace documents {
 
 using stelmar::documents::DocumentKind;
 
+// The tool picker over the lot balances of a warehouse (qrNarz of the document screen, also the
+// invoices' goods picker): rows of PARTIE_MAGAZYNU_OD in the order (name, tool record), BARCODE
+// first, with the card's columns and the lot's receipt number (NR_PRZYCHODU), key KLUCZ; a
+// scanned code, a typed index and a key are looked up through indexes.
+// Parameters: MAG_PK, W (value records "T"/"N"), Z (issuing below stock "T"/"N").
+Dataset* createLotToolPicker(Transaction& tr, QObject* parent);
+
 // The queries of the document screen (TfrmWyd), all on the shared transaction trMain:
 // - qrWyd: the headers of the kind in the current warehouse and working year (the transfer lists
 //   MM+ and MM- of every year), editable, with the party's name and address, the place, the work

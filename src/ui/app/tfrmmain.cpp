@@ -29,6 +29,9 @@
 #include "ui/inspections/tfrmprzegladkoszty.h"
 #include "ui/inspections/tfrmslownikbadan.h"
 #include "ui/inspections/tfrmwezwanianakontrole.h"
+#include "ui/invoicing/invoicedictionaries.h"
+#include "ui/invoicing/tfrmfaktura.h"
+#include "ui/invoicing/tfrmrejestrfaktur.h"
 #include "ui/rental/tfrmcennikwynajmu.h"
 #include "ui/rental/tfrmokreswypozyczenia.h"
 #include "ui/tools/tfrmetykiety.h"
@@ -243,11 +246,16 @@ void TfrmMain::buildMenus()
              [this] { (new TfrmExchangeCard(session(), this))->exec(); });
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actFakturaSprzedazy"),
-             QStringLiteral("Fakturowanie sprzedaży z magazynu"));
-    addEntry(obrot, QStringLiteral("actFakturaKorygujaca"), QStringLiteral("Faktura korygująca"));
-    addEntry(obrot, QStringLiteral("actRejVat_stawki"), QStringLiteral("Definowanie stawek VAT"));
-    addEntry(obrot, QStringLiteral("actKarFirmy"), QStringLiteral("Definiowanie kont  bankowych"));
-    addEntry(obrot, QStringLiteral("actFaKar_sposobzap"), QStringLiteral("Definiowanie sposobów płatności"));
+             QStringLiteral("Fakturowanie sprzedaży z magazynu"),
+             [this] { (new TfrmFaktura(session(), TfrmFaktura::Mode::Sales, this))->exec(); });
+    addEntry(obrot, QStringLiteral("actFakturaKorygujaca"), QStringLiteral("Faktura korygująca"),
+             [this] { (new TfrmFaktura(session(), TfrmFaktura::Mode::Correction, this))->exec(); });
+    addEntry(obrot, QStringLiteral("actRejVat_stawki"), QStringLiteral("Definowanie stawek VAT"),
+             [this] { (new TfrmRejVat_stawki(session(), this))->exec(); });
+    addEntry(obrot, QStringLiteral("actKarFirmy"), QStringLiteral("Definiowanie kont  bankowych"),
+             [this] { (new TfrmKarFirmy(session(), this))->exec(); });
+    addEntry(obrot, QStringLiteral("actFaKar_sposobzap"), QStringLiteral("Definiowanie sposobów płatności"),
+             [this] { (new TfrmFaKar_sposobzap(session(), this))->exec(); });
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actWynajem"), QStringLiteral("Wynajem"), documents("WYNAJEM"));
     addEntry(obrot, QStringLiteral("actFakturaWynajem"), QStringLiteral("Podgląd faktur wynajmu"));
@@ -280,7 +288,8 @@ void TfrmMain::buildMenus()
              });
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actRejestrDokumentow"), QStringLiteral("Rejestr dokumentów"));
-    addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"));
+    addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"),
+             [this] { (new TfrmRejestrFaktur(session(), this))->exec(); });
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actOkresWypozyczenia"),
              QStringLiteral("Okres wypożyczenia narzędzi unikatowych"),

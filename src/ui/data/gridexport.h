@@ -42,6 +42,10 @@ QString askExportTableToXlsx(const QStringList& titles, const QList<QVariantList
                              const QString& proposedName, const QString& directory, Messages& messages,
                              QWidget* parent);
 
+// Asks where to save a spreadsheet, proposing `proposedName` (".xls" becomes ".xlsx") in `directory`;
+// the path chosen (with ".xlsx"), empty when the operator gave up.
+QString askXlsxPath(const QString& proposedName, const QString& directory, QWidget* parent);
+
 // How askExportGridToXlsx asks where to save (parent, proposed path) -> the path, empty to give up.
 // The default is the save file dialog; tests answer it themselves.
 using SavePathChooser = std::function<QString(QWidget*, const QString&)>;

@@ -32,6 +32,7 @@
 
 using namespace stelmar;
 using test::dec;
+using test::savedLines;
 using test::serverParams;
 
 namespace {
@@ -193,17 +194,6 @@ int exchangeCardsWithStockCheck()
             line.lot = lot;
             db::documents::saveExchangeCard(tr, line);
         });
-}
-
-QList<QPair<int, int>> savedLines(const QByteArray& output)
-{
-    QList<QPair<int, int>> saved;
-    for (const QByteArray& line : output.split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 3 && parts[0] == "saved")
-            saved << QPair<int, int>(parts[1].toInt(), parts[2].toInt());
-    }
-    return saved;
 }
 
 } // namespace
