@@ -199,8 +199,8 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
                 "KWOTA_AKCYZY, KOREKTA, KOREKTA_PK, WYD_PK, ZAKSIEGOWANE, OPER_WPR_PK, NAJEM_UMOWY_PK, "
                 "(SELECT U.NUMER_UMOWY || '/UW/' || W.ROK FROM NAJEM_UMOWY U JOIN WYD W ON W.WYD_PK = "
                 "U.WYD_PK WHERE U.NAJEM_UMOWY_PK = FA_FA.NAJEM_UMOWY_PK) AS NUMER_UMOWY FROM FA_FA ") +
-            (context.rental ? QStringLiteral("WHERE MAG_PK = :MAG_PK AND NAJEM_UMOWY_PK IS NOT NULL") +
-                                  (context.onlyInvoice ? QStringLiteral(" AND FA_PK = :ONE") : QString())
+            (context.rental ? QStringLiteral("WHERE MAG_PK = :MAG_PK AND NAJEM_UMOWY_PK IS NOT NULL AND (:ONE = 0 "
+                                             "OR FA_PK = :ONE)")
                             : QStringLiteral("WHERE FA_TYPDOK_PK = :ID AND MAG_PK = :MAG_PK AND NAJEM_UMOWY_PK IS "
                                              "NULL")) +
             QStringLiteral(" ORDER BY FA_PK FOR UPDATE"),
@@ -209,7 +209,7 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
     r.qrFaktury->setGenerator(QStringLiteral("GEN_FA_FA_PK"));
     if (!context.rental)
         r.qrFaktury->setParam(QStringLiteral("ID"), int(context.type));
-    else if (context.onlyInvoice)
+    else
         r.qrFaktury->setParam(QStringLiteral("ONE"), context.onlyInvoice);
     r.qrFaktury->setParam(QStringLiteral("MAG_PK"), context.magPk);
     r.qrFaktury->setUpperCaseColumns({QStringLiteral("FAKTURA")});
