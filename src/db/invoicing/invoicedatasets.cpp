@@ -137,20 +137,20 @@ QString rentalInvoiceLineRefusal(Dataset& lines, const InvoiceScreenContext& con
     Transaction& tr = lines.transaction();
     try {
         const QVariant list = lines.value(QStringLiteral("NAJEM_CENY_PK"));
-        const std::optional<ToolRate> rate = list.isNull() || list.toInt() == 0
-                                                 ? toolRate(tr, narz.toInt())
-                                                 : priceListRate(tr, list.toInt());
+        const std::optional<ToolRate> rate =
+            list.isNull() || list.toInt() == 0 ? toolRate(tr, narz.toInt()) : priceListRate(tr, list.toInt());
         if (!rate)
             return QString::fromUtf8(inv::kNoRateRefusal);
         lines.setValue(QStringLiteral("STAWKI_VAT_PK"), rate->stawkiVatPk);
         lines.setValue(QStringLiteral("VAT_STAWKA"), QVariant::fromValue(rate->rate.percent));
         lines.setValue(QStringLiteral("VAT_NAZWA"), rate->rate.name);
         lines.setValue(QStringLiteral("VAT_KOD"), rate->rate.code);
-        lines.setValue(QStringLiteral("VAT_ZWOLNIONA"), rate->rate.exempt ? QStringLiteral("T") : QStringLiteral("N"));
+        lines.setValue(QStringLiteral("VAT_ZWOLNIONA"),
+                       rate->rate.exempt ? QStringLiteral("T") : QStringLiteral("N"));
         lines.setValue(QStringLiteral("ILOSC"), QVariant::fromValue(pieces));
         if (!context.belowStockAllowed)
-            if (const QString refusal = rentalQuantityRefusal(tr, lines.value(QStringLiteral("WYDP_PK")), narz.toInt(),
-                                                              pieces, context.valueRecords);
+            if (const QString refusal = rentalQuantityRefusal(tr, lines.value(QStringLiteral("WYDP_PK")),
+                                                              narz.toInt(), pieces, context.valueRecords);
                 !refusal.isEmpty())
                 return refusal;
         const QVariant po = lines.value(QStringLiteral("PO_PK"));
@@ -199,10 +199,11 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
                 "KWOTA_AKCYZY, KOREKTA, KOREKTA_PK, WYD_PK, ZAKSIEGOWANE, OPER_WPR_PK, NAJEM_UMOWY_PK, "
                 "(SELECT U.NUMER_UMOWY || '/UW/' || W.ROK FROM NAJEM_UMOWY U JOIN WYD W ON W.WYD_PK = "
                 "U.WYD_PK WHERE U.NAJEM_UMOWY_PK = FA_FA.NAJEM_UMOWY_PK) AS NUMER_UMOWY FROM FA_FA ") +
-            (context.rental ? QStringLiteral("WHERE MAG_PK = :MAG_PK AND NAJEM_UMOWY_PK IS NOT NULL AND (:ONE = 0 "
-                                             "OR FA_PK = :ONE)")
-                            : QStringLiteral("WHERE FA_TYPDOK_PK = :ID AND MAG_PK = :MAG_PK AND NAJEM_UMOWY_PK IS "
-                                             "NULL")) +
+            (context.rental
+                 ? QStringLiteral("WHERE MAG_PK = :MAG_PK AND NAJEM_UMOWY_PK IS NOT NULL AND (:ONE = 0 "
+                                  "OR FA_PK = :ONE)")
+                 : QStringLiteral("WHERE FA_TYPDOK_PK = :ID AND MAG_PK = :MAG_PK AND NAJEM_UMOWY_PK IS "
+                                  "NULL")) +
             QStringLiteral(" ORDER BY FA_PK FOR UPDATE"),
         "FA_PK");
     r.qrFaktury->setTableName(QStringLiteral("FA_FA"));
@@ -290,13 +291,14 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
         tr, parent, "qrFakturyPoz",
         QStringLiteral("SELECT ") + toolColumn("INDEKS") + u',' + toolColumn("NAZWA") +
             QStringLiteral(", ROZCHOD, CENA_ZBYTU, BONIFIKATA, VAT_NAZWA, CENA_EWID, ") + toolColumn("JM") +
-            QStringLiteral(", OPIS_TOWARU, PO_PK, FA_PK, NARZ_PK, ILOSC, PRZYCHOD, WYDP_PK_ZAKUP, WYDP_PK, "
-                           "STAWKI_VAT_PK, VAT_STAWKA, VAT_KOD, VAT_ZWOLNIONA, KOREKTA_PO_PK, NAJEM_ILOSC, "
-                           "NAJEM_CENY_PK, (SELECT J.NAZWA FROM NAJEM_CENY C JOIN NAJEM_JEDN J ON "
-                           "J.NAJEM_JADN_PK = C.NAJEM_JEDN_PK WHERE C.NAJEM_CENY_PK = FA_PO.NAJEM_CENY_PK) AS JM2, "
-                           "(SELECT C.STAWKA_VAT FROM NAJEM_CENY C WHERE C.NAJEM_CENY_PK = FA_PO.NAJEM_CENY_PK) "
-                           "AS STAWKA2 FROM FA_PO "
-                           "WHERE FA_PK = :FA_PK ORDER BY PO_PK FOR UPDATE"),
+            QStringLiteral(
+                ", OPIS_TOWARU, PO_PK, FA_PK, NARZ_PK, ILOSC, PRZYCHOD, WYDP_PK_ZAKUP, WYDP_PK, "
+                "STAWKI_VAT_PK, VAT_STAWKA, VAT_KOD, VAT_ZWOLNIONA, KOREKTA_PO_PK, NAJEM_ILOSC, "
+                "NAJEM_CENY_PK, (SELECT J.NAZWA FROM NAJEM_CENY C JOIN NAJEM_JEDN J ON "
+                "J.NAJEM_JADN_PK = C.NAJEM_JEDN_PK WHERE C.NAJEM_CENY_PK = FA_PO.NAJEM_CENY_PK) AS JM2, "
+                "(SELECT C.STAWKA_VAT FROM NAJEM_CENY C WHERE C.NAJEM_CENY_PK = FA_PO.NAJEM_CENY_PK) "
+                "AS STAWKA2 FROM FA_PO "
+                "WHERE FA_PK = :FA_PK ORDER BY PO_PK FOR UPDATE"),
         "PO_PK");
     r.qrFakturyPoz->setTableName(QStringLiteral("FA_PO"));
     r.qrFakturyPoz->setGenerator(QStringLiteral("GEN_FA_PO_PK"));
@@ -344,9 +346,9 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
                             {"JM", "jm", rental ? -1 : 40},
                             {"CENA_Z_RABATEM", "Cena z rabatem", 90},
                             {"WARTOSC", "Wartość netto", 100}});
-    hide(r.qrFakturyPoz,
-         {"OPIS_TOWARU", "PO_PK", "FA_PK", "NARZ_PK", "ILOSC", "PRZYCHOD", "WYDP_PK_ZAKUP", "WYDP_PK",
-          "STAWKI_VAT_PK", "VAT_STAWKA", "VAT_KOD", "VAT_ZWOLNIONA", "KOREKTA_PO_PK", "NAJEM_CENY_PK", "STAWKA2"});
+    hide(r.qrFakturyPoz, {"OPIS_TOWARU", "PO_PK", "FA_PK", "NARZ_PK", "ILOSC", "PRZYCHOD", "WYDP_PK_ZAKUP",
+                          "WYDP_PK", "STAWKI_VAT_PK", "VAT_STAWKA", "VAT_KOD", "VAT_ZWOLNIONA",
+                          "KOREKTA_PO_PK", "NAJEM_CENY_PK", "STAWKA2"});
 
     r.qrXFaktury = make(
         tr, parent, "qrXFaktury",
@@ -391,9 +393,9 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
                       {"STAN", "Stan", 70},
                       {"JM", "jm", 40},
                       {"CENA", "Cena ewidencyjna", 90}});
-    hide(r.qrNarz, {"NR_PRZYCHODU", "POLOZENIE", "NR_DKJ", "NR_KATALOG", "INDEKS_GMM", "TERMIN_KONTROLI",
-                    "ODCHYLKA_DOLNA", "ODCHYLKA_GORNA", "NARZ_PK", "SKLADANE", "UNIKATOWE", "WYDP_PK_ZAKUP",
-                    "KLUCZ"});
+    hide(r.qrNarz,
+         {"NR_PRZYCHODU", "POLOZENIE", "NR_DKJ", "NR_KATALOG", "INDEKS_GMM", "TERMIN_KONTROLI",
+          "ODCHYLKA_DOLNA", "ODCHYLKA_GORNA", "NARZ_PK", "SKLADANE", "UNIKATOWE", "WYDP_PK_ZAKUP", "KLUCZ"});
     return r;
 }
 

@@ -27,7 +27,7 @@ struct InvoiceScreenContext
     QVariant operatorPk;
     // Rental invoices (NAJEM_UMOWY_PK set, all types of the warehouse) instead of one type of sales
     // or corrections; `onlyInvoice` limits the list to that invoice (opened for a rental document; the
-// parameter "ONE", 0 for all).
+    // parameter "ONE", 0 for all).
     bool rental = false;
     int onlyInvoice = 0;
 };

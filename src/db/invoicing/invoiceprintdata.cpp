@@ -198,9 +198,10 @@ void rentalData(Transaction& tr, int faPk, PrintHeader& h)
     const QList<StoredLine> lines = invoiceLines(tr, faPk);
     QHash<int, QString> units;
     {
-        Statement st(tr, QStringLiteral("SELECT DISTINCT P.NAJEM_CENY_PK, J.NAZWA FROM FA_PO P JOIN NAJEM_CENY C ON "
-                                        "C.NAJEM_CENY_PK = P.NAJEM_CENY_PK LEFT JOIN NAJEM_JEDN J ON J.NAJEM_JADN_PK "
-                                        "= C.NAJEM_JEDN_PK WHERE P.FA_PK = :ID"));
+        Statement st(
+            tr, QStringLiteral("SELECT DISTINCT P.NAJEM_CENY_PK, J.NAZWA FROM FA_PO P JOIN NAJEM_CENY C ON "
+                               "C.NAJEM_CENY_PK = P.NAJEM_CENY_PK LEFT JOIN NAJEM_JEDN J ON J.NAJEM_JADN_PK "
+                               "= C.NAJEM_JEDN_PK WHERE P.FA_PK = :ID"));
         st.bind(QStringLiteral("ID"), faPk);
         st.execute();
         while (st.next())

@@ -196,8 +196,8 @@ QList<StoredLine> checkedLines(Transaction& tr, const Header& h, InvoiceMode mod
             !refusal.isEmpty())
             throw InvoiceRefused(refusal + QStringLiteral(" Pozycja: ") + toolLabel(l) + u'.');
         if (mode == InvoiceMode::Rental && !(l.values.rentalUnits > Decimal()))
-            throw InvoiceRefused(text(inv::kRentalUnitsRefusal) + QStringLiteral(" Pozycja: ") + toolLabel(l) +
-                                 u'.');
+            throw InvoiceRefused(text(inv::kRentalUnitsRefusal) + QStringLiteral(" Pozycja: ") +
+                                 toolLabel(l) + u'.');
         if (!hasRate(st))
             withoutRate << int(lines.size());
         lines << l;

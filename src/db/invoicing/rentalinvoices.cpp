@@ -34,9 +34,10 @@ struct RentalDocument
 
 RentalDocument readRentalDocument(Transaction& tr, int wydPk)
 {
-    Statement st(tr, QStringLiteral("SELECT W.RODZAJ, W.DOKUMENT, W.KONT_PK, U.NAJEM_UMOWY_PK, U.SPOSOB_ZAP_PK, "
-                                    "U.TERMIN_ZAP FROM WYD W LEFT JOIN NAJEM_UMOWY U ON U.WYD_PK = W.WYD_PK "
-                                    "WHERE W.WYD_PK = :ID ORDER BY U.NAJEM_UMOWY_PK"));
+    Statement st(tr,
+                 QStringLiteral("SELECT W.RODZAJ, W.DOKUMENT, W.KONT_PK, U.NAJEM_UMOWY_PK, U.SPOSOB_ZAP_PK, "
+                                "U.TERMIN_ZAP FROM WYD W LEFT JOIN NAJEM_UMOWY U ON U.WYD_PK = W.WYD_PK "
+                                "WHERE W.WYD_PK = :ID ORDER BY U.NAJEM_UMOWY_PK"));
     st.bind(QStringLiteral("ID"), wydPk);
     st.execute();
     if (!st.next())
@@ -66,8 +67,9 @@ struct KeptLine
 
 std::optional<int> rentalInvoiceOfDocument(Transaction& tr, int wydPk)
 {
-    Statement st(tr, QStringLiteral("SELECT MAX(FA_PK) FROM FA_FA WHERE WYD_PK = :ID AND NAJEM_UMOWY_PK IS NOT "
-                                    "NULL"));
+    Statement st(tr,
+                 QStringLiteral("SELECT MAX(FA_PK) FROM FA_FA WHERE WYD_PK = :ID AND NAJEM_UMOWY_PK IS NOT "
+                                "NULL"));
     st.bind(QStringLiteral("ID"), wydPk);
     st.execute();
     if (!st.next() || st.isNull(0))
@@ -77,8 +79,9 @@ std::optional<int> rentalInvoiceOfDocument(Transaction& tr, int wydPk)
 
 bool hasRentalInvoices(Transaction& tr, int magPk)
 {
-    Statement st(tr, QStringLiteral("SELECT FIRST 1 FA_PK FROM FA_FA WHERE MAG_PK = :MAG AND NAJEM_UMOWY_PK IS "
-                                    "NOT NULL AND NR > 0"));
+    Statement st(tr,
+                 QStringLiteral("SELECT FIRST 1 FA_PK FROM FA_FA WHERE MAG_PK = :MAG AND NAJEM_UMOWY_PK IS "
+                                "NOT NULL AND NR > 0"));
     st.bind(QStringLiteral("MAG"), magPk);
     st.execute();
     return st.next();
@@ -101,9 +104,10 @@ RentalInvoiceOpening openRentalInvoice(Transaction& tr, const RentalInvoiceReque
         Statement del(tr, QStringLiteral("DELETE FROM FA_PO WHERE FA_PK = :ID"));
         del.bind(QStringLiteral("ID"), *existing);
         del.execute();
-        Statement header(tr, QStringLiteral("UPDATE FA_FA SET KONT_PK = :KONT, WYD_PK = :WYD, FA_TYPDOK_PK = 1, "
-                                            "KOREKTA = 'N', SPOSOB_ZAP_PK = :SP, TERMIN = COALESCE(:TERMIN, "
-                                            "TERMIN), NAJEM_UMOWY_PK = :UMOWA WHERE FA_PK = :ID"));
+        Statement header(tr,
+                         QStringLiteral("UPDATE FA_FA SET KONT_PK = :KONT, WYD_PK = :WYD, FA_TYPDOK_PK = 1, "
+                                        "KOREKTA = 'N', SPOSOB_ZAP_PK = :SP, TERMIN = COALESCE(:TERMIN, "
+                                        "TERMIN), NAJEM_UMOWY_PK = :UMOWA WHERE FA_PK = :ID"));
         header.bind(QStringLiteral("KONT"), doc.kontPk)
             .bind(QStringLiteral("WYD"), rq.wydPk)
             .bind(QStringLiteral("SP"), doc.sposobZapPk)
@@ -125,9 +129,10 @@ RentalInvoiceOpening openRentalInvoice(Transaction& tr, const RentalInvoiceReque
         out.newInvoice = true;
     }
 
-    Statement st(tr, QStringLiteral("SELECT P.WYDP_PK, P.NARZ_PK, P.ROZCHOD, P.NAJEM_ILOSC, P.NAJEM_CENA, "
-                                    "P.NAJEM_CENY_PK, N.NAZWA FROM WYDP P JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
-                                    "WHERE P.WYD_PK = :ID AND P.ROZCHOD > 0 ORDER BY P.WYDP_PK"));
+    Statement st(tr,
+                 QStringLiteral("SELECT P.WYDP_PK, P.NARZ_PK, P.ROZCHOD, P.NAJEM_ILOSC, P.NAJEM_CENA, "
+                                "P.NAJEM_CENY_PK, N.NAZWA FROM WYDP P JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
+                                "WHERE P.WYD_PK = :ID AND P.ROZCHOD > 0 ORDER BY P.WYDP_PK"));
     st.bind(QStringLiteral("ID"), rq.wydPk);
     st.execute();
     struct Source
@@ -201,8 +206,9 @@ QString rentalQuantityRefusal(Transaction& tr, const QVariant& wydpPk, int narzP
 
 void writeBackRentalInvoice(Transaction& tr, int faPk, bool belowStockAllowed, bool valueRecords)
 {
-    Statement head(tr, QStringLiteral("SELECT F.WYD_PK, F.KONT_PK, F.SPOSOB_ZAP_PK, F.TERMIN, W.MAG_PK FROM FA_FA F "
-                                      "JOIN WYD W ON W.WYD_PK = F.WYD_PK WHERE F.FA_PK = :ID"));
+    Statement head(
+        tr, QStringLiteral("SELECT F.WYD_PK, F.KONT_PK, F.SPOSOB_ZAP_PK, F.TERMIN, W.MAG_PK FROM FA_FA F "
+                           "JOIN WYD W ON W.WYD_PK = F.WYD_PK WHERE F.FA_PK = :ID"));
     head.bind(QStringLiteral("ID"), faPk);
     head.execute();
     if (!head.next() || head.isNull(0))
@@ -232,8 +238,9 @@ void writeBackRentalInvoice(Transaction& tr, int faPk, bool belowStockAllowed, b
             current.insert(st.value(0).toInt(), Current{st.value(1).toInt(), dec(st.value(2)),
                                                         dec(st.value(3)), dec(st.value(4))});
     }
-    Statement update(tr, QStringLiteral("UPDATE WYDP SET NAJEM_ILOSC = :NAJEM_ILOSC, NAJEM_CENA = :NAJEM_CENA, "
-                                        "ROZCHOD = :ROZCHOD WHERE WYDP_PK = :WYDP_PK"));
+    Statement update(tr,
+                     QStringLiteral("UPDATE WYDP SET NAJEM_ILOSC = :NAJEM_ILOSC, NAJEM_CENA = :NAJEM_CENA, "
+                                    "ROZCHOD = :ROZCHOD WHERE WYDP_PK = :WYDP_PK"));
     bool quantities = false;
     for (const StoredLine& l : invoiceLines(tr, faPk)) {
         if (l.wydpPk.isNull())
@@ -242,7 +249,8 @@ void writeBackRentalInvoice(Transaction& tr, int faPk, bool belowStockAllowed, b
         if (it == current.constEnd())
             throw InvoiceRefused(
                 QStringLiteral("Pozycja %1 nie należy już do dokumentu wynajmu tej faktury.").arg(l.nazwa));
-        if (it->rozchod == l.values.quantity && it->units == l.values.rentalUnits && it->price == l.values.price)
+        if (it->rozchod == l.values.quantity && it->units == l.values.rentalUnits &&
+            it->price == l.values.price)
             continue;
         quantities = quantities || it->rozchod != l.values.quantity;
         update.bind(QStringLiteral("NAJEM_ILOSC"), QVariant::fromValue(l.values.rentalUnits))
@@ -251,8 +259,9 @@ void writeBackRentalInvoice(Transaction& tr, int faPk, bool belowStockAllowed, b
             .bind(QStringLiteral("WYDP_PK"), l.wydpPk);
         update.execute();
     }
-    Statement contract(tr, QStringLiteral("UPDATE NAJEM_UMOWY SET SPOSOB_ZAP_PK = :SPOSOB_ZAP_PK, TERMIN_ZAP = "
-                                          ":TERMIN WHERE WYD_PK = :WYD_PK"));
+    Statement contract(tr,
+                       QStringLiteral("UPDATE NAJEM_UMOWY SET SPOSOB_ZAP_PK = :SPOSOB_ZAP_PK, TERMIN_ZAP = "
+                                      ":TERMIN WHERE WYD_PK = :WYD_PK"));
     contract.bind(QStringLiteral("SPOSOB_ZAP_PK"), sposob)
         .bind(QStringLiteral("TERMIN"), termin)
         .bind(QStringLiteral("WYD_PK"), wydPk);
@@ -268,7 +277,8 @@ void writeBackRentalInvoice(Transaction& tr, int faPk, bool belowStockAllowed, b
         throw InvoiceRefused(refusal);
     if (!belowStockAllowed) {
         try {
-            if (const QString refusal = documents::lockAndCheckStock(tr, wydPk, valueRecords); !refusal.isEmpty())
+            if (const QString refusal = documents::lockAndCheckStock(tr, wydPk, valueRecords);
+                !refusal.isEmpty())
                 throw InvoiceRefused(refusal);
         } catch (const stelmar::documents::DocumentRefused& e) {
             throw InvoiceRefused(e.text());

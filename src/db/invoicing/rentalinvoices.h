@@ -68,8 +68,9 @@ QString rentalQuantityRefusal(Transaction& tr, const QVariant& wydpPk, int narzP
 // document line sets that line's NAJEM_ILOSC, NAJEM_CENA := CENA_ZBYTU and ROZCHOD; the contract
 // takes the payment method and due date (SPOSOB_ZAP_PK, TERMIN_ZAP), the document the buyer
 // (KONT_PK). When pieces changed, the document's lines then meet the document services' checks
-// (checkDocumentLines of the rental kind in the document's warehouse and, with issuing below stock forbidden, lockAndCheckStock), and the stored stock
-// of its tools is recounted. Throws InvoiceRefused with the first refusal.
+// (checkDocumentLines of the rental kind in the document's warehouse and, with issuing below stock forbidden,
+// lockAndCheckStock), and the stored stock of its tools is recounted. Throws InvoiceRefused with the first
+// refusal.
 void writeBackRentalInvoice(Transaction& tr, int faPk, bool belowStockAllowed, bool valueRecords);
 
 } // namespace invoicing

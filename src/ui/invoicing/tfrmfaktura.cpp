@@ -219,7 +219,11 @@ QList<FormField> lineFields(QLabel* unit, QLabel* rentalUnit, QLabel* percent)
          .kind = Kind::Text,
          .objectName = "edIndeks",
          .readOnly = true},
-        {.column = "NAZWA", .label = "Nazwa towaru", .kind = Kind::Text, .objectName = "edNazwaTowaru", .readOnly = true},
+        {.column = "NAZWA",
+         .label = "Nazwa towaru",
+         .kind = Kind::Text,
+         .objectName = "edNazwaTowaru",
+         .readOnly = true},
         {.column = "ROZCHOD",
          .label = "Rozchód",
          .kind = Kind::Number,
@@ -275,7 +279,8 @@ TfrmFaktura::TfrmFaktura(db::Session& session, Mode mode, int rentalInvoice, QWi
     : TfrmFormatka(session, parent), m_mode(mode), m_rentalInvoice(rentalInvoice)
 {
     setObjectName(mode == Mode::Rental ? QStringLiteral("frmFakturaWynajem") : QStringLiteral("frmFaktura"));
-    setWindowTitle(mode == Mode::Rental ? QStringLiteral("Fakturowanie wynajmu") : QStringLiteral("Fakturowanie"));
+    setWindowTitle(mode == Mode::Rental ? QStringLiteral("Fakturowanie wynajmu")
+                                        : QStringLiteral("Fakturowanie"));
     setStoresGridLayouts(true);
     resize(1000, 680);
     m_valueRecords = session.parameterOn(QStringLiteral("EWIDENCAJA_WARTOSCIOWA"));
@@ -515,11 +520,12 @@ void TfrmFaktura::buildLinesPage()
     if (m_mode == Mode::Rental)
         model->setColumns({QStringLiteral("INDEKS"), QStringLiteral("NAZWA"), QStringLiteral("ROZCHOD"),
                            QStringLiteral("NAJEM_ILOSC"), QStringLiteral("JM2"), QStringLiteral("CENA_ZBYTU"),
-                           QStringLiteral("BONIFIKATA"), QStringLiteral("STAWKA"), QStringLiteral("WARTOSC")});
+                           QStringLiteral("BONIFIKATA"), QStringLiteral("STAWKA"),
+                           QStringLiteral("WARTOSC")});
     else
         model->setColumns({QStringLiteral("INDEKS"), QStringLiteral("NAZWA"), QStringLiteral("ROZCHOD"),
-                           QStringLiteral("CENA_ZBYTU"), QStringLiteral("BONIFIKATA"), QStringLiteral("STAWKA"),
-                           QStringLiteral("CENA_EWID"), QStringLiteral("WARTOSC")});
+                           QStringLiteral("CENA_ZBYTU"), QStringLiteral("BONIFIKATA"),
+                           QStringLiteral("STAWKA"), QStringLiteral("CENA_EWID"), QStringLiteral("WARTOSC")});
     model->setDisplayFormat(QStringLiteral("NAJEM_ILOSC"), QStringLiteral("#0.###"));
     model->setDisplayFormat(QStringLiteral("ROZCHOD"), QStringLiteral("#0.000"));
     model->setDisplayFormat(QStringLiteral("CENA_ZBYTU"), QStringLiteral("#0.00"));
@@ -720,8 +726,9 @@ void TfrmFaktura::refreshTotals()
         // A new rental invoice shows no working totals while it is entered.
         m_totalsForm->setRowVisible(m_lblNetto, !rental || !isNewInvoice());
         m_totalsForm->setRowVisible(m_lblBrutto, !rental || !isNewInvoice());
-        const inv::StoredTotals t = inv::storedTotals(dbi::workingTotals(
-            h->transaction(), h->keyValue().toInt(), rental ? dbi::InvoiceMode::Rental : dbi::InvoiceMode::Sales));
+        const inv::StoredTotals t = inv::storedTotals(
+            dbi::workingTotals(h->transaction(), h->keyValue().toInt(),
+                               rental ? dbi::InvoiceMode::Rental : dbi::InvoiceMode::Sales));
         m_lblNetto->setText(zl(inv::shownAmount(t.netto)));
         m_lblBrutto->setText(zl(inv::shownAmount(t.brutto)));
     } catch (const inv::AmountOutOfRange& e) {
@@ -843,8 +850,8 @@ void TfrmFaktura::pageChanged(int index)
         m_ubFaktury->setButtons(
             m_mode == Mode::Rental
                 ? UpdateBar::Buttons(UpdateBar::Edit | UpdateBar::Post | UpdateBar::Cancel)
-                : UpdateBar::Buttons(UpdateBar::Insert | UpdateBar::Edit | UpdateBar::Delete | UpdateBar::Post |
-                                     UpdateBar::Cancel));
+                : UpdateBar::Buttons(UpdateBar::Insert | UpdateBar::Edit | UpdateBar::Delete |
+                                     UpdateBar::Post | UpdateBar::Cancel));
         refreshTotals();
         // A new invoice without lines asks for its first tool at once.
         if (isNewInvoice() && m_mode == Mode::Sales && m_ds.qrFakturyPoz->isEmpty() &&
@@ -904,7 +911,8 @@ void TfrmFaktura::switchToBrowsing()
         m_pages->setTabVisible(m_pages->indexOf(m_tsPozycje), true);
     m_pages->setCurrentWidget(m_tsFaktury);
     m_sbFaktury->setEnabled(true);
-    setWindowTitle(m_mode == Mode::Rental ? QStringLiteral("Fakturowanie wynajmu") : QStringLiteral("Fakturowanie"));
+    setWindowTitle(m_mode == Mode::Rental ? QStringLiteral("Fakturowanie wynajmu")
+                                          : QStringLiteral("Fakturowanie"));
     if (!m_mayEdit) {
         // Browsing and printing only.
         for (const char* name : {"btnNarz", "btnKont", "btnTowar"})
@@ -1144,8 +1152,8 @@ void TfrmFaktura::ok()
     }
     dbi::InvoiceSaveRequest rq;
     rq.mode = m_mode == Mode::Correction ? dbi::InvoiceMode::Correction
-              : m_mode == Mode::Rental     ? dbi::InvoiceMode::Rental
-                                           : dbi::InvoiceMode::Sales;
+              : m_mode == Mode::Rental   ? dbi::InvoiceMode::Rental
+                                         : dbi::InvoiceMode::Sales;
     rq.magPk = session().warehouseKey;
     rq.form = inv::numberFormOf(session().parameter(QStringLiteral("FA_NUMERACJA_TYP")).toInt());
     rq.belowStockAllowed = m_belowStock;

@@ -22,8 +22,8 @@ TfrmFakturaWynajem::TfrmFakturaWynajem(db::Session& session, QWidget* parent)
     : TfrmFaktura(session, Mode::Rental, 0, parent)
 {}
 
-int TfrmFakturaWynajem::invoiceRentalDocument(db::Session& session, int wydPk, bool newInvoice, QWidget* parent,
-                                              const Setup& setup)
+int TfrmFakturaWynajem::invoiceRentalDocument(db::Session& session, int wydPk, bool newInvoice,
+                                              QWidget* parent, const Setup& setup)
 {
     db::TransactionLink& tr = session.trMain();
     dbi::RentalInvoiceRequest rq;

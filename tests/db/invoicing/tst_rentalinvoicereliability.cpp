@@ -49,7 +49,8 @@ QPair<int, int> rentAndInvoice(db::Attachment& att, int narzPk, int kontPk, int 
     rq.magPk = 1;
     rq.today = kDay;
     const int faPk = inv::openRentalInvoice(tr, rq).faPk;
-    db::Statement(tr, QString("UPDATE FA_PO SET ROZCHOD = 3, ILOSC = 3 WHERE FA_PK = %1").arg(faPk)).execute();
+    db::Statement(tr, QString("UPDATE FA_PO SET ROZCHOD = 3, ILOSC = 3 WHERE FA_PK = %1").arg(faPk))
+        .execute();
     inv::InvoiceSaveRequest save;
     save.mode = inv::InvoiceMode::Rental;
     save.faPk = faPk;
@@ -161,11 +162,13 @@ private slots:
             st.execute();
             return st.next() ? st.value(0) : QVariant();
         };
-        QCOMPARE(scalar("SELECT COUNT(*) FROM FA_PO P JOIN WYDP W ON W.WYDP_PK = P.WYDP_PK WHERE P.ROZCHOD = 3 "
-                        "AND W.ROZCHOD = 3")
+        QCOMPARE(
+            scalar("SELECT COUNT(*) FROM FA_PO P JOIN WYDP W ON W.WYDP_PK = P.WYDP_PK WHERE P.ROZCHOD = 3 "
+                   "AND W.ROZCHOD = 3")
+                .toInt(),
+            2 * kEach);
+        QCOMPARE(scalar(QString("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(m_tool))
                      .toInt(),
-                 2 * kEach);
-        QCOMPARE(scalar(QString("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(m_tool)).toInt(),
                  100000 - 3 * 2 * kEach);
         const QStringList faults = db::checkDatabase(tr);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));

@@ -99,7 +99,10 @@ private slots:
             << "98.4"
             << "80";
         QTest::newRow("12.50 a day, 4 days, 2 pcs, 23 %")
-            << QList<QStringList>{{"2", "4", "12.5"}} << QStringList{"100"} << "100" << "23" << "123" << "100";
+            << QList<QStringList>{{"2", "4", "12.5"}} << QStringList{"100"} << "100"
+            << "23"
+            << "123"
+            << "100";
         QTest::newRow("rounded per line: 1 x 1 x 0.333 twice")
             << QList<QStringList>{{"1", "1", "0.333"}, {"1", "1", "0.333"}} << QStringList{"0.33", "0.33"}
             << "0.66"
@@ -127,8 +130,9 @@ private slots:
             texts << l[0].toLatin1() << l[1].toLatin1() << l[2].toLatin1();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const int tool = f.tool(QStringLiteral("RUSZTOWANIE %1").arg(i + 1));
-            rentalLines.append(RentalFixture::Line{tool, texts[3 * i].constData(), texts[3 * i + 1].constData(),
-                                                   texts[3 * i + 2].constData(), list});
+            rentalLines.append(RentalFixture::Line{tool, texts[3 * i].constData(),
+                                                   texts[3 * i + 1].constData(), texts[3 * i + 2].constData(),
+                                                   list});
         }
         const int wydPk = paid(tr, f.rental(party, rentalLines));
         tr.commit();
@@ -136,16 +140,20 @@ private slots:
         const inv::RentalInvoiceOpening opening = open(tr, wydPk);
         QVERIFY(opening.newInvoice);
         QCOMPARE(opening.lines, int(lines.size()));
-        QCOMPARE(scalar(tr, QString("SELECT KONT_PK FROM FA_FA WHERE FA_PK = %1").arg(opening.faPk)).toInt(), party);
-        QCOMPARE(scalar(tr, QString("SELECT WYD_PK FROM FA_FA WHERE FA_PK = %1").arg(opening.faPk)).toInt(), wydPk);
-        QVERIFY(!scalar(tr, QString("SELECT NAJEM_UMOWY_PK FROM FA_FA WHERE FA_PK = %1").arg(opening.faPk)).isNull());
+        QCOMPARE(scalar(tr, QString("SELECT KONT_PK FROM FA_FA WHERE FA_PK = %1").arg(opening.faPk)).toInt(),
+                 party);
+        QCOMPARE(scalar(tr, QString("SELECT WYD_PK FROM FA_FA WHERE FA_PK = %1").arg(opening.faPk)).toInt(),
+                 wydPk);
+        QVERIFY(!scalar(tr, QString("SELECT NAJEM_UMOWY_PK FROM FA_FA WHERE FA_PK = %1").arg(opening.faPk))
+                     .isNull());
         const auto out = save(tr, opening.faPk);
         tr.commit();
         QCOMPARE(out.faktura, QString("1/FV/%1").arg(QDate::currentDate().year()));
         QCOMPARE(out.number, 1);
-        db::Statement st(tr, QString("SELECT P.CENA_ZBYTU, P.BONIFIKATA, P.NAJEM_ILOSC, P.ROZCHOD, P.VAT_STAWKA "
-                                     "FROM FA_PO P WHERE P.FA_PK = %1 ORDER BY P.PO_PK")
-                                 .arg(opening.faPk));
+        db::Statement st(tr,
+                         QString("SELECT P.CENA_ZBYTU, P.BONIFIKATA, P.NAJEM_ILOSC, P.ROZCHOD, P.VAT_STAWKA "
+                                 "FROM FA_PO P WHERE P.FA_PK = %1 ORDER BY P.PO_PK")
+                             .arg(opening.faPk));
         st.execute();
         QList<Decimal> lineValues;
         while (st.next()) {
@@ -171,7 +179,8 @@ private slots:
         // The printout: the rental columns and the contract as "number/UW/year".
         const QString contract =
             QString("%1/UW/%2")
-                .arg(scalar(tr, QString("SELECT NUMER_UMOWY FROM NAJEM_UMOWY WHERE WYD_PK = %1").arg(wydPk)).toInt())
+                .arg(scalar(tr, QString("SELECT NUMER_UMOWY FROM NAJEM_UMOWY WHERE WYD_PK = %1").arg(wydPk))
+                         .toInt())
                 .arg(scalar(tr, QString("SELECT ROK FROM WYD WHERE WYD_PK = %1").arg(wydPk)).toInt());
         QTemporaryDir dir;
         const auto report = print::renderInvoice(tr, opening.faPk, test::printedCompany(), dir.path());
@@ -186,13 +195,16 @@ private slots:
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString row =
                 QStringLiteral("%1 DOBA %2 ").arg(lines[i][1], lines[i][0]) +
-                formatNumber(invoicing::shownDiscountedPrice(d(texts[3 * i + 2].constData()), Decimal()), u"#,##0.00") +
+                formatNumber(invoicing::shownDiscountedPrice(d(texts[3 * i + 2].constData()), Decimal()),
+                             u"#,##0.00") +
                 u' ' + formatNumber(d(values[i].toLatin1().constData()), u"#,##0.00") +
-                                QStringLiteral(" 23,00 %");
+                QStringLiteral(" 23,00 %");
             QVERIFY2(text.contains(row), qPrintable(row));
         }
         QVERIFY(text.contains(QStringLiteral("Do zapłaty: ") +
-                              QString(brutto == u"98.4" ? "98,40" : brutto == u"123" ? "123,00" : "0,82") +
+                              QString(brutto == u"98.4"  ? "98,40"
+                                      : brutto == u"123" ? "123,00"
+                                                         : "0,82") +
                               QStringLiteral(" zł")));
         QVERIFY(!text.contains(QStringLiteral("Nr zamówienia")));
     }
@@ -224,10 +236,13 @@ private slots:
         // Meanwhile one more tool on the document, and a changed rental time.
         const int c = f.tool(QStringLiteral("MŁOT"));
         const int line = f.f.line(wydPk, c, "0", "1");
-        exec(tr, QString("UPDATE WYDP SET NAJEM_ILOSC = 3, NAJEM_CENA = 30, NAJEM_CENY_PK = %1 WHERE WYDP_PK = %2")
-                     .arg(list)
-                     .arg(line));
-        exec(tr, QString("UPDATE WYDP SET NAJEM_ILOSC = 4 WHERE WYD_PK = %1 AND NARZ_PK = %2").arg(wydPk).arg(a));
+        exec(
+            tr,
+            QString("UPDATE WYDP SET NAJEM_ILOSC = 3, NAJEM_CENA = 30, NAJEM_CENY_PK = %1 WHERE WYDP_PK = %2")
+                .arg(list)
+                .arg(line));
+        exec(tr,
+             QString("UPDATE WYDP SET NAJEM_ILOSC = 4 WHERE WYD_PK = %1 AND NARZ_PK = %2").arg(wydPk).arg(a));
         tr.commit();
 
         const inv::RentalInvoiceOpening again = open(tr, wydPk);
@@ -270,9 +285,15 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("check");
-        QTest::newRow("Ilość dni") << "P.NAJEM_ILOSC" << "7" << "SELECT NAJEM_ILOSC FROM WYDP WHERE WYDP_PK = %1";
-        QTest::newRow("Cena wynajmu") << "P.CENA_ZBYTU" << "11.5" << "SELECT NAJEM_CENA FROM WYDP WHERE WYDP_PK = %1";
-        QTest::newRow("Ilość") << "P.ROZCHOD" << "3" << "SELECT ROZCHOD FROM WYDP WHERE WYDP_PK = %1";
+        QTest::newRow("Ilość dni") << "P.NAJEM_ILOSC"
+                                   << "7"
+                                   << "SELECT NAJEM_ILOSC FROM WYDP WHERE WYDP_PK = %1";
+        QTest::newRow("Cena wynajmu") << "P.CENA_ZBYTU"
+                                      << "11.5"
+                                      << "SELECT NAJEM_CENA FROM WYDP WHERE WYDP_PK = %1";
+        QTest::newRow("Ilość") << "P.ROZCHOD"
+                               << "3"
+                               << "SELECT ROZCHOD FROM WYDP WHERE WYDP_PK = %1";
     }
     void writeBack()
     {
@@ -292,21 +313,26 @@ private slots:
         paid(tr, wydPk);
         tr.commit();
         const int faPk = open(tr, wydPk).faPk;
-        QCOMPARE(scalar(tr, QString("SELECT SPOSOB_ZAP_PK FROM FA_FA WHERE FA_PK = %1").arg(faPk)).toInt(), 1);
-        const int wydpPk = scalar(tr, QString("SELECT WYDP_PK FROM FA_PO WHERE FA_PK = %1").arg(faPk)).toInt();
+        QCOMPARE(scalar(tr, QString("SELECT SPOSOB_ZAP_PK FROM FA_FA WHERE FA_PK = %1").arg(faPk)).toInt(),
+                 1);
+        const int wydpPk =
+            scalar(tr, QString("SELECT WYDP_PK FROM FA_PO WHERE FA_PK = %1").arg(faPk)).toInt();
         const QString bare = column.mid(2);
         exec(tr, QString("UPDATE FA_PO P SET %1 = %2 WHERE P.FA_PK = %3").arg(bare, value).arg(faPk));
-        exec(tr, QString("UPDATE FA_FA SET SPOSOB_ZAP_PK = 77, TERMIN = '2027-02-01', KONT_PK = %1 WHERE FA_PK = %2")
-                     .arg(other)
-                     .arg(faPk));
+        exec(tr,
+             QString(
+                 "UPDATE FA_FA SET SPOSOB_ZAP_PK = 77, TERMIN = '2027-02-01', KONT_PK = %1 WHERE FA_PK = %2")
+                 .arg(other)
+                 .arg(faPk));
         save(tr, faPk);
         tr.commit();
         QCOMPARE(db.committedValue(check.arg(wydpPk)).value_or(QVariant()).value<Decimal>(),
                  d(value.toLatin1().constData()));
-        QCOMPARE(db.committedValue(QString("SELECT SPOSOB_ZAP_PK FROM NAJEM_UMOWY WHERE WYD_PK = %1").arg(wydPk))
-                     .value_or(QVariant())
-                     .toInt(),
-                 77);
+        QCOMPARE(
+            db.committedValue(QString("SELECT SPOSOB_ZAP_PK FROM NAJEM_UMOWY WHERE WYD_PK = %1").arg(wydPk))
+                .value_or(QVariant())
+                .toInt(),
+            77);
         QCOMPARE(db.committedValue(QString("SELECT TERMIN_ZAP FROM NAJEM_UMOWY WHERE WYD_PK = %1").arg(wydPk))
                      .value_or(QVariant())
                      .toDate(),
@@ -317,7 +343,8 @@ private slots:
                  other);
         // The stored stock follows the pieces on the document (10 received, 2 or 3 rented).
         const int pieces = bare == u"ROZCHOD" ? value.toInt() : 2;
-        QCOMPARE(db.committedValue(QString("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(tool))
+        QCOMPARE(db.committedValue(
+                       QString("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(tool))
                      .value_or(QVariant())
                      .toInt(),
                  10 - pieces);
@@ -357,7 +384,8 @@ private slots:
         QCOMPARE(!early.isEmpty(), wanted > d("5"));
         if (!early.isEmpty())
             QVERIFY2(early.startsWith(QString::fromUtf8(documents::kIssueQuantityRefusal)) &&
-                         early.contains(QStringLiteral("WIERTARKA")) && early.contains(QStringLiteral("5.000")),
+                         early.contains(QStringLiteral("WIERTARKA")) &&
+                         early.contains(QStringLiteral("5.000")),
                      qPrintable(early));
         exec(tr, QString("UPDATE FA_PO SET ROZCHOD = %1, ILOSC = %1 WHERE FA_PK = %2").arg(pieces).arg(faPk));
         QString refusal;
@@ -368,7 +396,8 @@ private slots:
         }
         QCOMPARE(!refusal.isEmpty(), refused);
         if (refused) {
-            QVERIFY2(refusal.startsWith(QString::fromUtf8(documents::kIssueQuantityRefusal)), qPrintable(refusal));
+            QVERIFY2(refusal.startsWith(QString::fromUtf8(documents::kIssueQuantityRefusal)),
+                     qPrintable(refusal));
             // Nothing of the save is left: the document keeps its pieces, the invoice its number 0.
             QCOMPARE(decimal(tr, QString("SELECT ROZCHOD FROM WYDP WHERE WYDP_PK = %1").arg(wydpPk.toInt())),
                      d("2"));
@@ -376,8 +405,10 @@ private slots:
             return;
         }
         tr.commit();
-        QCOMPARE(decimal(tr, QString("SELECT ROZCHOD FROM WYDP WHERE WYDP_PK = %1").arg(wydpPk.toInt())), wanted);
-        QCOMPARE(decimal(tr, QString("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1").arg(tool)), d("5") - wanted);
+        QCOMPARE(decimal(tr, QString("SELECT ROZCHOD FROM WYDP WHERE WYDP_PK = %1").arg(wydpPk.toInt())),
+                 wanted);
+        QCOMPARE(decimal(tr, QString("SELECT STAN_AKT FROM NARZ WHERE NARZ_PK = %1").arg(tool)),
+                 d("5") - wanted);
     }
 
     // Openings refused with a Polish reason, nothing written: not a rental, a rental not saved,
@@ -406,7 +437,8 @@ private slots:
         QCOMPARE(refusalOf(issue), QStringLiteral("Fakturę wynajmu wystawia się tylko do umowy wynajmu."));
         QVERIFY(refusalOf(draft).startsWith(QStringLiteral("Fakturę wystawia się tylko do zapisanej umowy")));
         const QString noRate = refusalOf(saved);
-        QVERIFY2(noRate.startsWith(QString::fromUtf8(invoicing::kNoRateRefusal)) && noRate.contains("WIERTARKA"),
+        QVERIFY2(noRate.startsWith(QString::fromUtf8(invoicing::kNoRateRefusal)) &&
+                     noRate.contains("WIERTARKA"),
                  qPrintable(noRate));
         QCOMPARE(scalar(tr, "SELECT COUNT(*) FROM FA_FA").toInt(), before);
         QCOMPARE(scalar(tr, "SELECT COUNT(*) FROM FA_PO").toInt(), 0);

@@ -102,9 +102,11 @@ private:
     int savedRental()
     {
         RentalFixture r(tr());
-        const int wyd = r.rental(m_party, {{m_drill, "2", "3", "10", m_list}, {m_grinder, "1", "5", "4", m_list}},
-                                 true, QDate::currentDate());
-        db::Statement(tr(), QString("UPDATE NAJEM_UMOWY SET SPOSOB_ZAP_PK = 1 WHERE WYD_PK = %1").arg(wyd)).execute();
+        const int wyd =
+            r.rental(m_party, {{m_drill, "2", "3", "10", m_list}, {m_grinder, "1", "5", "4", m_list}}, true,
+                     QDate::currentDate());
+        db::Statement(tr(), QString("UPDATE NAJEM_UMOWY SET SPOSOB_ZAP_PK = 1 WHERE WYD_PK = %1").arg(wyd))
+            .execute();
         tr().commit();
         return wyd;
     }
@@ -131,7 +133,8 @@ private slots:
         m_party = r.f.person(QStringLiteral("BUDEX SP. Z O.O."));
         m_drill = r.tool(QStringLiteral("WIERTARKA UDAROWA"), "5");
         m_grinder = r.tool(QStringLiteral("SZLIFIERKA KĄTOWA"), "5");
-        db::Statement(tr(), "INSERT INTO FA_SPOSOB_ZAP (SPOSOB_ZAP_PK, NAZWA) VALUES (77, 'ZZ PRZELEW 30 DNI')")
+        db::Statement(tr(),
+                      "INSERT INTO FA_SPOSOB_ZAP (SPOSOB_ZAP_PK, NAZWA) VALUES (77, 'ZZ PRZELEW 30 DNI')")
             .execute();
         test::TestOperator op;
         op.login = QStringLiteral("ADAM");
@@ -150,8 +153,9 @@ private slots:
         m_session->parameters.insert(QStringLiteral("EWIDENCAJA_WARTOSCIOWA"), QStringLiteral("N"));
         m_session->parameters.insert(QStringLiteral("WYDAJ_PONIZEJ_STANOW"), QStringLiteral("N"));
         m_session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("N"));
-        m_session->company = QVariantMap{{QStringLiteral("NAZWA"), QStringLiteral("Zakłady Mechaniczne Łódź")},
-                                         {QStringLiteral("FIRMY_ID"), 1}};
+        m_session->company =
+            QVariantMap{{QStringLiteral("NAZWA"), QStringLiteral("Zakłady Mechaniczne Łódź")},
+                        {QStringLiteral("FIRMY_ID"), 1}};
         m_printed.clear();
     }
 
@@ -278,12 +282,18 @@ private slots:
         test::screenshot(s, QStringLiteral("faktura-wynajmu-dane.png"));
         QTest::keyClick(s, Qt::Key_F10);
         QVERIFY2(s.isNull() || !s->isVisible(), qPrintable(m_messages.texts().join(u'|')));
-        QCOMPARE(committed(QString("SELECT SPOSOB_ZAP_PK FROM NAJEM_UMOWY WHERE WYD_PK = %1").arg(wyd)).toInt(), 77);
-        QCOMPARE(committed(QString("SELECT ROZCHOD FROM WYDP WHERE WYD_PK = %1 AND NARZ_PK = %2").arg(wyd).arg(m_drill))
-                     .value<Decimal>(),
-                 Decimal::fromInt(5));
-        QCOMPARE(committed(QString("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(m_drill)).toInt(),
-                 0);
+        QCOMPARE(
+            committed(QString("SELECT SPOSOB_ZAP_PK FROM NAJEM_UMOWY WHERE WYD_PK = %1").arg(wyd)).toInt(),
+            77);
+        QCOMPARE(
+            committed(
+                QString("SELECT ROZCHOD FROM WYDP WHERE WYD_PK = %1 AND NARZ_PK = %2").arg(wyd).arg(m_drill))
+                .value<Decimal>(),
+            Decimal::fromInt(5));
+        QCOMPARE(
+            committed(QString("SELECT CAST(STAN_AKT AS INTEGER) FROM NARZ WHERE NARZ_PK = %1").arg(m_drill))
+                .toInt(),
+            0);
         QCOMPARE(committed(QString("SELECT OPIS_TOWARU FROM FA_PO WHERE FA_PK = %1 AND NARZ_PK = %2")
                                .arg(faPk)
                                .arg(m_drill))
@@ -297,8 +307,9 @@ private slots:
     // deleting the last asks its question and removes it with its lines.
     void browsingAndDeleting()
     {
-        db::Statement(tr(), QString("DELETE FROM OPERDOSTEP WHERE OPER_PK = %1 AND OPERDEFDOSTEP_PK = 16")
-                                .arg(m_operator))
+        db::Statement(
+            tr(),
+            QString("DELETE FROM OPERDOSTEP WHERE OPER_PK = %1 AND OPERDEFDOSTEP_PK = 16").arg(m_operator))
             .execute();
         tr().commit();
         QCOMPARE(ui::TfrmFakturaWynajem::browseRentalInvoices(*m_session, nullptr), 0);
@@ -331,7 +342,8 @@ private slots:
             QCOMPARE(s->pages()->currentWidget(), s->browsePage());
             QVERIFY(s->browsing());
             QCOMPARE(s->datasets().qrFaktury->rowCount(), 1);
-            QVERIFY(!s->button(QStringLiteral("btnKont"))->isHidden()); // the buyer may be changed while browsing
+            QVERIFY(
+                !s->button(QStringLiteral("btnKont"))->isHidden()); // the buyer may be changed while browsing
             QVERIFY(s->button(QStringLiteral("btnDrukPK"))->isEnabled());
             test::screenshot(s, QStringLiteral("faktury-wynajmu-podglad.png"));
             m_messages.answer(Answer::Yes);
