@@ -746,6 +746,7 @@ void TfrmFaktura::refreshDiscountedPrice()
     if (l->isEmpty() && !editing(l)) {
         m_lblCenaZRabatem->clear();
         m_lblJm->clear();
+        m_lblJm2->clear();
         return;
     }
     const QVariant discount = l->value(QStringLiteral("BONIFIKATA"));
@@ -755,6 +756,7 @@ void TfrmFaktura::refreshDiscountedPrice()
                                              dec(l->value(QStringLiteral("CENA_ZBYTU"))), dec(discount)),
                                          u"#,##0.00"));
     m_lblJm->setText(l->value(QStringLiteral("JM")).toString().trimmed());
+    m_lblJm2->setText(l->value(QStringLiteral("JM2")).toString().trimmed());
 }
 
 // ---- Pages ---------------------------------------------------------------------------------------------

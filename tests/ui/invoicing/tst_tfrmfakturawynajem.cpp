@@ -111,6 +111,14 @@ private:
         return wyd;
     }
 
+    // Shown and activated (without a window manager, as under xvfb-run, a window may stay inactive).
+    void show(QWidget* w)
+    {
+        w->show();
+        w->activateWindow();
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(w);
+    }
+
     void capturePrints(ui::TfrmFaktura* editor)
     {
         editor->setReportHandler([this](std::shared_ptr<const print::RenderedReport> r) { m_printed << r; });
@@ -178,8 +186,7 @@ private slots:
             new ui::TfrmWyd(*m_session, QStringLiteral("WYNAJEM"), DocumentAccess{true, true, true, {}});
         ui::attachDocumentScreen(*screen);
         screen->setPrintHandler([](ui::TfrmWyd&, const QList<db::documents::Printout>&) {});
-        screen->show();
-        QVERIFY(QTest::qWaitForWindowActive(screen));
+        show(screen);
         QCOMPARE(screen->datasets().qrWyd->keyValue().toInt(), wyd);
         QPushButton* fakturuj = screen->coordinator()->button(QStringLiteral("btnFaktura"));
         QVERIFY(fakturuj->isVisible());
@@ -203,6 +210,7 @@ private slots:
             QVERIFY(lines->locateKey(lines->keyValue())); // the first line: the drill
             QCOMPARE(lines->value(QStringLiteral("NARZ_PK")).toInt(), m_drill);
             QCOMPARE(lines->value(QStringLiteral("JM2")).toString().trimmed(), QStringLiteral("DOBA"));
+            QCOMPARE(s->findChild<QLabel*>(QStringLiteral("lblJm2"))->text(), QStringLiteral("DOBA"));
             QWidget* days = s->lineControl(QStringLiteral("NAJEM_ILOSC"));
             typeInto(days, QStringLiteral("4"));
             QTest::keyClick(days, Qt::Key_Return);
@@ -244,8 +252,7 @@ private slots:
         }();
         QPointer<ui::TfrmFakturaWynajem> s = new ui::TfrmFakturaWynajem(*m_session, faPk);
         capturePrints(s);
-        s->show();
-        QVERIFY(QTest::qWaitForWindowActive(s));
+        show(s);
         db::Dataset* lines = s->datasets().qrFakturyPoz;
         QCOMPARE(lines->value(QStringLiteral("NARZ_PK")).toInt(), m_drill);
         QWidget* pieces = s->lineControl(QStringLiteral("ROZCHOD"));
