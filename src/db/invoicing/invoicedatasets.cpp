@@ -61,6 +61,26 @@ QString toolColumn(const char* column)
         .arg(QLatin1String(column));
 }
 
+// The line takes `rate` as it is now (its copies in the line), and ILOSC is its quantity.
+void takeRate(Dataset& lines, const ToolRate& rate, const Decimal& quantity)
+{
+    lines.setValue(QStringLiteral("STAWKI_VAT_PK"), rate.stawkiVatPk);
+    lines.setValue(QStringLiteral("VAT_STAWKA"), QVariant::fromValue(rate.rate.percent));
+    lines.setValue(QStringLiteral("VAT_NAZWA"), rate.rate.name);
+    lines.setValue(QStringLiteral("VAT_KOD"), rate.rate.code);
+    lines.setValue(QStringLiteral("VAT_ZWOLNIONA"),
+                   rate.rate.exempt ? QStringLiteral("T") : QStringLiteral("N"));
+    lines.setValue(QStringLiteral("ILOSC"), QVariant::fromValue(quantity));
+}
+
+// The key of the line being posted when it is stored already (an edit), none for a new one.
+std::optional<int> storedLineKey(const Dataset& lines)
+{
+    const QVariant po = lines.value(QStringLiteral("PO_PK"));
+    return lines.state() == Dataset::State::Insert || po.isNull() ? std::nullopt
+                                                                  : std::optional<int>(po.toInt());
+}
+
 } // namespace
 
 QList<Dataset*> InvoiceScreenDatasets::all() const
@@ -84,18 +104,9 @@ QString invoiceLineRefusal(Dataset& lines, const InvoiceScreenContext& context)
         const std::optional<ToolRate> rate = toolRate(tr, narz.toInt());
         if (!rate)
             return QString::fromUtf8(inv::kNoRateRefusal);
-        lines.setValue(QStringLiteral("STAWKI_VAT_PK"), rate->stawkiVatPk);
-        lines.setValue(QStringLiteral("VAT_STAWKA"), QVariant::fromValue(rate->rate.percent));
-        lines.setValue(QStringLiteral("VAT_NAZWA"), rate->rate.name);
-        lines.setValue(QStringLiteral("VAT_KOD"), rate->rate.code);
-        lines.setValue(QStringLiteral("VAT_ZWOLNIONA"),
-                       rate->rate.exempt ? QStringLiteral("T") : QStringLiteral("N"));
-        lines.setValue(QStringLiteral("ILOSC"), QVariant::fromValue(quantity));
+        takeRate(lines, *rate, quantity);
         const int faPk = lines.value(QStringLiteral("FA_PK")).toInt();
-        const QVariant po = lines.value(QStringLiteral("PO_PK"));
-        const std::optional<int> poPk = lines.state() == Dataset::State::Insert || po.isNull()
-                                            ? std::nullopt
-                                            : std::optional<int>(po.toInt());
+        const std::optional<int> poPk = storedLineKey(lines);
         if (!context.belowStockAllowed) {
             const Decimal available =
                 availableForLine(tr, faPk, poPk, narz.toInt(), lines.value(QStringLiteral("WYDP_PK_ZAKUP")),
@@ -141,22 +152,13 @@ QString rentalInvoiceLineRefusal(Dataset& lines, const InvoiceScreenContext& con
             list.isNull() || list.toInt() == 0 ? toolRate(tr, narz.toInt()) : priceListRate(tr, list.toInt());
         if (!rate)
             return QString::fromUtf8(inv::kNoRateRefusal);
-        lines.setValue(QStringLiteral("STAWKI_VAT_PK"), rate->stawkiVatPk);
-        lines.setValue(QStringLiteral("VAT_STAWKA"), QVariant::fromValue(rate->rate.percent));
-        lines.setValue(QStringLiteral("VAT_NAZWA"), rate->rate.name);
-        lines.setValue(QStringLiteral("VAT_KOD"), rate->rate.code);
-        lines.setValue(QStringLiteral("VAT_ZWOLNIONA"),
-                       rate->rate.exempt ? QStringLiteral("T") : QStringLiteral("N"));
-        lines.setValue(QStringLiteral("ILOSC"), QVariant::fromValue(pieces));
+        takeRate(lines, *rate, pieces);
         if (!context.belowStockAllowed)
             if (const QString refusal = rentalQuantityRefusal(tr, lines.value(QStringLiteral("WYDP_PK")),
                                                               narz.toInt(), pieces, context.valueRecords);
                 !refusal.isEmpty())
                 return refusal;
-        const QVariant po = lines.value(QStringLiteral("PO_PK"));
-        const std::optional<int> poPk = lines.state() == Dataset::State::Insert || po.isNull()
-                                            ? std::nullopt
-                                            : std::optional<int>(po.toInt());
+        const std::optional<int> poPk = storedLineKey(lines);
         inv::InvoiceLine line;
         line.price = price;
         line.discount = discount;

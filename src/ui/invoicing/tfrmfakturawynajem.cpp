@@ -14,6 +14,19 @@ namespace stelmar::ui {
 
 namespace dbi = db::invoicing;
 
+namespace {
+
+// A refused opening leaves nothing behind in trMain (the caller committed its own work first).
+void giveUp(db::TransactionLink& tr)
+{
+    try {
+        tr.rollbackRetaining();
+    } catch (const db::DbError&) {
+    }
+}
+
+} // namespace
+
 TfrmFakturaWynajem::TfrmFakturaWynajem(db::Session& session, int faPk, QWidget* parent)
     : TfrmFaktura(session, Mode::Rental, faPk, parent)
 {}
@@ -36,9 +49,11 @@ int TfrmFakturaWynajem::invoiceRentalDocument(db::Session& session, int wydPk, b
     try {
         opening = dbi::openRentalInvoice(tr.transaction(), rq);
     } catch (const stelmar::invoicing::InvoiceRefused& e) {
+        giveUp(tr);
         session.messages().warning(e.text());
         return 0;
     } catch (const db::DbError& e) {
+        giveUp(tr);
         session.messages().error(e.message());
         return 0;
     }

@@ -48,6 +48,14 @@ Decimal decimal(db::Transaction& tr, const QString& sql)
     return v.isNull() ? Decimal() : v.value<Decimal>();
 }
 
+// A price list of a day at 23 % ("A") and the party that rents.
+std::pair<int, int> priced(RentalFixture& f)
+{
+    const int rate = f.rate("23", QStringLiteral("A"));
+    return {f.priceList(QStringLiteral("DOBOWY"), f.unit(QStringLiteral("DOBA")), rate),
+            f.f.person(QStringLiteral("BUDEX"))};
+}
+
 // The contract's payment method, which the invoice takes over (a rental saved without one is
 // refused at the invoice's OK with "Musisz wybrać sposób zapłaty!").
 int paid(db::Transaction& tr, int wydPk)
@@ -121,9 +129,7 @@ private slots:
         test::TestDatabase db;
         db::Transaction& tr = db.transaction();
         RentalFixture f(tr);
-        const int rate = f.rate("23", QStringLiteral("A"));
-        const int list = f.priceList(QStringLiteral("DOBOWY"), f.unit(QStringLiteral("DOBA")), rate);
-        const int party = f.f.person(QStringLiteral("BUDEX"));
+        const auto [list, party] = priced(f);
         QList<RentalFixture::Line> rentalLines;
         QByteArrayList texts; // the fixture keeps pointers
         for (const QStringList& l : lines)
@@ -217,9 +223,7 @@ private slots:
         test::TestDatabase db;
         db::Transaction& tr = db.transaction();
         RentalFixture f(tr);
-        const int rate = f.rate("23", QStringLiteral("A"));
-        const int list = f.priceList(QStringLiteral("DOBOWY"), f.unit(QStringLiteral("DOBA")), rate);
-        const int party = f.f.person(QStringLiteral("BUDEX"));
+        const auto [list, party] = priced(f);
         const int a = f.tool(QStringLiteral("WIERTARKA"));
         const int b = f.tool(QStringLiteral("SZLIFIERKA"));
         const int wydPk = paid(tr, f.rental(party, {{a, "1", "2", "10", list}, {b, "1", "2", "20", list}}));
@@ -303,9 +307,7 @@ private slots:
         test::TestDatabase db;
         db::Transaction& tr = db.transaction();
         RentalFixture f(tr);
-        const int rate = f.rate("23", QStringLiteral("A"));
-        const int list = f.priceList(QStringLiteral("DOBOWY"), f.unit(QStringLiteral("DOBA")), rate);
-        const int party = f.f.person(QStringLiteral("BUDEX"));
+        const auto [list, party] = priced(f);
         const int other = f.f.person(QStringLiteral("KOWALSKI"));
         const int tool = f.tool(QStringLiteral("WIERTARKA"), "10");
         const int wydPk = f.rental(party, {{tool, "2", "3", "10", list}});
@@ -371,9 +373,7 @@ private slots:
         test::TestDatabase db;
         db::Transaction& tr = db.transaction();
         RentalFixture f(tr);
-        const int rate = f.rate("23", QStringLiteral("A"));
-        const int list = f.priceList(QStringLiteral("DOBOWY"), f.unit(QStringLiteral("DOBA")), rate);
-        const int party = f.f.person(QStringLiteral("BUDEX"));
+        const auto [list, party] = priced(f);
         const int tool = f.tool(QStringLiteral("WIERTARKA"), "5");
         const int wydPk = paid(tr, f.rental(party, {{tool, "2", "3", "10", list}})); // 3 left
         tr.commit();

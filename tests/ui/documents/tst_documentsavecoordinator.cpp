@@ -209,6 +209,33 @@ private slots:
         QCOMPARE(numberThen, 2);
         QCOMPARE(finished.count(), 1);
     }
+
+    // "Paragon" while a receipt is being sent (the handler's busy predicate): disabled, and a press
+    // sends nothing; once it is done, enabled again and the press reaches the handler once.
+    void receiptBusy()
+    {
+        test::DocumentFixture f(m_f->tr());
+        const int saved = f.document("WYNAJEM", 1, m_f->person, QDate::currentDate().addDays(-1), 1);
+        f.line(saved, m_f->drill, "0", "1", "5");
+        f.contract(saved);
+        m_f->tr().commit();
+        ui::DocumentSaveCoordinator* c = coordinator("WYNAJEM", 1);
+        QVERIFY(m_f->ctx().ds().qrWyd->locateKey(saved));
+        bool busy = true;
+        QList<int> sent;
+        c->setReceiptHandler([&](int wydPk) { sent << wydPk; }, [&] { return busy; });
+        c->updateControls(false, true);
+        QPushButton* paragon = c->button(QStringLiteral("btnParagon"));
+        QVERIFY(!paragon->isEnabled());
+        QVERIFY(!c->fiscalReceipt());
+        QVERIFY(sent.isEmpty());
+        busy = false;
+        c->updateControls(false, true);
+        QVERIFY(paragon->isEnabled());
+        QTest::mouseClick(paragon, Qt::LeftButton);
+        QCOMPARE(sent, QList<int>{saved});
+        QVERIFY(paragon->isEnabled()); // enabled again after the receipt
+    }
 };
 
 QTEST_MAIN(TestDocumentSaveCoordinator)

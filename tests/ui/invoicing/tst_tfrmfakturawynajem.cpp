@@ -48,8 +48,8 @@ void flushDeletes()
 }
 
 // Runs `act` on the rental invoice editor once it is shown modally (polled by a timer, so the
-// modal loop of the caller runs it).
-void whenEditorShown(const std::function<void(ui::TfrmFakturaWynajem*)>& act)
+// modal loop of the caller runs it). Returns the polling timer (it deletes itself once it acted).
+QTimer* whenEditorShown(const std::function<void(ui::TfrmFakturaWynajem*)>& act)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -66,6 +66,7 @@ void whenEditorShown(const std::function<void(ui::TfrmFakturaWynajem*)>& act)
             alive->done(QDialog::Rejected);
     });
     timer->start();
+    return timer;
 }
 
 void typeInto(QWidget* w, const QString& text)
@@ -307,6 +308,33 @@ private slots:
                      .toString(),
                  QStringLiteral("z walizką"));
         QCOMPARE(m_printed.size(), 1);
+    }
+
+    // A rental line without any rate (no price list, a tool without a rate; the rates table
+    // empty gives the same): the Polish message naming the tool, no editor, nothing written.
+    void lineWithoutRate()
+    {
+        int wyd = 0;
+        {
+            RentalFixture r(tr());
+            const int tool = r.tool(QStringLiteral("MŁOT UDAROWY"));
+            db::Statement(tr(), QString("UPDATE NARZ SET STAWKI_VAT_PK = NULL WHERE NARZ_PK = %1").arg(tool))
+                .execute();
+            wyd = r.rental(m_party, {{tool, "1", "2", "10", std::nullopt}}, true, QDate::currentDate());
+            tr().commit();
+        }
+        bool opened = false;
+        QTimer* poll = whenEditorShown([&opened](ui::TfrmFakturaWynajem*) { opened = true; });
+        QCOMPARE(ui::TfrmFakturaWynajem::invoiceRentalDocument(*m_session, wyd, false, nullptr), 0);
+        QCoreApplication::processEvents();
+        delete poll; // nothing to wait for
+        QVERIFY(!opened);
+        QCOMPARE(m_messages.count(), 1);
+        QVERIFY2(m_messages.last().text.startsWith(QString::fromUtf8(invoicing::kNoRateRefusal)) &&
+                     m_messages.last().text.contains(QStringLiteral("MŁOT UDAROWY")),
+                 qPrintable(m_messages.last().text));
+        QCOMPARE(committed("SELECT COUNT(*) FROM FA_FA").toInt(), 0);
+        QVERIFY(!m_session->trMain().hasPendingChanges());
     }
 
     // "Podgląd faktur wynajmu": without right 16 the rights message and nothing opens; with it and no
