@@ -48,6 +48,17 @@ class TestDocumentSaveCoordinator : public QObject
         return m_f->committed(QStringLiteral("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1").arg(wydPk));
     }
 
+    // A saved rental of yesterday with one line and its contract, committed.
+    int savedRental()
+    {
+        test::DocumentFixture f(m_f->tr());
+        const int saved = f.document("WYNAJEM", 1, m_f->person, QDate::currentDate().addDays(-1), 1);
+        f.line(saved, m_f->drill, "0", "1", "5");
+        f.contract(saved);
+        m_f->tr().commit();
+        return saved;
+    }
+
 private slots:
     void init() { m_f = std::make_unique<test::DocumentScreenFixture>(); }
     void cleanup()
@@ -180,11 +191,7 @@ private slots:
     // "Fakturuj" saves the contract shown and hands it to the invoice after the commit.
     void rentalHooks()
     {
-        test::DocumentFixture f(m_f->tr());
-        const int saved = f.document("WYNAJEM", 1, m_f->person, QDate::currentDate().addDays(-1), 1);
-        f.line(saved, m_f->drill, "0", "1", "5");
-        f.contract(saved);
-        m_f->tr().commit();
+        const int saved = savedRental();
         ui::DocumentSaveCoordinator* c = coordinator("WYNAJEM", 1);
         QVERIFY(m_f->ctx().ds().qrWyd->locateKey(saved));
         c->updateControls(false, true);
@@ -214,11 +221,7 @@ private slots:
     // sends nothing; once it is done, enabled again and the press reaches the handler once.
     void receiptBusy()
     {
-        test::DocumentFixture f(m_f->tr());
-        const int saved = f.document("WYNAJEM", 1, m_f->person, QDate::currentDate().addDays(-1), 1);
-        f.line(saved, m_f->drill, "0", "1", "5");
-        f.contract(saved);
-        m_f->tr().commit();
+        const int saved = savedRental();
         ui::DocumentSaveCoordinator* c = coordinator("WYNAJEM", 1);
         QVERIFY(m_f->ctx().ds().qrWyd->locateKey(saved));
         bool busy = true;
