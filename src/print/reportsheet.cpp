@@ -277,6 +277,10 @@ private:
     void endRow()
     {
         m_inRow = false;
+        // Master and detail rows become columns side by side: each cell one column.
+        if (m_rowRole == u"master" || m_rowRole == u"detail")
+            for (SheetCell& cell : m_row.cells)
+                cell.span = 1;
         if (m_row.heading && m_rowRole == u"master") {
             m_masterHeading = m_row.cells;
             return;
@@ -402,6 +406,29 @@ private:
                 ++values;
                 which = i;
             }
+        // A number and its unit ("2,5 m"): the number, the unit in its format.
+        if (values == 2 && pieces.size() <= 5) {
+            int first = -1;
+            int second = -1;
+            bool onlyBlanks = true;
+            for (int i = 0; i < pieces.size(); ++i) {
+                if (pieces[i].marked < 0)
+                    onlyBlanks = onlyBlanks && pieces[i].text.trimmed().isEmpty();
+                else if (first < 0)
+                    first = i;
+                else
+                    second = i;
+            }
+            const Marked& number = m_marked.value(pieces[first].marked);
+            const Marked& unit = m_marked.value(pieces[second].marked);
+            const QString unitText = unit.value.toString().trimmed();
+            if (onlyBlanks && isNumber(number.value) &&
+                unit.value.metaType() == QMetaType::fromType<QString>() && isUnit(unitText)) {
+                SheetCell cell = typed(number, {}, unitText.isEmpty() ? QString() : u' ' + unitText);
+                if (cell.value.isValid() || unitText.isEmpty())
+                    return cell;
+            }
+        }
         if (values == 1) {
             QString before;
             QString after;

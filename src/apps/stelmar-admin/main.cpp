@@ -12,6 +12,7 @@
 #include "db/schema/indexstatistics.h"
 #include "db/schema/schema.h"
 #include "db/schema/upgrade.h"
+#include "reportcommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -118,6 +119,8 @@ const char* const kUsage =
     "  generate BAZA --tools N --lines M --seed S [--append]   przykładowa narzędziownia\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
+    "  report BAZA NAZWA [--param KLUCZ=WARTOŚĆ]... --out PLIK.xlsx|.pdf|.csv   raport\n"
+    "  report --list                      raporty i ich parametry\n"
     "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka; istniejący plik\n"
     "o takiej nazwie jest zawsze plikiem lokalnym, inet://serwer/ścieżka zawsze serwerem.\n"
     "Hasło bazy: --password-file PLIK albo zmienna STELMAR_DB_PASSWORD.\n";
@@ -165,6 +168,9 @@ int main(int argc, char** argv)
     QString runtimeError;
     if (ensureFirebirdEnvironment(&runtimeError).isEmpty())
         return fail(runtimeError);
+    // Reports draw their printouts and charts: they need an application with a display of its own.
+    if (argc > 1 && qstrcmp(argv[1], "report") == 0)
+        return runReportCommand(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("stelmar-admin"));
 

@@ -8,6 +8,7 @@
 #include "db/schema/schemaextension.h"
 #include "support/testdatabase.h"
 
+#include <QFileInfo>
 #include <QTest>
 #include <optional>
 #include <tuple>
@@ -720,7 +721,17 @@ void TestSchema::version()
     QCOMPARE(db::schemaExtensionVersion(db.transaction()), db::kSchemaExtensionVersion);
     QCOMPARE(column(db.transaction(), "select nr_wersji from wersja_rozszerzenia"),
              QStringList{QString::number(db::kSchemaExtensionVersion)});
-    QCOMPARE(db::schemaExtensionScripts().size(), db::kSchemaExtensionVersion);
+    // Steps are numbered by the branch that adds them and renumbered when they meet: every step
+    // number once, increasing, the last one the version.
+    const QStringList scripts = db::schemaExtensionScripts();
+    QVERIFY(!scripts.isEmpty());
+    int previous = 0;
+    for (const QString& script : scripts) {
+        const int step = QFileInfo(script).fileName().section(u'_', 0, 0).toInt();
+        QVERIFY2(step > previous, qPrintable(script));
+        previous = step;
+    }
+    QCOMPARE(previous, db::kSchemaExtensionVersion);
 }
 
 void TestSchema::extensionObjects_data()
@@ -736,7 +747,7 @@ void TestSchema::extensionObjects_data()
                                     "and rdb$relation_name = 'WYDP' and rdb$trigger_inactive = 0")
                                 .arg(t);
     for (const char* p : {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ", "STANY_NARZ",
-                          "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU"})
+                          "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU", "WYPOZYCZENIA_DO_ZWROTU"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
     // The pickers' and the numbering's indexes, with their direction (1: descending).
@@ -744,7 +755,7 @@ void TestSchema::extensionObjects_data()
          {std::tuple{"NARZ_PARTIE_STAN_IDX2", "NARZ_PARTIE_STAN", 0},
           std::tuple{"NARZ_IDX_MAG_NAZWA", "NARZ", 0}, std::tuple{"NARZ_IDX_MAG_NAZWA_DESC", "NARZ", 1},
           std::tuple{"NARZ_IDX_MAG_SKLADANE", "NARZ", 0}, std::tuple{"WYD_IDX_NR_DESC", "WYD", 1},
-          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}})
+          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}, std::tuple{"WYD_IDX_DATA_MALEJACO", "WYD", 1}})
         QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "
                                         "and rdb$relation_name = '%2' and coalesce(rdb$index_type, 0) = %3")
                                     .arg(index, table)
