@@ -117,6 +117,13 @@ Statement runReportQuery(Transaction& tr, const QString& sql, const SqlCondition
     return st;
 }
 
+void addIndexPrefix(SqlConditions& conditions, const QString& prefix)
+{
+    if (!prefix.isEmpty())
+        conditions.add(QStringLiteral("N.INDEKS STARTING WITH CAST(:INDEKS AS VARCHAR(200))"),
+                       QStringLiteral("INDEKS"), prefix);
+}
+
 namespace {
 
 QList<PickItem> items(Transaction& tr, const QString& first, const QString& sql)
@@ -271,6 +278,20 @@ QString periodRefusal(const QDate& from, const QDate& to)
                    "został sporządzony.")
             .arg(from.toString(QStringLiteral("yyyy.MM.dd")), to.toString(QStringLiteral("yyyy.MM.dd")));
     return {};
+}
+
+ExportTable exportTable(const ReportData& data, const QString& list, const QList<ExportColumn>& columns)
+{
+    ExportTable table;
+    for (const ExportColumn& c : columns)
+        table.titles << c.title;
+    for (const ReportRecord& record : data.lists.value(list)) {
+        QVariantList row;
+        for (const ExportColumn& c : columns)
+            row << record.values.value(c.column);
+        table.rows << row;
+    }
+    return table;
 }
 
 void setWarehouseCaption(ReportData& data, const ReportContext& context, bool allWarehouses)

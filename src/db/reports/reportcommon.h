@@ -87,6 +87,11 @@ private:
     ReportSqlLog* m_previous;
 };
 
+// "Początkowe znaki indeksu": the tools whose N.INDEKS begins with the typed text, bound and
+// matched literally (an apostrophe, % and _ are characters); a text longer than the column simply
+// matches nothing (a parameter typed by the column would be refused as too long).
+void addIndexPrefix(SqlConditions& conditions, const QString& prefix);
+
 // An item of a pick list: the key of its row and the text shown. The first item of every list
 // ("Wszystko", "Wszyscy", "Wszystkie") has no key and means no restriction.
 struct PickItem
@@ -140,6 +145,19 @@ Decimal decimalOf(const QVariant& value);
 
 // The refusal of a period whose start lies after its end ("od" after "do"); empty when right.
 QString periodRefusal(const QDate& from, const QDate& to);
+
+// A dialog's own export ("Eksportuj do Excela"): the columns of one list of the report's data.
+struct ExportTable
+{
+    QStringList titles;
+    QList<QVariantList> rows;
+};
+struct ExportColumn
+{
+    QString title;
+    QString column;
+};
+ExportTable exportTable(const ReportData& data, const QString& list, const QList<ExportColumn>& columns);
 
 // The company block and page texts every report shares are added by the print layer; these are the
 // filter captions' values a report puts into its data.

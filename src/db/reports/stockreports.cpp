@@ -62,8 +62,7 @@ SqlConditions toolConditions(const ReportContext& context, const StockSelection&
         c.add(QStringLiteral("N.RODZAJ_PK = :RODZAJ_PK"), QStringLiteral("RODZAJ_PK"), s.rodzajPk);
     if (!s.grupaPk.isNull())
         c.add(QStringLiteral("N.GRUPA_PK = :GRUPA_PK"), QStringLiteral("GRUPA_PK"), s.grupaPk);
-    if (!s.indexPrefix.isEmpty())
-        c.add(QStringLiteral("N.INDEKS STARTING WITH :INDEKS"), QStringLiteral("INDEKS"), s.indexPrefix);
+    addIndexPrefix(c, s.indexPrefix);
     if (s.variant == StockVariant::Iso) {
         c.add(QStringLiteral("N.TERMIN_KONTR <= :DO_DNIA"), QStringLiteral("DO_DNIA"), s.toDay);
         if (s.fromDay != s.toDay)
@@ -105,7 +104,7 @@ bool groupsByLot(const ReportContext& context, const StockSelection& s)
 // the kept lot balances give the same sums as the lines.
 bool balancesAnswer(Transaction& tr, const StockSelection& s)
 {
-    if (s.scope != StockScope::Magazyn ||
+    if (!s.allowBalances || s.scope != StockScope::Magazyn ||
         (s.variant != StockVariant::Stany && s.variant != StockVariant::Minimalne))
         return false;
     if (schemaExtensionVersion(tr) < 1)
@@ -675,37 +674,59 @@ StockSelection stockSelection(const QVariantMap& p, const ReportContext& context
     s.allWarehouses = flagParameter(p, QStringLiteral("wszystkie_mag"));
     s.prices = flagParameter(p, QStringLiteral("ceny"));
     s.fillToMaximum = flagParameter(p, QStringLiteral("do_maksymalnych"));
+    s.allowBalances = !p.contains(QStringLiteral("@z_pozycji"));
     return s;
 }
 
 ExportTable stockExportTable(const ReportData& data, const StockSelection& s)
 {
-    ExportTable table;
-    QStringList columns = {QStringLiteral("INDEKS"), QStringLiteral("NAZWA"), QStringLiteral("OPIS"),
-                           QStringLiteral("JM"), QStringLiteral("STAN")};
-    table.titles = {QStringLiteral("Indeks"), QStringLiteral("Nazwa"), QStringLiteral("Opis"),
-                    QStringLiteral("j.m."), QStringLiteral("Stan")};
+    const bool prices = data.values.value(QStringLiteral("pokaz_ceny")).toBool();
+    QList<ExportColumn> columns;
+    if (s.variant == StockVariant::Stany) {
+        if (s.allWarehouses)
+            columns << ExportColumn{QStringLiteral("Mag"), QStringLiteral("MAG")};
+        columns << ExportColumn{QStringLiteral("Indeks"), QStringLiteral("INDEKS")}
+                << ExportColumn{QStringLiteral("Nazwa"), QStringLiteral("NAZWA")}
+                << ExportColumn{QStringLiteral("Opis"), QStringLiteral("OPIS")}
+                << ExportColumn{QStringLiteral("j.m."), QStringLiteral("JM")};
+        if (s.scope == StockScope::MagazynIWypozyczone)
+            columns << ExportColumn{QStringLiteral("Stan na magaz."), QStringLiteral("MAGAZ")}
+                    << ExportColumn{QStringLiteral("Wydane"), QStringLiteral("WYPOZ")}
+                    << ExportColumn{QStringLiteral("Razem"), QStringLiteral("STAN")};
+        else
+            columns << ExportColumn{QStringLiteral("Stan"), QStringLiteral("STAN")};
+        if (prices)
+            columns << ExportColumn{QStringLiteral("Cena"), QStringLiteral("CENA")}
+                    << ExportColumn{QStringLiteral("Wartość"), QStringLiteral("WARTOSC")};
+        return exportTable(data, QStringLiteral("wiersze"), columns);
+    }
+    if (s.variant == StockVariant::Minimalne)
+        return exportTable(data, QStringLiteral("wiersze"),
+                           {{QStringLiteral("Indeks"), QStringLiteral("INDEKS")},
+                            {QStringLiteral("Nazwa"), QStringLiteral("NAZWA")},
+                            {QStringLiteral("Opis"), QStringLiteral("OPIS")},
+                            {QStringLiteral("j.m."), QStringLiteral("JM")},
+                            {QStringLiteral("Stan"), QStringLiteral("STAN")},
+                            {QStringLiteral("Stan min."), QStringLiteral("STAN_MIN")},
+                            {QStringLiteral("Stan max."), QStringLiteral("STAN_MAX")},
+                            {QStringLiteral("Potrzeba"), QStringLiteral("POTRZEBA")}});
+    columns = {{QStringLiteral("Indeks"), QStringLiteral("INDEKS")},
+               {QStringLiteral("Nazwa"), QStringLiteral("NAZWA")},
+               {QStringLiteral("Opis"), QStringLiteral("OPIS")},
+               {QStringLiteral("j.m."), QStringLiteral("JM")},
+               {QStringLiteral("Stan"), QStringLiteral("STAN")}};
     if (s.variant == StockVariant::Info) {
-        columns << QStringLiteral("MIEJSCE_POBYTU") << QStringLiteral("MIEJSCE") << QStringLiteral("CEL");
-        table.titles << QStringLiteral("Miejsce pobytu") << QStringLiteral("Miejsce użytkowania")
-                     << QStringLiteral("Komentarz");
+        columns << ExportColumn{QStringLiteral("Miejsce pobytu"), QStringLiteral("MIEJSCE_POBYTU")}
+                << ExportColumn{QStringLiteral("Miejsce użytkowania"), QStringLiteral("MIEJSCE")}
+                << ExportColumn{QStringLiteral("Komentarz"), QStringLiteral("CEL")};
     } else {
-        columns << QStringLiteral("CEL") << QStringLiteral("TERMIN");
-        table.titles << QStringLiteral("Cel") << QStringLiteral("Termin kontroli");
-        if (s.variant != StockVariant::Harmonogram) {
-            columns << QStringLiteral("MIEJSCE_POBYTU");
-            table.titles << QStringLiteral("Miejsce pobytu");
-        }
+        columns << ExportColumn{QStringLiteral("Cel"), QStringLiteral("CEL")}
+                << ExportColumn{QStringLiteral("Termin kontroli"), QStringLiteral("TERMIN")};
+        if (s.variant != StockVariant::Harmonogram)
+            columns << ExportColumn{QStringLiteral("Miejsce pobytu"), QStringLiteral("MIEJSCE_POBYTU")};
     }
-    columns << QStringLiteral("MAG");
-    table.titles << QStringLiteral("Magazyn");
-    for (const ReportRecord& r : data.lists.value(QStringLiteral("wiersze"))) {
-        QVariantList row;
-        for (const QString& c : columns)
-            row << r.values.value(c);
-        table.rows << row;
-    }
-    return table;
+    columns << ExportColumn{QStringLiteral("Magazyn"), QStringLiteral("MAG")};
+    return exportTable(data, QStringLiteral("wiersze"), columns);
 }
 
 QString stockExportName(StockVariant variant)

@@ -37,6 +37,7 @@ struct StockSelection
     bool allWarehouses = false;
     bool prices = false;        // "Drukuj ceny" (stany with value records only)
     bool fillToMaximum = false; // "Uzupełniaj stany do maksymalnych" (minimalne)
+    bool allowBalances = true;  // false: always sum the lines (tests and benchmarks compare the two)
 };
 
 QString stockVariantName(StockVariant variant); // "stany", "minimalne", "iso", "wg_celów", ...
@@ -66,13 +67,9 @@ ReportData stockReportData(Transaction& tr, const ReportContext& context, const 
 // "sortowanie", "wszystkie_mag", "ceny", "do_maksymalnych".
 StockSelection stockSelection(const QVariantMap& parameters, const ReportContext& context);
 
-// The columns of the dialog's own export ("Eksportuj do Excela") of the variants that export all
-// columns of their rows (iso, wg_celów, harmonogram, info): titles and rows.
-struct ExportTable
-{
-    QStringList titles;
-    QList<QVariantList> rows;
-};
+// The dialog's own export ("Eksportuj do Excela"): stany and minimalne its printed columns, the
+// other variants every column of their rows (never the average of lot keys the inspection list
+// of old computed as a "price").
 ExportTable stockExportTable(const ReportData& data, const StockSelection& selection);
 // The file name the export proposes: "Stany.xlsx" for stany and minimalne, else
 // "stany_do_przeglądu.xlsx".

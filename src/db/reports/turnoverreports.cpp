@@ -18,8 +18,7 @@ void toolFilters(SqlConditions& c, const QVariant& rodzajPk, const QVariant& gru
         c.add(QStringLiteral("N.RODZAJ_PK = :RODZAJ_PK"), QStringLiteral("RODZAJ_PK"), rodzajPk);
     if (!grupaPk.isNull())
         c.add(QStringLiteral("N.GRUPA_PK = :GRUPA_PK"), QStringLiteral("GRUPA_PK"), grupaPk);
-    if (!prefix.isEmpty())
-        c.add(QStringLiteral("N.INDEKS STARTING WITH :INDEKS"), QStringLiteral("INDEKS"), prefix);
+    addIndexPrefix(c, prefix);
 }
 
 void toolCaptions(ReportData& data, Transaction& tr, const QVariant& rodzajPk, const QVariant& grupaPk)

@@ -98,7 +98,6 @@ WorkOrderDatasets createWorkOrderDatasets(Transaction& tr, QObject* parent, int 
     plan->setKeyColumn(QStringLiteral("ZLECENIE_PLAN"));
     plan->setGenerator(QStringLiteral("GEN_ZLECENIE_PLAN_PK"));
     plan->setTableName(QStringLiteral("ZLECENIE_PLAN"));
-    plan->setReadOnlyColumns({QStringLiteral("INDEKS"), QStringLiteral("NAZWA")});
     plan->setDefault(QStringLiteral("ILOSC"), QVariant::fromValue(Decimal::fromInt(1)));
     plan->setMaster(orders, {QStringLiteral("ZLECENIE_PK=ZLECENIE_PK")});
     plan->setRequired(QStringLiteral("NARZ_PK"), QStringLiteral("Narzędzie"));
@@ -129,6 +128,15 @@ WorkOrderDatasets createWorkOrderDatasets(Transaction& tr, QObject* parent, int 
     tools->setColumnTitle(QStringLiteral("JM"), QStringLiteral("j.m."), 40);
     tools->setColumnTitle(QStringLiteral("NARZ_PK"), QString(), -1);
     ds.tools = tools;
+
+    auto* people = new Dataset(tr, parent);
+    people->setObjectName(QStringLiteral("qrKont"));
+    people->setSelectSql(
+        QStringLiteral("SELECT KONT_PK, ID, NAZWA FROM KONT WHERE FIRMY_ID = :FIRMY_ID ORDER BY ID"));
+    people->setParam(QStringLiteral("FIRMY_ID"), companyId);
+    people->setKeyColumn(QStringLiteral("KONT_PK"));
+    people->setReadOnly(true);
+    ds.people = people;
     return ds;
 }
 
@@ -175,11 +183,12 @@ ReportData orderUsageData(Transaction& tr, int zleceniePk)
     key.value(QStringLiteral("Z"), zleceniePk);
     Statement st = runReportQuery(
         tr,
-        QStringLiteral("SELECT N.INDEKS, N.NAZWA, N.OPIS, X.PLAN, X.ZUZYTO FROM (SELECT NARZ_PK, SUM(PLAN) "
-                       "AS PLAN, SUM(ZUZYTO) AS ZUZYTO FROM (SELECT ZP.NARZ_PK, ZP.ILOSC AS PLAN, "
-                       "CAST(NULL AS NUMERIC(18,3)) AS ZUZYTO FROM ZLECENIE_PLAN ZP WHERE ZP.ZLECENIE_PK = "
-                       ":Z UNION ALL SELECT P.NARZ_PK, NULL, P.ROZCHOD FROM WYDP P JOIN WYD W ON W.WYD_PK = "
-                       "P.WYD_PK WHERE W.ZLECENIE_PK = :Z AND W.RODZAJ IN ") +
+        QStringLiteral(
+            "SELECT N.INDEKS, N.NAZWA, N.OPIS, X.PLANOWANO, X.ZUZYTO FROM (SELECT NARZ_PK, SUM(PLANOWANO) "
+            "AS PLANOWANO, SUM(ZUZYTO) AS ZUZYTO FROM (SELECT ZP.NARZ_PK, ZP.ILOSC AS PLANOWANO, "
+            "CAST(NULL AS NUMERIC(18,3)) AS ZUZYTO FROM ZLECENIE_PLAN ZP WHERE ZP.ZLECENIE_PK = "
+            ":Z UNION ALL SELECT P.NARZ_PK, NULL, P.ROZCHOD FROM WYDP P JOIN WYD W ON W.WYD_PK = "
+            "P.WYD_PK WHERE W.ZLECENIE_PK = :Z AND W.RODZAJ IN ") +
             kConsumption +
             QStringLiteral(") U GROUP BY NARZ_PK) X JOIN NARZ N ON N.NARZ_PK = X.NARZ_PK ORDER BY N.INDEKS, "
                            "N.NAZWA, X.NARZ_PK"),

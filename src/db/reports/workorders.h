@@ -29,7 +29,8 @@ struct WorkOrderDatasets
 {
     Dataset* orders = nullptr;
     Dataset* plan = nullptr;
-    Dataset* tools = nullptr; // the plan's tool picker: every card of every warehouse by name
+    Dataset* tools = nullptr;  // the plan's tool picker: every card of every warehouse by name
+    Dataset* people = nullptr; // "Zamawiający": the company's KONT rows, shown by ID
 };
 WorkOrderDatasets createWorkOrderDatasets(Transaction& tr, QObject* parent, int companyId = 1);
 

@@ -114,7 +114,9 @@ void TfrmSl::build()
     });
     connect(m_sbKar, &SearchBar::acted, this, [this] { remember(); });
     connect(m_ubKar, &UpdateBar::aboutToAct, this, [this](UpdateBar::Button b) {
-        if (b == UpdateBar::Edit || b == UpdateBar::Insert || b == UpdateBar::Delete)
+        // A registry that binds the bar to a detail of its own page (the work orders' plan) stays there.
+        if ((b == UpdateBar::Edit || b == UpdateBar::Insert || b == UpdateBar::Delete) &&
+            m_ubKar->dataset() == qrKar)
             turnTo(m_tsDane);
     });
     connect(m_ubKar, &UpdateBar::acted, this, [this](UpdateBar::Button b, db::Dataset::State before) {

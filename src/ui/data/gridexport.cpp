@@ -99,17 +99,22 @@ void exportGridToXlsx(DataGrid* grid, const QString& path, const QString& sheetN
     print::exportXlsx(path, table.titles, table.rows, sheetName);
 }
 
+QString askXlsxPath(const QString& proposedName, const QString& directory, QWidget* parent)
+{
+    const QString proposed = QDir(directory).filePath(print::proposedXlsxName(proposedName));
+    const QString path =
+        chooser() ? chooser()(parent, proposed)
+                  : QFileDialog::getSaveFileName(parent, QStringLiteral("Eksport do arkusza"), proposed,
+                                                 QStringLiteral("Arkusz Excel (*.xlsx)"));
+    return path.isEmpty() ? QString() : print::proposedXlsxName(path);
+}
+
 QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const QString& directory,
                             Messages& messages, QWidget* parent)
 {
-    const QString proposed = QDir(directory).filePath(print::proposedXlsxName(proposedName));
-    QString path = chooser()
-                       ? chooser()(parent, proposed)
-                       : QFileDialog::getSaveFileName(parent, QStringLiteral("Eksport do arkusza"), proposed,
-                                                      QStringLiteral("Arkusz Excel (*.xlsx)"));
+    const QString path = askXlsxPath(proposedName, directory, parent);
     if (path.isEmpty())
         return {};
-    path = print::proposedXlsxName(path);
     try {
         exportGridToXlsx(grid, path);
     } catch (const print::PrintError& e) {

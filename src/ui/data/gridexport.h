@@ -37,8 +37,12 @@ void exportGridToXlsx(DataGrid* grid, const QString& path,
 QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const QString& directory,
                             Messages& messages, QWidget* parent);
 
-// How askExportGridToXlsx asks where to save (parent, proposed path) -> the path, empty to give up.
-// The default is the save file dialog; tests answer it themselves.
+// Asks where to save an .xlsx file, proposing `proposedName` (".xls" becomes ".xlsx") in
+// `directory`; the path with ".xlsx", empty when the operator gave up.
+QString askXlsxPath(const QString& proposedName, const QString& directory, QWidget* parent);
+
+// How askExportGridToXlsx and askXlsxPath ask where to save (parent, proposed path) -> the path, empty to
+// give up. The default is the save file dialog; tests answer it themselves.
 using SavePathChooser = std::function<QString(QWidget*, const QString&)>;
 void setSavePathChooser(SavePathChooser chooser);
 
