@@ -77,6 +77,7 @@ QChart* build(const ReportChart& data, bool print)
     categoryAxis->setTitleText(data.categoryTitle);
     auto* valueAxis = new QValueAxis;
     valueAxis->setRange(bottom, top > bottom ? top * 1.05 : bottom + 1);
+    valueAxis->applyNiceNumbers(); // round steps (0, 20, 40...) rather than fifths of the largest bar
     valueAxis->setLabelFormat(QStringLiteral("%.0f"));
     valueAxis->setTitleText(data.valueTitle);
     chart->addAxis(categoryAxis, bars ? Qt::AlignLeft : Qt::AlignBottom);

@@ -92,6 +92,7 @@ bool ReportRunner::start(std::function<ReportData(Transaction&)> job)
     if (m_thread)
         return false;
     m_shared = std::make_shared<Shared>();
+    m_cancelRequested = false;
     m_thread = QThread::create(work, m_params, std::move(job), m_shared);
     m_thread->setObjectName(QStringLiteral("report gathering"));
     connect(m_thread, &QThread::finished, this, &ReportRunner::threadFinished);
@@ -103,6 +104,7 @@ void ReportRunner::cancel()
 {
     if (!m_shared)
         return;
+    m_cancelRequested = m_thread != nullptr;
     QMutexLocker lock(&m_shared->mutex);
     m_shared->cancelled = true;
     if (m_shared->attachment)
@@ -125,6 +127,10 @@ void ReportRunner::threadFinished()
         m_outcome = m_shared->outcome;
         m_error = m_shared->error;
         m_data = std::move(m_shared->data);
+    }
+    if (m_cancelRequested && m_outcome == Outcome::Gathered) {
+        m_outcome = Outcome::Cancelled;
+        m_data = ReportData();
     }
     emit finished(m_outcome);
 }

@@ -53,6 +53,7 @@ private:
     ConnectionParams m_params;
     std::shared_ptr<Shared> m_shared;
     QThread* m_thread = nullptr;
+    bool m_cancelRequested = false; // Esc was pressed: no report, however far the gathering got
     Outcome m_outcome = Outcome::Gathered;
     QString m_error;
     ReportData m_data;

@@ -14,6 +14,7 @@
 #include "ui/base/tdictionary.h"
 #include "ui/data/databars.h"
 #include "ui/data/datagrid.h"
+#include "ui/data/datasetmodel.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -110,6 +111,7 @@ TfrmKarZlecen::TfrmKarZlecen(db::Session& session, QWidget* parent) : TfrmSl(ses
     m_planGrid = new DataGrid(m_tsPlan);
     m_planGrid->setObjectName(QStringLiteral("grNarzPlan"));
     m_planGrid->setDataset(m_ds.plan);
+    m_planGrid->datasetModel()->setDisplayFormat(QStringLiteral("ILOSC"), QStringLiteral("#,##0.###"));
     planLayout->addWidget(m_planGrid, 1);
     pages()->addTab(m_tsPlan, QStringLiteral("Narzędzia do realizacji"));
 
