@@ -9,6 +9,7 @@
 // them on a working installation (--stale keeps the crib's own). Prints the median, minimum and maximum of
 // each measurement and the state of the index statistics.
 
+#include "benchtiming.h"
 #include "core/documents/documentkinds.h"
 #include "db/documents/documentlines.h"
 #include "db/documents/documentnumbering.h"
@@ -32,29 +33,16 @@
 using namespace stelmar;
 using namespace stelmar::db;
 using namespace stelmar::db::documents;
+using stelmar::bench::ms;
+using stelmar::bench::scalar;
 
 namespace {
 
 QTextStream out(stdout);
 
-double ms(const QElapsedTimer& t)
+void report(const char* name, const std::vector<double>& v)
 {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void report(const char* name, std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    out << qSetFieldWidth(34) << Qt::left << name << qSetFieldWidth(0) << " median "
-        << QString::number(v[v.size() / 2], 'f', 1) << " ms, min " << QString::number(v.front(), 'f', 1)
-        << " ms, max " << QString::number(v.back(), 'f', 1) << " ms (" << v.size() << " runs)" << Qt::endl;
-}
-
-int scalar(Transaction& tr, const QString& sql)
-{
-    Statement st(tr, sql);
-    st.execute();
-    return st.next() ? st.value(0).toInt() : 0;
+    bench::report(out, name, v);
 }
 
 int newPerson(Transaction& tr, const QString& name)

@@ -11,6 +11,7 @@ packages=(
     xvfb xauth fonts-dejavu-core tango-icon-theme qt6-translations-l10n poppler-utils socat python3-aiosmtpd
     zbar-tools dmtx-utils libreoffice-calc-nogui unzip
     libow-dev owserver
+    libshp-dev python3-dbf konwert-filters e2fsprogs
 )
 # The Firebird server is needed only for the multi-workstation tests (and by a crib with several
 # workstations). Its SYSDBA password for a fresh install comes from STELMAR_SERVER_SYSDBA_PASSWORD.

@@ -1,16 +1,22 @@
 /*
-  Stelmar's own schema extension, step 8: what the reports need.
+  Stelmar's own schema extension, step "raporty": what the reports need.
 
   - WYD_IDX_DATA_MALEJACO: the latest document date of the crib in one index probe. The stock
     report reads the kept lot balances instead of summing every line when its day is not before
     that date (every line then counts).
   - WYPOZYCZENIA_DO_ZWROTU: the loans still out with their return deadline, in one sorted pass over
     the issue, return and rental lines (the return deadline and overdue reports).
+
+  Every statement can run again: a step interrupted half-way is taken up from its beginning.
 */
 
-CREATE DESCENDING INDEX WYD_IDX_DATA_MALEJACO ON WYD (DATA);
-
 SET TERM ^ ;
+
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'WYD_IDX_DATA_MALEJACO')) THEN
+    EXECUTE STATEMENT 'CREATE DESCENDING INDEX WYD_IDX_DATA_MALEJACO ON WYD (DATA)';
+END^
 
 /* Loans still out and their deadlines. Returns settle a party's oldest loans first, so what is
    still out belongs to the latest issue and rental lines: a group's lines come sorted with the

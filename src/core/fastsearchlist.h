@@ -24,11 +24,12 @@ bool fastSearchMatches(const QString& text, const QString& typed);
 QList<FastSearchEntry> narrowFastSearch(const QList<FastSearchEntry>& entries, const QString& typed);
 
 // A picked pattern stays at the start of an edit: when `text` no longer begins with `pattern` (a
-// key typed or deleted inside it), the text is rebuilt. After Delete or Clear (a character deleted
-// inside the pattern) the first length(pattern) - 1 characters are dropped, after any other key the
-// first length(pattern) + 1, and the pattern is put in front: a character typed inside the pattern
-// is dropped, one deleted inside it comes back, and what follows the pattern stays. Text that
-// still begins with the pattern, or an empty pattern, is returned unchanged.
+// key typed or deleted inside it), the text is rebuilt. After a key that deletes (Delete, Clear,
+// Backspace: a character deleted inside the pattern) the first length(pattern) - 1 characters are
+// dropped, after any other key the first length(pattern) + 1, and the pattern is put in front: a
+// character typed inside the pattern is dropped, one deleted inside it comes back, and what follows
+// the pattern stays. Text that still begins with the pattern, or an empty pattern, is returned
+// unchanged.
 QString protectPattern(const QString& text, const QString& pattern, bool deleteKey);
 
 } // namespace stelmar

@@ -2,6 +2,7 @@
 
 #include "core/employees/badgecode.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSemaphore>
 #include <QSerialPort>
@@ -12,8 +13,7 @@ namespace stelmar::devices {
 
 namespace {
 
-// The receive buffer: one read takes at most kSerialCodeMaxBytes of it; more bytes than this
-// queued at once are a burst of noise.
+// The receive buffer: more bytes than this queued at once are a burst of noise.
 constexpr qint64 kReceiveBuffer = 256;
 constexpr int kPollMs = 10;
 // How often a port that went away is tried again.
@@ -64,9 +64,16 @@ protected:
             return;
         }
         m_opened.set_value(true);
+        // A code is delivered whole: up to its end of line, or after a pause (readers that end
+        // their codes with nothing). At 9600 baud a byte takes about a millisecond, so the first
+        // read of a code holds only its first byte or two.
+        SerialCodeAssembler assembler;
+        QElapsedTimer clock;
+        clock.start();
         while (!m_stop.load()) {
             if (!port.isOpen()) {
                 // The device went away: try it again now and then until it is back.
+                assembler.clear();
                 QThread::msleep(kReopenMs);
                 if (!m_stop.load())
                     openPort(port);
@@ -82,12 +89,15 @@ protected:
             if (port.bytesAvailable() > kReceiveBuffer) {
                 m_owner->m_discarded += quint64(port.readAll().size());
                 port.clear(QSerialPort::Input);
+                assembler.clear();
                 continue;
             }
-            const QByteArray bytes = port.read(kSerialCodeMaxBytes);
-            if (!bytes.isEmpty()) {
-                deliver(serialReaderCode(bytes));
-                QThread::msleep(kPollMs);
+            QStringList codes = assembler.feed(port.readAll(), clock.elapsed());
+            codes << assembler.flushIfQuiet(clock.elapsed());
+            for (const QString& code : std::as_const(codes)) {
+                if (m_stop.load())
+                    break;
+                deliver(code);
             }
         }
         port.close();

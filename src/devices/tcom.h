@@ -9,9 +9,12 @@
 namespace stelmar::devices {
 
 // The serial proximity badge reader ("skinder"). It reads the port on a thread of its own (9600
-// baud, 8 data bits, no parity, one stop bit), at most eight bytes per read, and hands each code
-// (trailing blanks and control characters removed) to OnCardRead on the thread the reader belongs
-// to (the user-interface thread); the reading thread waits until the handler has returned.
+// baud, 8 data bits, no parity, one stop bit) and hands each code to OnCardRead on the thread the
+// reader belongs to (the user-interface thread); the reading thread waits until the handler has
+// returned. A code arrives whole or not at all: it is assembled up to its end of line (CR, LF or
+// both) or a pause of 100 ms after its last byte, a code over 64 bytes is dropped, control
+// characters are dropped, blanks at both ends removed, and a byte of 0x80 or more is written
+// "%XX" (serialReaderCode): a line that was noise is a code nobody holds.
 //
 // A port that disappears while active (a USB adapter pulled out) is closed and opened again as soon
 // as it is back, without a message. More bytes queued at once than the receive buffer holds (256)

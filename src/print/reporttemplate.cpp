@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSizeF>
 
@@ -372,6 +373,16 @@ ReportTemplate ReportTemplate::load(const QString& path)
         throw PrintError(
             QStringLiteral("Nie można odczytać szablonu wydruku %1: %2").arg(path, file.errorString()));
     return fromText(QString::fromUtf8(file.readAll()), QFileInfo(path).fileName());
+}
+
+const ReportTemplate& ReportTemplate::builtIn(const QString& fileName)
+{
+    static QHash<QString, std::shared_ptr<const ReportTemplate>> loaded;
+    auto it = loaded.constFind(fileName);
+    if (it == loaded.cend())
+        it = loaded.insert(fileName, std::make_shared<const ReportTemplate>(
+                                         load(QStringLiteral(":/print/templates/") + fileName)));
+    return **it;
 }
 
 ReportTemplate ReportTemplate::withTopMargin(double millimetres) const

@@ -76,6 +76,9 @@ public:
     // Throws PrintError when it cannot be read or parsed.
     static ReportTemplate load(const QString& path);
     static ReportTemplate fromText(const QString& text, const QString& name);
+    // A template compiled into the program (":/print/templates/<fileName>"), read and parsed once
+    // per process and kept. Call it from the user-interface thread.
+    static const ReportTemplate& builtIn(const QString& fileName);
 
     QString name() const { return m_name; }
     QPageLayout pageLayout() const { return m_layout; }

@@ -64,25 +64,45 @@ private slots:
             QCOMPARE(t, QThread::currentThreadId());
     }
 
-    void tenBytesAreEightAndTwo()
+    // A code arrives whole, with the byte timing of a real reader at 9600 baud (a byte every
+    // 1.04 ms): "12345678\r\n" used to arrive as 1|23456|78. With CR, LF or both; without either
+    // the code is complete after a pause of 100 ms.
+    void codesArriveWhole()
     {
         TCom reader(m_pty->readerPath());
         collect(reader);
         QVERIFY(reader.setActive(true));
-        QVERIFY(m_pty->send("ABCDEFGHIJ"));
-        QTRY_COMPARE(m_codes, (QStringList{"ABCDEFGH", "IJ"}));
+        QVERIFY(m_pty->sendAtBaud("12345678\r\n"));
+        QTRY_COMPARE(m_codes, QStringList{"12345678"});
+        QVERIFY(m_pty->sendAtBaud("ABCDEFGHIJ\r"));
+        QTRY_COMPARE(m_codes, (QStringList{"12345678", "ABCDEFGHIJ"}));
+        QVERIFY(m_pty->sendAtBaud("0000987654\n"));
+        QTRY_COMPARE(m_codes.size(), 3);
+        QVERIFY(m_pty->sendAtBaud("87654321")); // a reader that ends its codes with nothing
+        QTRY_COMPARE(m_codes, (QStringList{"12345678", "ABCDEFGHIJ", "0000987654", "87654321"}));
+        QCOMPARE(reader.receivedText(), QString("87654321"));
     }
 
-    void lineEndsRemovedLeadingBlanksKept()
+    // A code over 64 bytes is noise: dropped whole, and the next code is read as it came.
+    void overLongCodeDropped()
+    {
+        TCom reader(m_pty->readerPath());
+        collect(reader);
+        QVERIFY(reader.setActive(true));
+        QVERIFY(m_pty->sendAtBaud(QByteArray(65, '7') + "\r\n" + QByteArray(64, '8') + "\r\n"));
+        QTRY_COMPARE(m_codes, QStringList{QString(64, '8')});
+    }
+
+    void lineEndsAndBlanksRemoved()
     {
         TCom reader(m_pty->readerPath());
         collect(reader);
         QVERIFY(reader.setActive(true));
         QVERIFY(m_pty->send("  0042\r\n"));
-        QTRY_COMPARE(m_codes, QStringList{"  0042"});
-        // A read of line ends only is an empty code, delivered like any other.
-        QVERIFY(m_pty->send("\r\n"));
-        QTRY_COMPARE(m_codes, (QStringList{"  0042", ""}));
+        QTRY_COMPARE(m_codes, QStringList{"0042"});
+        // A line of blanks or line ends only is no code.
+        QVERIFY(m_pty->send("\r\n  \r\nNEXT\r"));
+        QTRY_COMPARE(m_codes, (QStringList{"0042", "NEXT"}));
     }
 
     // The reading thread waits for the handler: a slow handler does not see codes overlap.
@@ -99,7 +119,7 @@ private slots:
             --inside;
         });
         QVERIFY(reader.setActive(true));
-        QVERIFY(m_pty->send("AAAAAAAABBBBBBBBCC"));
+        QVERIFY(m_pty->send("AAAAAAAA\rBBBBBBBB\rCC\r"));
         QTRY_COMPARE(m_codes, (QStringList{"AAAAAAAA", "BBBBBBBB", "CC"}));
         QCOMPARE(maxInside, 1);
     }
@@ -174,11 +194,12 @@ private slots:
         m_codes.clear();
         QVERIFY(m_pty->send("GOOD0001"));
         QTRY_COMPARE(m_codes, QStringList{"GOOD0001"});
-        // Binary garbage in a short read comes as it came (trailing controls removed).
+        // Binary garbage in a short read: the controls dropped, the high bytes written %XX, so it
+        // is a code nobody holds (it never reaches the database as text it cannot hold).
         m_codes.clear();
         QVERIFY(m_pty->send(QByteArray("\x01\xff\x80", 3)));
         QTRY_COMPARE(m_codes.size(), 1);
-        QCOMPARE(m_codes.first(), QString::fromLatin1("\x01\xff\x80"));
+        QCOMPARE(m_codes.first(), QString("%FF%80"));
     }
 
     // The adapter pulled out and put back: nothing hangs, the next code is read.
@@ -194,7 +215,7 @@ private slots:
         QVERIFY(reader.isActive());
         QVERIFY(m_pty->start());
         QTest::qWait(600); // the reader opens the port again
-        QTRY_VERIFY_WITH_TIMEOUT(m_pty->send("AFTER") && m_codes.contains("AFTER"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pty->send("AFTER\r") && m_codes.contains("AFTER"), 5000);
 
         // Deactivating while the port is gone returns at once.
         m_pty->stop();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 #include <QThread>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,6 +66,20 @@ void PtyPair::stop()
 bool PtyPair::send(const QByteArray& bytes)
 {
     return m_fd >= 0 && ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
+bool PtyPair::sendAtBaud(const QByteArray& bytes, int baud)
+{
+    // 8N1: a start bit, eight data bits and a stop bit per byte.
+    const long nanosPerByte = 10L * 1000000000L / baud;
+    for (const char c : bytes) {
+        if (!send(QByteArray(1, c)))
+            return false;
+        timespec pause{0, nanosPerByte};
+        while (::nanosleep(&pause, &pause) != 0) {
+        }
+    }
+    return true;
 }
 
 FakeOwServer::FakeOwServer() : m_port(freeLocalPort()) {}

@@ -22,6 +22,9 @@ public:
     void stop();
     // Writes the bytes in one write() on the device side.
     bool send(const QByteArray& bytes);
+    // Writes them one by one as a reader on a serial line at `baud` (8N1) sends them: a byte
+    // every 10 bit times (1.04 ms at 9600 baud).
+    bool sendAtBaud(const QByteArray& bytes, int baud = 9600);
 
 private:
     QTemporaryDir m_dir;

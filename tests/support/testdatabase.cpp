@@ -1,9 +1,14 @@
 #include "testdatabase.h"
 
+#include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/schema/schema.h"
+#include "db/schema/schemaextension.h"
+#include "db/schema/scriptrunner.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 #include <stdexcept>
 
 namespace stelmar::test {
@@ -73,6 +78,91 @@ void TestDatabase::close()
     m_tr.reset();
     if (m_att.isConnected())
         m_att.disconnect();
+}
+
+std::optional<db::ConnectionParams> testServerDatabase(const QString& prefix)
+{
+    const QString server = qEnvironmentVariable("STELMAR_TEST_SERVER");
+    const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
+    if (server.isEmpty() || dir.isEmpty())
+        return std::nullopt;
+    db::ConnectionParams p;
+    p.server = server;
+    p.path = dir + u'/' + prefix + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+    p.password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
+    return p;
+}
+
+QVariant firstValue(const db::ConnectionParams& params, const QString& sql)
+{
+    db::Attachment att = db::Attachment::connect(params);
+    db::Transaction tr(att, db::TransactionOptions{.readOnly = true});
+    db::Statement st(tr, sql);
+    st.execute();
+    return st.next() ? st.value(0) : QVariant();
+}
+
+int extensionStepNumber(const QString& name)
+{
+    for (const QString& script : db::schemaExtensionScripts()) {
+        const QString file = QFileInfo(script).completeBaseName();
+        if (file.section(u'_', 1) == name)
+            return file.section(u'_', 0, 0).toInt();
+    }
+    return 0;
+}
+
+void dropSchemaExtension(db::Transaction& tr)
+{
+    for (const char* sql : {"DROP PROCEDURE WYPOZYCZENIA_DO_ZWROTU",
+                            "DROP INDEX WYD_IDX_DATA_MALEJACO",
+                            "DROP PROCEDURE PARTIE_MAGAZYNU_OD",
+                            "DROP PROCEDURE PARTIE_NARZ_KODU",
+                            "DROP PROCEDURE STANY_NARZ",
+                            "DROP INDEX NARZ_PARTIE_STAN_IDX2",
+                            "DROP INDEX NARZ_IDX_MAG_NAZWA",
+                            "DROP INDEX NARZ_IDX_MAG_NAZWA_DESC",
+                            "DROP INDEX NARZ_IDX_MAG_SKLADANE",
+                            "DROP INDEX WYD_IDX_NR_DESC",
+                            "DROP INDEX WYD_IDX_DATA_DESC",
+                            "DROP TRIGGER WYDP_PARTIE_AI",
+                            "DROP TRIGGER WYDP_PARTIE_AU",
+                            "DROP TRIGGER WYDP_PARTIE_AD",
+                            "DROP PROCEDURE PARTIE_MAGAZYNU",
+                            "DROP PROCEDURE PARTIE_NARZ",
+                            "DROP PROCEDURE PRZELICZ_STANY_PARTII",
+                            "DROP TABLE NARZ_PARTIE_STAN",
+                            "DROP INDEX PRZE_BADANIA_IDX_NR_DESC",
+                            "DROP INDEX PRZE_BADANIA_IDX_NARZ_DATA",
+                            "DROP INDEX NARZ_IDX_TERMIN_KONTR",
+                            "DROP SEQUENCE GEN_PRZE_NR_BADANIA",
+                            "ALTER TABLE FIRMY DROP NIE_WYDAWAJ_PO_TERMINIE",
+                            "DROP TABLE KONT_PIN_PROBY",
+                            "DROP TABLE NARZ_INDEKS_ZAPIS",
+                            "DROP TABLE WERSJA_ROZSZERZENIA"}) {
+        db::Statement(tr, QString::fromLatin1(sql)).execute();
+        tr.commit();
+    }
+}
+
+db::ConnectionParams createVersion2Database(const QString& path)
+{
+    db::ConnectionParams p;
+    p.path = path;
+    p.forcedWrites = false;
+    db::Attachment att = db::Attachment::createDatabase(p);
+    QFile file(qEnvironmentVariable("STELMAR_SOURCE_DIR") + QStringLiteral("/tests/db/upgrade/wersja2.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("wersja2.sql not found");
+    db::Transaction tr(att);
+    db::ScriptRunner runner(att, tr);
+    runner.stopOnError = true;
+    runner.onError = [](const db::ScriptStatement& st, const db::DbError& e) {
+        qFatal("wersja2.sql line %d: %s", st.line, qPrintable(e.message()));
+    };
+    runner.run(QString::fromUtf8(file.readAll()));
+    p.forcedWrites.reset();
+    return p;
 }
 
 } // namespace stelmar::test

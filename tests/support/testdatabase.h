@@ -39,4 +39,37 @@ private:
     std::unique_ptr<db::Transaction> m_tr;
 };
 
+// A database not created yet on the Firebird server the test script started (STELMAR_TEST_SERVER,
+// STELMAR_TEST_SERVER_DIR, STELMAR_TEST_SERVER_PASSWORD): `prefix` and a unique name in its folder;
+// none when there is no server.
+std::optional<db::ConnectionParams> testServerDatabase(const QString& prefix);
+
+// In a test slot: `var` becomes such a database's parameters, or the test is skipped (failed when
+// the test script said it started a server).
+#define STELMAR_TEST_SERVER_DATABASE(var, prefix)                                                            \
+    const std::optional<stelmar::db::ConnectionParams> var##OnServer =                                       \
+        stelmar::test::testServerDatabase(prefix);                                                           \
+    if (!var##OnServer) {                                                                                    \
+        if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))                                             \
+            QFAIL("the test script started a Firebird server but did not say where");                        \
+        QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");             \
+    }                                                                                                        \
+    stelmar::db::ConnectionParams var = *var##OnServer
+
+// The first column of the first row of `sql` in a database of its own attachment (committed work
+// only); null when there is no row.
+QVariant firstValue(const db::ConnectionParams& params, const QString& sql);
+
+// The number of the schema extension's step of that name ("pin_proby_historia"); 0 when none.
+int extensionStepNumber(const QString& name);
+
+// Takes the schema extension's objects away again, each in a commit of its own: the database is then
+// as an earlier program left it at version 96 (its data kept), for tests of the extension's first
+// application.
+void dropSchemaExtension(db::Transaction& tr);
+
+// A database at schema version 2, as the oldest sites have it (tests/db/upgrade/wersja2.sql, found
+// through STELMAR_SOURCE_DIR), created at `path`.
+db::ConnectionParams createVersion2Database(const QString& path);
+
 } // namespace stelmar::test

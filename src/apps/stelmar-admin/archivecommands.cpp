@@ -101,22 +101,7 @@ int runRestoreCommand(const ArchiveCommandOptions& options, const QString& backu
         err << "Brak pliku kopii " << backupFile << Qt::endl;
         return 1;
     }
-    if (!databaseFileMissing(db)) {
-        try {
-            Attachment att = Attachment::connect(db);
-            if (countOtherAttachments(att) > 0) {
-                err << "Wykryto zalogowanych innych użytkowników. Operacja odtwarzania danych zostaje "
-                       "przerwana!"
-                    << Qt::endl;
-                return 1;
-            }
-            att.disconnect();
-        } catch (const DbError& e) {
-            // A damaged database is what a restore is for: it is replaced, and kept as a dated copy.
-            err << "Uwaga: nie można połączyć się z bazą (" << e.message() << "); zostanie zastąpiona."
-                << Qt::endl;
-        }
-    }
+    // The job refuses a target that is not a database it can open and shut down, and other users.
     RestoreJob job({gbak, {db.user, db.password}, QFileInfo(backupFile).absoluteFilePath(), db});
     const ArchiveResult r = runToEnd(job);
     report(r, out, err);

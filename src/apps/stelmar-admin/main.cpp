@@ -12,6 +12,8 @@
 #include "db/schema/indexstatistics.h"
 #include "db/schema/schema.h"
 #include "db/schema/upgrade.h"
+#include "exchangecommands.h"
+#include "paragoncommand.h"
 #include "reportcommand.h"
 
 #include <QCommandLineParser>
@@ -116,11 +118,15 @@ const char* const kUsage =
     "                                     wersji (przed nią kopia gbak obok bazy)\n"
     "  statistics BAZA                    odświeżenie statystyk (selektywności) indeksów\n"
     "  check BAZA                         zgodność stanów, partii, przesunięć i numerów\n"
-    "  generate BAZA --tools N --lines M --seed S [--append]   przykładowa narzędziownia\n"
+    "  generate BAZA --tools N --lines M --seed S [--append] [--inspections]\n"
+    "                                     przykładowa narzędziownia (z przeglądami przyrządów)\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
     "  report BAZA NAZWA [--param KLUCZ=WARTOŚĆ]... --out PLIK.xlsx|.pdf|.csv   raport\n"
     "  report --list                      raporty i ich parametry\n"
+    "  paragon BAZA WYD_PK                paragon fiskalny zapisanej umowy wynajmu na drukarce\n"
+    "                                     fiskalnej stanowiska ([DRUKARKA_FISKALNA] PORT)\n"
+    "%1"
     "BAZA: ścieżka pliku (baza wbudowana) albo serwer:ścieżka; istniejący plik\n"
     "o takiej nazwie jest zawsze plikiem lokalnym, inet://serwer/ścieżka zawsze serwerem.\n"
     "Hasło bazy: --password-file PLIK albo zmienna STELMAR_DB_PASSWORD.\n";
@@ -175,11 +181,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("stelmar-admin"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kUsage));
+    const QString usageText = QString::fromUtf8(kUsage).arg(QString::fromUtf8(kExchangeUsage));
+    parser.setApplicationDescription(usageText);
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("polecenie"),
-        QStringLiteral("create-db, version, recalc, upgrade, statistics, check, generate"));
+        QStringLiteral("create-db, version, recalc, upgrade, statistics, check, generate, paragon"));
     parser.addPositionalArgument(QStringLiteral("baza"), QStringLiteral("ścieżka albo serwer:ścieżka"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Użytkownik bazy (SYSDBA)."),
                                   QStringLiteral("nazwa"), QStringLiteral("SYSDBA"));
@@ -199,6 +206,10 @@ int main(int argc, char** argv)
                                   QStringLiteral("program"));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"),
                                        QStringLiteral("Zastąp dzisiejszą kopię, gdy już istnieje."));
+    const QCommandLineOption inspections(
+        QStringLiteral("inspections"),
+        QStringLiteral("generate: przyrządy z grupami badań, terminami kontroli "
+                       "i przeglądami"));
     const QCommandLineOption append(QStringLiteral("append"),
                                     QStringLiteral("Dopisz narzędziownię do bazy, która ma już kartoteki."));
     const QCommandLineOption noBackup(QStringLiteral("no-backup"),
@@ -207,16 +218,24 @@ int main(int argc, char** argv)
         QStringLiteral("archive-dir"),
         QStringLiteral("upgrade: folder kopii przed aktualizacją (domyślnie obok bazy)."),
         QStringLiteral("folder"));
-    parser.addOptions(
-        {user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append, noBackup, archiveDir});
+    const QCommandLineOption model(
+        QStringLiteral("model"),
+        QStringLiteral("kolektor-*: model kolektora (domyślnie z parametrów programu)."),
+        QStringLiteral("M"));
+    const QCommandLineOption appendRows(
+        QStringLiteral("dopisz"), QStringLiteral("import-dbf: dopisz do tabeli, która ma już wiersze."));
+    parser.addOptions({user, passwordFile, resetGuard, tools, lines, seed, gbak, overwrite, append,
+                       inspections, noBackup, archiveDir, model, appendRows});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     if (args.size() == 3 && (args[0] == QLatin1String("backup") || args[0] == QLatin1String("restore")))
         return archiveCommand(args, parser.value(user), parser.value(passwordFile), parser.value(gbak),
                               parser.isSet(overwrite));
-    if (args.size() != 2) {
-        err() << QString::fromUtf8(kUsage);
+    const bool paragon = args.size() == 3 && args[0] == QLatin1String("paragon");
+    const bool exchangeCommand = isExchangeCommand(args.value(0));
+    if (args.size() != 2 && !paragon && !(exchangeCommand && args.size() >= 2)) {
+        err() << usageText;
         return 2;
     }
     const QString command = args[0];
@@ -338,6 +357,8 @@ int main(int argc, char** argv)
                 return 1;
             out() << "Liczba błędów: " << errors << Qt::endl;
             return errors == 0 ? 0 : 1;
+        } else if (paragon) {
+            return runParagonCommand(params, args[2], out(), err());
         } else if (command == QLatin1String("generate")) {
             const auto t = number(tools, 1);
             const auto l = number(lines, 1);
@@ -348,7 +369,7 @@ int main(int argc, char** argv)
                                    "narzędzi."));
             if (!s)
                 return fail(QStringLiteral("--seed wymaga liczby całkowitej nieujemnej."));
-            const CribSize size{int(*t), *l, quint64(*s), parser.isSet(append)};
+            const CribSize size{int(*t), *l, quint64(*s), parser.isSet(append), parser.isSet(inspections)};
             int lastPercent = -1;
             auto progress = [&](qint64 done, qint64 all) {
                 const int percent = int(done * 100 / std::max<qint64>(1, all));
@@ -398,10 +419,16 @@ int main(int argc, char** argv)
             err() << "\r";
             out() << "Magazyny: " << sum.warehouses << ", narzędzia: " << sum.tools
                   << ", narzędzia składane: " << sum.assembledTools << ", pracownicy: " << sum.employees
-                  << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines << " (" << timer.elapsed()
-                  << " ms)" << Qt::endl;
+                  << ", dokumenty: " << sum.documents << ", pozycje: " << sum.lines;
+            if (size.inspections)
+                out() << ", przyrządy: " << sum.instruments << ", przeglądy: " << sum.inspections;
+            out() << " (" << timer.elapsed() << " ms)" << Qt::endl;
+        } else if (exchangeCommand) {
+            return runExchangeCommand(
+                args, ExchangeCommandOptions{params, parser.value(model), parser.isSet(appendRows)}, out(),
+                err());
         } else {
-            err() << QString::fromUtf8(kUsage);
+            err() << usageText;
             return 2;
         }
     } catch (const CribRefused& e) {

@@ -177,5 +177,9 @@ int main(int argc, char** argv)
     if (signalExit())
         return signalExit();
     const int code = app.exec();
+    if (signalExit())
+        return signalExit();
+    // Closing the program does not throw a running backup away unless the operator says so.
+    backup.finishBeforeExit();
     return signalExit() ? signalExit() : code;
 }

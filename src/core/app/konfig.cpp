@@ -40,6 +40,7 @@ Konfig Konfig::fromIni(const IniFile& ini, KonfigReader reader)
                        backup ? data + QStringLiteral("/firmafk.ib") : data + QStringLiteral("/STELMAR.IB"));
     k.server = ini.value(s, QStringLiteral("SERVER"),
                          reader == KonfigReader::AutomaticBackup ? QStringLiteral("127.0.0.1") : QString());
+    k.serverSet = ini.contains(s, QStringLiteral("SERVER"));
     k.pathFk = ini.value(s, QStringLiteral("PATH_FK"));
     k.serverFk = ini.value(s, QStringLiteral("SERVER_FK"));
     k.archPath = ini.value(s, QStringLiteral("ARCH_PATH"), data + QStringLiteral("/Archiwum/"));

@@ -12,14 +12,15 @@ enum class KonfigReader { MainProgram, AutomaticBackup, BackupProgram };
 // Section [IBSERWER] of konfig.ini, with the defaults of a workstation that has no file.
 struct Konfig
 {
-    QString path;         // PATH: database file as the server sees it
-    QString server;       // SERVER: empty = local (embedded) connection
-    QString pathFk;       // PATH_FK: optional second (accounting) database; empty = none
-    QString serverFk;     // SERVER_FK
-    QString archPath;     // ARCH_PATH: backup directory, ends with '/'
-    QString archiwizer;   // ARCHIWIZER: the gbak tool
-    QString user;         // USER: database user (SYSDBA)
-    QString passwordFile; // HASLO_PLIK: file holding the database password (never the password itself)
+    QString path;           // PATH: database file as the server sees it
+    QString server;         // SERVER: empty = local (embedded) connection
+    bool serverSet = false; // whether konfig.ini has the SERVER key at all
+    QString pathFk;         // PATH_FK: optional second (accounting) database; empty = none
+    QString serverFk;       // SERVER_FK
+    QString archPath;       // ARCH_PATH: backup directory, ends with '/'
+    QString archiwizer;     // ARCHIWIZER: the gbak tool
+    QString user;           // USER: database user (SYSDBA)
+    QString passwordFile;   // HASLO_PLIK: file holding the database password (never the password itself)
 
     static Konfig fromIni(const IniFile& ini, KonfigReader reader);
     // Reads konfig.ini from `directory` (the working directory by default). A file that is there

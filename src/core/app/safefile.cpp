@@ -1,5 +1,7 @@
 #include "core/app/safefile.h"
 
+#include "core/app/systemerror.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,17 +14,6 @@
 namespace stelmar {
 
 namespace {
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 class Fd
 {
@@ -62,27 +53,30 @@ FileRead readSmallFile(const QString& path, QByteArray* content, QString* error,
         if (code == ENOENT)
             return FileRead::Missing;
         if (code == ELOOP && !options.followLinks) {
-            setError(error, QStringLiteral("Plik %1 jest dowiązaniem symbolicznym; pominięto go.").arg(path));
+            setErrorText(error,
+                         QStringLiteral("Plik %1 jest dowiązaniem symbolicznym; pominięto go.").arg(path));
             return FileRead::Refused;
         }
-        setError(error, QStringLiteral("Nie mogę otworzyć pliku %1: %2").arg(path, systemError(code)));
+        setErrorText(error,
+                     QStringLiteral("Nie mogę otworzyć pliku %1: %2").arg(path, systemErrorText(code)));
         return FileRead::Failed;
     }
     struct stat st
     {};
     if (::fstat(fd.get(), &st) != 0) {
-        setError(error, QStringLiteral("Nie mogę odczytać pliku %1: %2").arg(path, systemError(errno)));
+        setErrorText(error,
+                     QStringLiteral("Nie mogę odczytać pliku %1: %2").arg(path, systemErrorText(errno)));
         return FileRead::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        setError(error, QStringLiteral("%1 nie jest zwykłym plikiem.").arg(path));
+        setErrorText(error, QStringLiteral("%1 nie jest zwykłym plikiem.").arg(path));
         return FileRead::Refused;
     }
     if (st.st_size > options.maxBytes) {
-        setError(error, QStringLiteral("Plik %1 jest za duży (%2 bajtów, najwyżej %3).")
-                            .arg(path)
-                            .arg(qint64(st.st_size))
-                            .arg(options.maxBytes));
+        setErrorText(error, QStringLiteral("Plik %1 jest za duży (%2 bajtów, najwyżej %3).")
+                                .arg(path)
+                                .arg(qint64(st.st_size))
+                                .arg(options.maxBytes));
         return FileRead::Refused;
     }
     // Read with a bound of our own as well: the file may grow while it is read.
@@ -94,7 +88,8 @@ FileRead readSmallFile(const QString& path, QByteArray* content, QString* error,
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            setError(error, QStringLiteral("Nie mogę odczytać pliku %1: %2").arg(path, systemError(errno)));
+            setErrorText(error,
+                         QStringLiteral("Nie mogę odczytać pliku %1: %2").arg(path, systemErrorText(errno)));
             return FileRead::Failed;
         }
         if (n == 0)
@@ -102,7 +97,7 @@ FileRead readSmallFile(const QString& path, QByteArray* content, QString* error,
         total += n;
     }
     if (total > options.maxBytes) {
-        setError(
+        setErrorText(
             error,
             QStringLiteral("Plik %1 jest za duży (najwyżej %2 bajtów).").arg(path).arg(options.maxBytes));
         return FileRead::Refused;
@@ -113,7 +108,8 @@ FileRead readSmallFile(const QString& path, QByteArray* content, QString* error,
     return FileRead::Ok;
 }
 
-bool writeFileReplacing(const QString& path, const QByteArray& content, QString* error)
+bool writeFileReplacing(const QString& path, const QByteArray& content, QString* error,
+                        std::optional<uint> exactMode)
 {
     const QFileInfo info(path);
     const QByteArray dir = QFile::encodeName(info.absolutePath());
@@ -122,27 +118,34 @@ bool writeFileReplacing(const QString& path, const QByteArray& content, QString*
     mode_t mode = 0666;
     struct stat old
     {};
-    const bool keepMode = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    bool keepMode = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     if (keepMode)
         mode = old.st_mode & 07777;
+    if (exactMode) {
+        mode = mode_t(*exactMode & 07777);
+        keepMode = true;
+    }
 
     // A fresh name in the same folder, created exclusively and never through a link.
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = target + ".tmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        // Created without group and other bits: the wanted mode is set before any byte is written.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    exactMode ? (mode & 0700) : mode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0) {
-        setError(error, QStringLiteral("Nie mogę zapisać pliku %1: %2").arg(path, systemError(errno)));
+        setErrorText(error,
+                     QStringLiteral("Nie mogę zapisać pliku %1: %2").arg(path, systemErrorText(errno)));
         return false;
     }
     Fd guard(fd);
     auto fail = [&](int code) {
         ::unlink(temporary.constData());
-        setError(error, QStringLiteral("Nie mogę zapisać pliku %1: %2").arg(path, systemError(code)));
+        setErrorText(error, QStringLiteral("Nie mogę zapisać pliku %1: %2").arg(path, systemErrorText(code)));
         return false;
     };
     if (keepMode && ::fchmod(fd, mode) != 0) // the umask must not narrow an existing file's mode

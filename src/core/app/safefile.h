@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace stelmar {
 
@@ -31,7 +32,9 @@ FileRead readSmallFile(const QString& path, QByteArray* content, QString* error 
 // Writes `content` as the new file at `path`: written to a fresh file in the same folder, flushed
 // to the disk, then renamed over `path`. A symbolic link at `path` is replaced by the new file, its
 // target is never touched; a reader sees the old file or the new one, never half of one. A regular
-// file keeps its mode; a new one gets the usual 0666 less the umask.
-bool writeFileReplacing(const QString& path, const QByteArray& content, QString* error = nullptr);
+// file keeps its mode; a new one gets the usual 0666 less the umask. With `mode` the file gets
+// exactly those permission bits, from the moment it exists.
+bool writeFileReplacing(const QString& path, const QByteArray& content, QString* error = nullptr,
+                        std::optional<uint> mode = std::nullopt);
 
 } // namespace stelmar

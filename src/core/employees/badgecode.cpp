@@ -37,10 +37,61 @@ bool parseTouchMemoryAddress(const QByteArray& text, TouchMemoryRom* rom)
 
 QString serialReaderCode(const QByteArray& bytes)
 {
-    qsizetype end = bytes.size();
-    while (end > 0 && quint8(bytes[end - 1]) <= 0x20)
-        --end;
-    return QString::fromLatin1(bytes.left(end));
+    QString code;
+    code.reserve(bytes.size());
+    for (const char c : bytes) {
+        const quint8 b = quint8(c);
+        if (b >= 0x80)
+            code += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+        else if (b >= 0x20 && b != 0x7F)
+            code += QLatin1Char(c);
+    }
+    return code.trimmed();
+}
+
+QStringList SerialCodeAssembler::feed(const QByteArray& bytes, qint64 nowMs)
+{
+    QStringList codes;
+    if (!bytes.isEmpty())
+        m_lastByteMs = nowMs;
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n') {
+            codes << finish();
+            continue;
+        }
+        if (m_tooLong)
+            continue;
+        if (m_pending.size() >= kSerialCodeLimit) {
+            m_tooLong = true; // dropped whole, up to its end
+            m_pending.clear();
+            continue;
+        }
+        m_pending.append(c);
+    }
+    return codes;
+}
+
+QStringList SerialCodeAssembler::flushIfQuiet(qint64 nowMs)
+{
+    if (!isPending() || nowMs - m_lastByteMs < kSerialCodePauseMs)
+        return {};
+    return finish();
+}
+
+void SerialCodeAssembler::clear()
+{
+    m_pending.clear();
+    m_tooLong = false;
+}
+
+QStringList SerialCodeAssembler::finish()
+{
+    const bool tooLong = m_tooLong;
+    const QString code = serialReaderCode(m_pending);
+    clear();
+    if (tooLong || code.isEmpty())
+        return {};
+    return {code};
 }
 
 } // namespace stelmar

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace stelmar {
@@ -23,11 +24,38 @@ QString touchMemoryCode(const TouchMemoryRom& rom);
 // device's "address". False for anything else.
 bool parseTouchMemoryAddress(const QByteArray& text, TouchMemoryRom* rom);
 
-// The serial proximity reader delivers at most this many characters per read.
+// The serial proximity reader's own codes have at most this many characters (an administrator's
+// stored badge is compared on them).
 inline constexpr int kSerialCodeMaxBytes = 8;
 
-// The badge code of one read of the serial reader: the bytes as characters (Latin-1), trailing
-// blanks and control characters removed; leading characters stay as they came.
+// A code of the serial reader is assembled up to its end of line (CR, LF or both) or, for readers
+// that send none, up to a pause of kSerialCodePauseMs after its last byte; a code longer than
+// kSerialCodeLimit bytes is noise and dropped whole.
+inline constexpr int kSerialCodeLimit = 64;
+inline constexpr int kSerialCodePauseMs = 100;
+
+// The badge code of the bytes of one code: control characters (framing such as STX/ETX, noise)
+// dropped, blanks at both ends removed, a byte of 0x80 or more written "%XX" (two hexadecimal
+// digits): every code is printable ASCII, which the database holds in any character set, and the
+// same bytes always give the same code. The same text is stored for a badge and looked up for it.
 QString serialReaderCode(const QByteArray& bytes);
+
+// Assembles the codes of the serial reader from the bytes as they come (`nowMs`: a steady clock).
+class SerialCodeAssembler
+{
+public:
+    // The bytes read; returns the codes they complete (empty codes and over-long ones are dropped).
+    QStringList feed(const QByteArray& bytes, qint64 nowMs);
+    // The code waiting for its end when the line has been quiet for kSerialCodePauseMs; else none.
+    QStringList flushIfQuiet(qint64 nowMs);
+    bool isPending() const { return !m_pending.isEmpty() || m_tooLong; }
+    void clear();
+
+private:
+    QStringList finish();
+    QByteArray m_pending;
+    bool m_tooLong = false;
+    qint64 m_lastByteMs = 0;
+};
 
 } // namespace stelmar

@@ -58,6 +58,7 @@ struct Tool
     int stock = 0;
     std::vector<Lot> lots;
     int twin = -1; // the card of the same tool in another warehouse, made by a transfer
+    int name = 0;  // index into kNames
 };
 
 struct Loan
@@ -120,6 +121,10 @@ private:
     // after the traffic from a generator of their own, so that a seed gives the same lines as
     // before they existed.
     void makeAssembledTools();
+    // Test groups, the instruments' groups, intervals and control dates, and their inspections
+    // over the three years, from a generator of their own (CribSize::inspections).
+    void makeInspections();
+    int inspectorKey();
     // Keys come from the generators in blocks, so a run that fails halfway, or a workstation
     // writing at the same time, never meets a key twice.
     struct KeyBlock
@@ -137,7 +142,9 @@ private:
         }
         return int(block.next++);
     }
-    int header(const QString& kind, int mag, int kont, int place, int linkedTo = 0, int targetMag = 0);
+    // `pk` 0: the next key; `damage`: the kind of damage of an exchange card.
+    int header(const QString& kind, int mag, int kont, int place, int linkedTo = 0, int targetMag = 0,
+               int pk = 0, const QString& damage = {});
     int line(int wyd, const Tool& t, int in, int out, const Lot& lot, int link = 0, bool ownLot = false);
     QDate currentDate() const;
 
@@ -147,6 +154,7 @@ private:
     void giveBack();
     void writeOff(const QString& kind, int kont);
     void transfer();
+    void exchangeCard();
     Tool* pickInStock(int mag);
 
     Transaction m_tr;
@@ -170,6 +178,8 @@ private:
     bool m_lotBalances = false;
     qint64 m_lines = 0;
     int m_assembled = 0;
+    int m_instruments = 0;
+    qint64 m_inspections = 0;
     qint64 m_documents = 0;
     qint64 m_written = 0;
     qint64 m_total = 0;
@@ -285,7 +295,7 @@ void Generator::makeTools()
             .bind(QStringLiteral("mag"), m_magPk[mag])
             .bind(QStringLiteral("unik"), unique ? QStringLiteral("T") : QStringLiteral("N"));
         ins.execute();
-        m_tools.push_back(Tool{pk, int(mag), 0, {}});
+        m_tools.push_back(Tool{pk, int(mag), 0, {}, -1, names[size_t(i)]});
         m_toolsByMag[mag].push_back(i);
         if (original != i) {
             m_tools[size_t(i)].twin = original;
@@ -340,14 +350,195 @@ void Generator::makeAssembledTools()
     }
 }
 
-int Generator::header(const QString& kind, int mag, int kont, int place, int linkedTo, int targetMag)
+namespace {
+
+// The instruments of the crib by name (kNames), their test group and interval in months.
+struct InstrumentKind
+{
+    const char* name;
+    const char* group;
+    int months;
+    std::array<std::pair<const char*, const char*>, 4> items; // what is checked, the allowed errors
+};
+
+const std::array<InstrumentKind, 5> kInstrumentKinds = {{
+    {"SUWMIARKA",
+     "SUWMIARKI",
+     12,
+     {{{"Stan powierzchni pomiarowych", "bez uszkodzeń"},
+       {"Płaskość powierzchni pomiarowych szczęk", "do 0,005 mm"},
+       {"Błąd wskazania w trzech punktach zakresu", "do 0,02 mm"},
+       {"Działanie noniusza i blokady", "płynne, bez luzu"}}}},
+    {"MIKROMETR",
+     "MIKROMETRY",
+     12,
+     {{{"Stan powierzchni pomiarowych", "bez uszkodzeń"},
+       {"Równoległość powierzchni pomiarowych", "do 0,001 mm"},
+       {"Błąd wskazania", "do 0,004 mm"},
+       {"Działanie sprzęgła", "stały nacisk"}}}},
+    {"SPRAWDZIAN TŁOCZKOWY",
+     "SPRAWDZIANY",
+     6,
+     {{{"Wymiar strony przechodniej", "w tolerancji zużycia"},
+       {"Wymiar strony nieprzechodniej", "w tolerancji wykonania"},
+       {"Stan powierzchni", "bez zadziorów"},
+       {"Oznaczenie", "czytelne"}}}},
+    {"KLUCZ DYNAMOMETRYCZNY",
+     "KLUCZE DYNAMOMETRYCZNE",
+     12,
+     {{{"Moment przy 20% zakresu", "do 4%"},
+       {"Moment przy 60% zakresu", "do 4%"},
+       {"Moment przy 100% zakresu", "do 4%"},
+       {"Mechanizm zapadkowy", "sprawny"}}}},
+    {"CZUJNIK ZEGAROWY",
+     "CZUJNIKI ZEGAROWE",
+     24,
+     {{{"Błąd wskazania na całym zakresie", "do 0,015 mm"},
+       {"Histereza", "do 0,003 mm"},
+       {"Powtarzalność wskazań", "do 0,003 mm"},
+       {"Płynność ruchu trzpienia", "bez zacięć"}}}},
+}};
+
+} // namespace
+
+int Generator::inspectorKey()
+{
+    // The first operator inspects; a crib without one gets an inactive inspector that cannot log
+    // in (no password).
+    if (const int key = int(scalar(QStringLiteral("select coalesce(min(oper_pk), 0) from oper"))); key != 0)
+        return key;
+    const int key = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_OPER_PK")));
+    Statement st(m_tr, QStringLiteral("insert into oper (oper_pk, login, nazwisko, imie, aktywny, poziom, "
+                                      "nr_uprawnien) values (:pk, 'KONTROLA', 'KONTROLA', 'JAKOŚCI', 'N', 1, "
+                                      "'UPR/KJ/001')"));
+    st.bind(QStringLiteral("pk"), key);
+    st.execute();
+    return key;
+}
+
+void Generator::makeInspections()
+{
+    std::mt19937_64 rng(m_size.seed ^ 0x1235ull);
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int inspector = inspectorKey();
+    // Grades beyond the built-in "bardzo dobra".
+    int gradeGood = 1;
+    {
+        Statement grade(m_tr,
+                        QStringLiteral("insert into prze_oceny (prze_oceny_pk, nazwa) values (:pk, :n)"));
+        for (const char* name : {"dobra", "wymaga naprawy"}) {
+            const int pk = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_PRZE_OCENY_PK")));
+            grade.bind(QStringLiteral("pk"), pk).bind(QStringLiteral("n"), QString::fromUtf8(name));
+            grade.execute();
+            if (gradeGood == 1)
+                gradeGood = pk;
+        }
+    }
+    // The test groups and their items.
+    std::array<int, kInstrumentKinds.size()> groups{};
+    std::array<std::array<int, 4>, kInstrumentKinds.size()> items{};
+    {
+        Statement group(m_tr,
+                        QStringLiteral("insert into prze_grupy (prze_grupy_pk, nazwa) values (:pk, :n)"));
+        Statement item(m_tr,
+                       QStringLiteral("insert into prze_grupyp (prze_grupyp_pk, prze_grupy_pk, co_robione, "
+                                      "bledy_wskazan) values (:pk, :g, :co, :bl)"));
+        for (size_t k = 0; k < kInstrumentKinds.size(); ++k) {
+            groups[k] = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_PRZE_GRUPY_PK")));
+            group.bind(QStringLiteral("pk"), groups[k])
+                .bind(QStringLiteral("n"), QString::fromUtf8(kInstrumentKinds[k].group));
+            group.execute();
+            for (size_t i = 0; i < items[k].size(); ++i) {
+                items[k][i] = int(nextGeneratorValue(m_tr, QStringLiteral("GEN_PRZE_GRUPYP_PK")));
+                item.bind(QStringLiteral("pk"), items[k][i])
+                    .bind(QStringLiteral("g"), groups[k])
+                    .bind(QStringLiteral("co"), QString::fromUtf8(kInstrumentKinds[k].items[i].first))
+                    .bind(QStringLiteral("bl"), QString::fromUtf8(kInstrumentKinds[k].items[i].second));
+                item.execute();
+            }
+        }
+    }
+    Statement card(m_tr, QStringLiteral("update narz set prze_grupy_pk = :g, czasookres_kontroli = :m, "
+                                        "termin_kontr = :t where narz_pk = :pk"));
+    Statement inspection(
+        m_tr, QStringLiteral("insert into prze_badania (prze_badania_pk, data, nr_badania, narz_pk, "
+                             "kto_przeprowadzal_pk, data_nastepnego_badania, uwagi, ocena_ogolna_pk, koszt, "
+                             "nr_uprawnien) values (:pk, :data, :nr, :narz, :kto, :nast, :uwagi, :ocena, "
+                             ":koszt, 'UPR/KJ/001')"));
+    Statement result(m_tr, QStringLiteral("insert into prze_badaniap (prze_badaniap_pk, prze_badania_pk, "
+                                          "prze_grupyp_pk, wynik) values (:pk, :b, :item, :wynik)"));
+    KeyBlock inspectionKeys{QStringLiteral("GEN_PRZE_BADANIA_PK")};
+    KeyBlock resultKeys{QStringLiteral("GEN_PRZE_BADANIAP_PK")};
+    int number = int(scalar(QStringLiteral("select coalesce(max(nr_badania), 1) from prze_badania")));
+    const QDate end = QDate::currentDate().addDays(-1);
+    const QDate start = end.addYears(-3);
+    for (const Tool& t : m_tools) {
+        const QByteArray name(kNames[size_t(t.name)]);
+        size_t k = 0;
+        while (k < kInstrumentKinds.size() && !name.startsWith(kInstrumentKinds[k].name))
+            ++k;
+        if (k == kInstrumentKinds.size())
+            continue;
+        const int months = kInstrumentKinds[k].months;
+        // The first inspection in the first interval of the three years; then one every interval,
+        // the last one sometimes missed (the instrument is overdue).
+        QDate date = start.addDays(pick(0, int(start.daysTo(start.addMonths(months))) - 1));
+        const bool overdue = pick(0, 9) == 0;
+        QDate controlDate; // the latest inspection's next date
+        while (date <= end) {
+            const QDate next = date.addMonths(months);
+            if (overdue && next > end)
+                break;
+            controlDate = next;
+            const int pk = nextKey(inspectionKeys);
+            const bool repaired = pick(0, 19) == 0;
+            inspection.bind(QStringLiteral("pk"), pk)
+                .bind(QStringLiteral("data"), date)
+                .bind(QStringLiteral("nr"), ++number)
+                .bind(QStringLiteral("narz"), t.pk)
+                .bind(QStringLiteral("kto"), inspector)
+                .bind(QStringLiteral("nast"), next)
+                .bind(QStringLiteral("uwagi"),
+                      repaired ? QVariant(QStringLiteral("wyregulowano")) : QVariant())
+                .bind(QStringLiteral("ocena"), repaired ? gradeGood : 1)
+                .bind(QStringLiteral("koszt"),
+                      QVariant::fromValue(Decimal(pick(20, 300) * 100LL + pick(0, 99), 2)));
+            inspection.execute();
+            for (const int item : items[k]) {
+                result.bind(QStringLiteral("pk"), nextKey(resultKeys))
+                    .bind(QStringLiteral("b"), pk)
+                    .bind(QStringLiteral("item"), item)
+                    .bind(QStringLiteral("wynik"), QStringLiteral("zgodny"));
+                result.execute();
+            }
+            ++m_inspections;
+            if (m_stop.stop_requested())
+                throw CribCancelled();
+            date = next.addDays(pick(-10, 0)); // brought in a little before the date
+        }
+        card.bind(QStringLiteral("g"), groups[k])
+            .bind(QStringLiteral("m"), months)
+            .bind(QStringLiteral("t"), controlDate.isValid() ? QVariant(controlDate) : QVariant())
+            .bind(QStringLiteral("pk"), t.pk);
+        card.execute();
+        ++m_instruments;
+    }
+    // New inspections are numbered after the crib's.
+    if (schemaExtensionVersion(m_tr) >= 6)
+        scalar(QStringLiteral("select gen_id(gen_prze_nr_badania, %1 - gen_id(gen_prze_nr_badania, 0)) "
+                              "from rdb$database")
+                   .arg(number));
+}
+
+int Generator::header(const QString& kind, int mag, int kont, int place, int linkedTo, int targetMag,
+                      int givenPk, const QString& damage)
 {
     const QDate date = currentDate();
     const QString key =
         kind + QLatin1Char('|') + QString::number(mag) + QLatin1Char('|') + QString::number(date.year());
     const int number = ++m_numbers[key];
     const bool out = kind != QLatin1String("P") && kind != QLatin1String("Z") && kind != QLatin1String("MM+");
-    const int pk = nextKey(m_wydKeys);
+    const int pk = givenPk ? givenPk : nextKey(m_wydKeys);
     Statement& st = *m_insWyd;
     st.bind(QStringLiteral("pk"), pk)
         .bind(QStringLiteral("rozchod"), out ? QStringLiteral("T") : QStringLiteral("N"))
@@ -363,6 +554,7 @@ int Generator::header(const QString& kind, int mag, int kont, int place, int lin
         .bind(QStringLiteral("mag"), m_magPk[size_t(mag)])
         .bind(QStringLiteral("domag"), targetMag ? QVariant(targetMag) : QVariant())
         .bind(QStringLiteral("link"), linkedTo ? QVariant(linkedTo) : QVariant())
+        .bind(QStringLiteral("zniszczenie"), damage.isEmpty() ? QVariant() : QVariant(damage))
         .bind(QStringLiteral("rok"), date.year());
     st.execute();
     ++m_documents;
@@ -450,7 +642,9 @@ void Generator::issue(const QString& kind)
         Tool* t = pickInStock(mag);
         if (!t)
             continue;
-        for (auto [lotIndex, take] : allocate(*t, rnd(1, std::min(3, t->stock)))) {
+        // One line per lot touched: never past the lines asked for.
+        const int want = rnd(1, std::min(3, t->stock));
+        for (auto [lotIndex, take] : allocate(*t, int(std::min<qint64>(want, m_size.lines - m_lines)))) {
             const Lot& lot = t->lots[lotIndex];
             line(wyd, *t, 0, take, lot);
             h.loans.push_back(Loan{int(t - m_tools.data()), lot.pk, take, lot.price});
@@ -503,11 +697,17 @@ void Generator::transfer()
     Tool* target = &m_tools[size_t(source->twin)];
     if (rnd(0, 2) == 0 || source->stock == 0)
         std::swap(source, target);
-    if (source->stock == 0)
+    // A transfer writes two lines per lot: never past the lines asked for.
+    if (source->stock == 0 || m_lines + 2 > m_size.lines)
         return;
-    const int out = header(QStringLiteral("MM-"), source->mag, -1, 0, 0, m_magPk[size_t(target->mag)]);
-    const int in = header(QStringLiteral("MM+"), target->mag, -1, 0, out, m_magPk[size_t(source->mag)]);
-    for (auto [lotIndex, take] : allocate(*source, std::min(source->stock, rnd(1, 5)))) {
+    // The two headers point at each other, as the program's save links them (the check follows the
+    // MM- header to its MM+ to compare their lines).
+    const int out = nextKey(m_wydKeys);
+    const int in = nextKey(m_wydKeys);
+    header(QStringLiteral("MM-"), source->mag, -1, 0, in, m_magPk[size_t(target->mag)], out);
+    header(QStringLiteral("MM+"), target->mag, -1, 0, out, m_magPk[size_t(source->mag)], in);
+    const int room = int((m_size.lines - m_lines) / 2);
+    for (auto [lotIndex, take] : allocate(*source, std::min({source->stock, rnd(1, 5), room}))) {
         const Lot lot = source->lots[lotIndex];
         const int outLine = line(out, *source, 0, take, lot);
         line(in, *target, take, 0, lot, outLine);
@@ -519,6 +719,26 @@ void Generator::transfer()
             target->lots.push_back(Lot{lot.pk, take, lot.price});
         target->stock += take;
     }
+}
+
+void Generator::exchangeCard()
+{
+    // A worn tool exchanged: a card of kind KZ for an employee, one line out of one purchase lot.
+    Holder& h = m_holders[size_t(rnd(0, int(m_holders.size()) - 1))];
+    const int mag = rnd(0, kWarehouses - 1);
+    Tool* t = pickInStock(mag);
+    if (!t || m_lines >= m_size.lines)
+        return;
+    auto lot = std::find_if(t->lots.begin(), t->lots.end(), [](const Lot& l) { return l.remaining > 0; });
+    if (lot == t->lots.end())
+        return;
+    static const char* const damages[] = {"N", "S", "P"};
+    const int wyd =
+        header(QStringLiteral("KZ"), mag, h.kont, h.place, 0, 0, 0, QString::fromLatin1(damages[rnd(0, 2)]));
+    const int take = std::min(lot->remaining, rnd(1, 2));
+    lot->remaining -= take;
+    t->stock -= take;
+    line(wyd, *t, 0, take, *lot);
 }
 
 CribSummary Generator::run()
@@ -560,8 +780,9 @@ CribSummary Generator::run()
     m_insWyd = std::make_unique<Statement>(
         m_tr, QStringLiteral(
                   "insert into wyd (wyd_pk, rozchod, rodzaj, dokument, kont_pk, data, termin, miejsce_pk, "
-                  "rodzaj_dok_pk, mag_pk, domag_pk, wyd_link_pk, rok) values (:pk, :rozchod, :rodzaj, "
-                  ":dokument, :kont, :data, :termin, :miejsce, :rodzaj_dok, :mag, :domag, :link, :rok)"));
+                  "rodzaj_dok_pk, mag_pk, domag_pk, wyd_link_pk, rodzaj_zniszczenia, rok) values (:pk, "
+                  ":rozchod, :rodzaj, :dokument, :kont, :data, :termin, :miejsce, :rodzaj_dok, :mag, :domag, "
+                  ":link, :zniszczenie, :rok)"));
     m_insWydp = std::make_unique<Statement>(
         m_tr,
         QStringLiteral("insert into wydp (wydp_pk, wyd_pk, narz_pk, przychod, rozchod, cena_zakupu, "
@@ -587,8 +808,10 @@ CribSummary Generator::run()
             writeOff(QStringLiteral("V"), -2);
         else if (r < 90)
             writeOff(QStringLiteral("L"), m_kontLikwidacja);
-        else if (r < 95)
+        else if (r < 94)
             transfer();
+        else if (r < 95)
+            exchangeCard();
         else {
             const int mag = rnd(0, kWarehouses - 1);
             receipt(mag, randomTools(mag, rnd(1, 10)));
@@ -598,6 +821,8 @@ CribSummary Generator::run()
     m_insWyd.reset();
     m_insWydp.reset();
     makeAssembledTools();
+    if (m_size.inspections)
+        makeInspections();
     if (m_lotBalances) {
         // The lines went in without their balance changes (STELMAR_PARTIE_HURTEM): the one pass
         // that recomputes the cards writes every lot's balance folded, as the recalculation does.
@@ -617,7 +842,7 @@ CribSummary Generator::run()
     if (m_progress)
         m_progress(m_total, m_total);
     return CribSummary{int(m_magPk.size()), int(m_tools.size()), int(m_holders.size()), m_documents, m_lines,
-                       m_assembled};
+                       m_assembled,         m_instruments,       m_inspections};
 }
 
 } // namespace

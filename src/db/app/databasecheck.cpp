@@ -1,8 +1,11 @@
 #include "db/app/databasecheck.h"
 
 #include "core/decimal.h"
+#include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/inspections/inspections.h"
+#include "db/schema/schema.h"
 #include "db/schema/schemaextension.h"
 
 #include <QHash>
@@ -231,8 +234,45 @@ void checkNegativeStock(Transaction& tr, QStringList& out)
                    .arg(st.value(0).toString(), st.value(1).value<Decimal>().toString(3));
 }
 
+void requireCheckableSchema(Transaction& tr)
+{
+    const int version = requireSupportedSchema(tr);
+    if (version < kSchemaVersion)
+        throw DbError(
+            QStringLiteral("Baza danych jest w wersji %1, a sprawdzenie wymaga wersji %2. Najpierw "
+                           "zaktualizuj bazę (stelmar-admin upgrade BAZA albo uruchom program Stelmar), "
+                           "potem sprawdź ją ponownie.")
+                .arg(version)
+                .arg(kSchemaVersion));
+}
+
+void checkNegativeLots(Transaction& tr, QStringList& out)
+{
+    if (schemaExtensionVersion(tr) < 1)
+        return;
+    {
+        // Only where issuing below stock is forbidden and stock is kept per purchase lot (without
+        // value records an issue takes no lot, so a lot's own balance says nothing).
+        Statement setting(tr,
+                          QStringLiteral("SELECT FIRST 1 WYDAJ_PONIZEJ_STANOW, EWIDENCAJA_WARTOSCIOWA FROM "
+                                         "FIRMY ORDER BY FIRMY_PK"));
+        setting.execute();
+        if (!setting.next() || setting.value(0).toString().trimmed() == u"T" ||
+            setting.value(1).toString().trimmed() != u"T")
+            return;
+    }
+    Statement st(tr, QStringLiteral("SELECT S.NARZ_PK, S.WYDP_PK_ZAKUP, SUM(S.ILOSC) FROM NARZ_PARTIE_STAN S "
+                                    "GROUP BY 1, 2 HAVING SUM(S.ILOSC) < 0 ORDER BY 1, 2"));
+    st.execute();
+    while (st.next())
+        out << QStringLiteral("Kartoteka %1, partia %2: stan %3 poniżej zera, choć wydawanie poniżej stanów "
+                              "jest wyłączone")
+                   .arg(st.value(0).toString(), keyText(st, 1), st.value(2).value<Decimal>().toString(3));
+}
+
 QStringList checkDatabase(Transaction& tr)
 {
+    requireCheckableSchema(tr);
     QStringList out;
     // The lines grouped once for both sums.
     const LineSums lines = groupLines(tr);
@@ -242,6 +282,8 @@ QStringList checkDatabase(Transaction& tr)
     checkTransfers(tr, out);
     checkDocumentNumbers(tr, out);
     checkNegativeStock(tr, out);
+    checkNegativeLots(tr, out);
+    inspections::checkInspectionNumbers(tr, out);
     return out;
 }
 

@@ -14,10 +14,12 @@ class Transaction;
 //   warehouse);
 // - every line of an MM+ document mirrors a line of its MM- (WYDP_LINK_PK: same tool, lot and
 //   quantity) and every line of an MM- that has its MM+ is mirrored exactly once;
-// - no card's stock is below 0 while the site forbids issuing below stock
-//   (FIRMY.WYDAJ_PONIZEJ_STANOW other than 'T'; read from the lot balances);
+// - no card's stock, and with value records no lot's balance, is below 0 while the site forbids
+//   issuing below stock (FIRMY.WYDAJ_PONIZEJ_STANOW other than 'T'; read from the lot balances);
 // - a numbered document's number is unique in its series (warehouse, code, year; legacy numbers
-//   marked NR_DAWNY left out).
+//   marked NR_DAWNY left out);
+// - an inspection number is given once (numbers that two workstations gave by MAX + 1 before the
+//   numbering sequence stay in old databases and are listed).
 // Reads only; run it in one snapshot so that the sums and balances are of one moment.
 QStringList checkDatabase(Transaction& tr);
 
@@ -28,5 +30,11 @@ void checkLotOwners(Transaction& tr, QStringList& out);
 void checkTransfers(Transaction& tr, QStringList& out);
 void checkDocumentNumbers(Transaction& tr, QStringList& out);
 void checkNegativeStock(Transaction& tr, QStringList& out); // nothing without the schema extension
+// A purchase lot's balance below 0 while issuing below stock is forbidden and stock is kept per lot
+// (value records on): a lot can go below zero while the card's total does not.
+void checkNegativeLots(Transaction& tr, QStringList& out);
+// A database of an older schema cannot be checked (its columns differ): DbError saying that it
+// needs the upgrade first (a newer one: requireSupportedSchema's message). checkDatabase asks first.
+void requireCheckableSchema(Transaction& tr);
 
 } // namespace stelmar::db

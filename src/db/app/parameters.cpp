@@ -24,17 +24,12 @@ QString flag(const Statement& st, const char* column)
 
 QStringList flagParameters()
 {
-    return {QStringLiteral("WYDAJ_PONIZEJ_STANOW"),
-            QStringLiteral("TRYB_WYSZUKIWANIA"),
-            QStringLiteral("PYT_NARZ_NAZWA"),
-            QStringLiteral("PYT_NARZ_INDEKS"),
-            QStringLiteral("ARCHIWIZACJA"),
-            QStringLiteral("DRUKOWACOT"),
-            QStringLiteral("EWIDENCAJA_WARTOSCIOWA"),
-            QStringLiteral("UNIKALNY_INDEKS"),
-            QStringLiteral("WIELOKROTNE_WYDAWANIE"),
-            QStringLiteral("STYL_XP"),
-            QStringLiteral("UKRYJ_STOPKE")};
+    return {QStringLiteral("WYDAJ_PONIZEJ_STANOW"),   QStringLiteral("TRYB_WYSZUKIWANIA"),
+            QStringLiteral("PYT_NARZ_NAZWA"),         QStringLiteral("PYT_NARZ_INDEKS"),
+            QStringLiteral("ARCHIWIZACJA"),           QStringLiteral("DRUKOWACOT"),
+            QStringLiteral("EWIDENCAJA_WARTOSCIOWA"), QStringLiteral("UNIKALNY_INDEKS"),
+            QStringLiteral("WIELOKROTNE_WYDAWANIE"),  QStringLiteral("STYL_XP"),
+            QStringLiteral("UKRYJ_STOPKE"),           QStringLiteral("NIE_WYDAWAJ_PO_TERMINIE")};
 }
 
 QStringList immediateParameters()
@@ -50,7 +45,8 @@ QStringList immediateParameters()
             QStringLiteral("EWIDENCAJA_WARTOSCIOWA"),
             QStringLiteral("UNIKALNY_INDEKS"),
             QStringLiteral("UKRYJ_STOPKE"),
-            QStringLiteral("FA_NUMERACJA_TYP")};
+            QStringLiteral("FA_NUMERACJA_TYP"),
+            QStringLiteral("NIE_WYDAWAJ_PO_TERMINIE")};
 }
 
 QVariantMap readParameters(Transaction& tr)
@@ -134,7 +130,8 @@ ParameterDatasets createParameterDatasets(Transaction& tr, QObject* parent)
     d.qrFirma->setSelectSql(QStringLiteral(
         "select wydaj_ponizej_stanow, FIRMY_PK, TRYB_WYSZUKIWANIA, UWAGI1, STYL_XP, AUTORYZACJA, COM12, "
         "pyt_narz_nazwa, pyt_narz_indeks, drukowacot, czytnik_rodzaj, EWIDENCAJA_WARTOSCIOWA, "
-        "UNIKALNY_INDEKS, FA_NUMERACJA_TYP, kolektor_danych, wielokrotne_wydawanie, UKRYJ_STOPKE "
+        "UNIKALNY_INDEKS, FA_NUMERACJA_TYP, kolektor_danych, wielokrotne_wydawanie, UKRYJ_STOPKE, "
+        "NIE_WYDAWAJ_PO_TERMINIE "
         "FROM FIRMY order by firmy_id for update"));
     d.qrFirma->setKeyColumn(QStringLiteral("FIRMY_PK"));
     d.qrFirma->setPreventInsert(true);

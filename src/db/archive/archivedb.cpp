@@ -71,6 +71,15 @@ int countOtherAttachments(Attachment& attachment)
     return n;
 }
 
+void convertBackupThresholdToMegabytes(Transaction& tr, bool allAreBytes)
+{
+    Statement st(tr, QStringLiteral("UPDATE KONFIG SET ARCHIWUM_DYSK = (ARCHIWUM_DYSK + %1 - 1) / %1 "
+                                    "WHERE ARCHIWUM_DYSK >= :FROM")
+                         .arg(kMb));
+    st.bind(QStringLiteral("FROM"), allAreBytes ? qint64(1) : kMb);
+    st.execute();
+}
+
 bool enoughFreeSpace(qint64 freeBytes, qint64 thresholdMb)
 {
     return freeBytes > std::max<qint64>(0, thresholdMb) * kMb;

@@ -35,6 +35,12 @@ qint64 readSpaceThresholdMb(Attachment& attachment);
 // Throws DbError.
 int countOtherAttachments(Attachment& attachment);
 
+// The older program compared ARCHIWUM_DYSK with the free space in bytes; this one in megabytes.
+// Byte figures become megabytes, rounded up (50 000 000 -> 48): with `allAreBytes` (a database of
+// the older program) every positive value, otherwise only values of 1 048 576 or more (no one asks
+// for a terabyte free: such a value was never meant as megabytes). Run once, by the schema extension.
+void convertBackupThresholdToMegabytes(Transaction& tr, bool allAreBytes);
+
 // Whether the free space of the archive directory's file system (bytes) is enough for a backup:
 // more than the threshold in megabytes.
 bool enoughFreeSpace(qint64 freeBytes, qint64 thresholdMb);

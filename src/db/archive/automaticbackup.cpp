@@ -69,12 +69,21 @@ AutoBackupStep AutomaticBackup::run(Attachment& cnMain, Transaction& trMain, con
         return AutoBackupStep::NotDue;
     const QString gbak = GbakRunner::resolve(konfig.archiwizer);
     const QString directory = konfig.archPath;
+    // Without a SERVER key the database is the one the program itself opened (embedded or not).
+    ConnectionParams target;
+    if (konfig.serverSet) {
+        target.server = konfig.server;
+        target.path = konfig.path;
+    } else {
+        target.server = cnMain.params().server;
+        target.path = cnMain.params().path;
+    }
     const QString name = backupFileName(now.date());
     AutoBackupStep step;
     try {
         const BackupSchedule schedule = readBackupSchedule(trMain);
         AutoBackupFacts facts;
-        facts.databaseExists = [&] { return QFileInfo(konfig.path).isFile(); };
+        facts.databaseExists = [&] { return QFileInfo(target.path).isFile(); };
         facts.gbakExists = [&] { return !gbak.isEmpty(); };
         facts.makeArchiveDirectory = [&] { ensureArchiveDirectory(directory); };
         facts.todaysFileExists = [&] { return QFileInfo::exists(QDir(directory).filePath(name)); };
@@ -92,7 +101,7 @@ AutoBackupStep AutomaticBackup::run(Attachment& cnMain, Transaction& trMain, con
     BackupJob::Request request;
     request.gbak = gbak;
     request.credentials = GbakCredentials{konfig.user, password};
-    request.database = konfig.server.isEmpty() ? konfig.path : konfig.server + QLatin1Char(':') + konfig.path;
+    request.database = target.databaseString();
     request.directory = directory;
     request.fileName = name;
     m_cnMain = &cnMain;
@@ -105,6 +114,13 @@ AutoBackupStep AutomaticBackup::run(Attachment& cnMain, Transaction& trMain, con
     connect(m_job, &BackupJob::finished, this, &AutomaticBackup::jobFinished);
     m_job->start();
     return AutoBackupStep::Start;
+}
+
+void AutomaticBackup::cancel()
+{
+    delete m_job; // ends the running gbak and removes its half-written file
+    m_job = nullptr;
+    m_lastText.clear();
 }
 
 void AutomaticBackup::jobFinished(const ArchiveResult& result)

@@ -62,6 +62,8 @@ public:
     AutoBackupStep run(Attachment& cnMain, Transaction& trMain, const Konfig& konfig, const QString& password,
                        const QDateTime& now = QDateTime::currentDateTime(), QString* detail = nullptr);
     bool isRunning() const { return m_job != nullptr; }
+    // Breaks a running backup off: gbak is ended, its files removed, the date not stored.
+    void cancel();
     QString currentText() const { return m_lastText; }
     BackupJob* job() const { return m_job; }
 

@@ -1,9 +1,12 @@
 #include "db/archive/backupfiles.h"
 
+#include "core/app/filelock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <sys/stat.h>
 
 namespace stelmar::db {
 
@@ -53,6 +56,32 @@ bool ensureArchiveDirectory(const QString& directory)
     const QFileInfo fi(QDir::cleanPath(dir.absolutePath()));
     QDir parent = fi.dir();
     return parent.exists() && (parent.mkdir(fi.fileName()) || dir.exists());
+}
+
+uint backupFileMode(const QString& databasePath)
+{
+    struct stat st
+    {};
+    if (::stat(QFile::encodeName(databasePath).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return uint(st.st_mode) & 0666;
+    return 0600;
+}
+
+int removeAbandonedCheckFolders(const QString& directory)
+{
+    int removed = 0;
+    const QDir dir(directory);
+    const QFileInfoList folders =
+        dir.entryInfoList({QStringLiteral(".sprawdzanie-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& folder : folders) {
+        // A run that is still checking holds a lock on its folder.
+        const std::unique_ptr<HeldFileLock> lock = HeldFileLock::tryLockFolder(folder.absoluteFilePath());
+        if (!lock)
+            continue;
+        if (QDir(folder.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 qint64 freeBytes(const QString& directory)

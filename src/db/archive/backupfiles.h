@@ -35,6 +35,16 @@ QString withTrailingSlash(const QString& directory);
 // it is not there afterwards.
 bool ensureArchiveDirectory(const QString& directory);
 
+// The permission bits the files of a backup get: those of the database file (read and write bits
+// only), 0600 when it cannot be seen from here. A backup holds every row of the database, the
+// operators' and employees' digests included: it must not be readable by more people than the
+// database itself.
+uint backupFileMode(const QString& databasePath);
+
+// Removes the test-restore folders (".sprawdzanie-*") that runs of the backup left behind when they
+// were killed; a folder whose run is still going on is left alone. Returns how many were removed.
+int removeAbandonedCheckFolders(const QString& directory);
+
 // Free bytes of the file system holding `directory`; -1 when unknown.
 qint64 freeBytes(const QString& directory);
 

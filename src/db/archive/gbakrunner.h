@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace stelmar::db {
 
@@ -16,26 +17,57 @@ struct GbakCredentials
     QString password;
 };
 
-// Runs Firebird's gbak tool as a child process without blocking the caller: each line gbak writes
-// is handed on as progress, and `finished` reports the outcome with gbak's own text. The child
-// inherits the program's environment (FIREBIRD pointing at the shared embedded runtime) plus the
-// credentials. Arguments are passed as a list, never through a shell.
+// The outcome of a gbak run waited for (runToEnd).
+struct GbakResult
+{
+    bool ok = false;
+    int exitCode = -1;
+    QString output; // what gbak wrote (stdout and stderr), trimmed
+    QString error;  // why it failed, in Polish; empty when ok
+};
+
+// The one way the programs run Firebird's gbak tool: a child process with the arguments as a list
+// (no shell), the program's environment (FIREBIRD pointing at the shared embedded runtime) plus the
+// credentials. Without blocking (backup, restore: each line gbak writes is handed on as progress,
+// `finished` reports the outcome with gbak's own text) or waited for (runToEnd).
+//
+// Files and databases always reach gbak as paths, never as switches: a local path that begins with
+// "-" is made absolute, and a server name that begins with "-" is refused. The files gbak creates
+// get the mode asked for (setCreatedFileMode) from the moment they exist.
 class GbakRunner : public QObject
 {
     Q_OBJECT
 
 public:
     GbakRunner(QString gbakPath, GbakCredentials credentials, QObject* parent = nullptr);
+    // A running gbak is ended (the caller removes what it wrote).
     ~GbakRunner() override;
 
     // The configured tool (ARCHIWIZER) as a runnable path: a path that exists, or a bare name found
     // on PATH; empty when there is no such program.
     static QString resolve(const QString& configured);
 
-    // `gbak -b -v DATABASE FILE`, `gbak -c -v FILE DATABASE` (DATABASE "path" or "host:path").
+    // `gbak -b -v DATABASE FILE` (with -g: no garbage collection while reading), `gbak -c -v FILE
+    // DATABASE`; DATABASE "path" or "host:path". Empty when an argument cannot be passed safely.
+    static QStringList backupArguments(const QString& database, const QString& file,
+                                       bool skipGarbageCollection = false);
+    static QStringList restoreArguments(const QString& file, const QString& database);
+    // A path or "host:path" as gbak must get it; nothing when a server name begins with "-".
+    static std::optional<QString> pathArgument(const QString& path);
+    // The environment a run gets (the program's, the credentials in ISC_USER / ISC_PASSWORD).
+    QStringList environment() const;
+
+    // The permission bits of the files gbak creates (the backup, a restored database): the child's
+    // umask removes every other bit. Default: 0600.
+    void setCreatedFileMode(uint mode) { m_createdMode = mode & 0777; }
+
     void backup(const QString& database, const QString& file);
     void restore(const QString& file, const QString& database);
+    // Starts gbak with these arguments; an empty list fails at once (an argument was refused).
     void start(const QStringList& arguments);
+    // Runs gbak and waits for it, at most `timeoutMs` (-1: no limit; a gbak still running then is
+    // killed). Emits no signals.
+    GbakResult runToEnd(const QStringList& arguments, int timeoutMs = -1);
 
     bool isRunning() const;
     qint64 processId() const;
@@ -54,16 +86,21 @@ signals:
     void finished(bool ok, const QString& error);
 
 private:
+    void prepare(QProcess& process) const;
     void readOutput();
     void processFinished(int exitCode, QProcess::ExitStatus status);
     void processError(QProcess::ProcessError error);
+    void report(bool ok, const QString& error);
 
     QString m_gbak;
     GbakCredentials m_credentials;
+    uint m_createdMode = 0600;
     QProcess* m_process = nullptr;
     QString m_output;
     QByteArray m_pending;
     bool m_reported = false;
 };
+
+QString refusedArgumentText();
 
 } // namespace stelmar::db

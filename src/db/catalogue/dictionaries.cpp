@@ -159,6 +159,16 @@ QList<DictionaryDescription> build()
         d.deletePrompt.clear();
         d.refillsWarehouseSelector = true;
     }
+    {
+        // Its menu entry stands under "&Obrót" beside the price lists. The key column is spelled
+        // NAJEM_JADN_PK (the price lists refer to it as NAJEM_JEDN_PK).
+        auto& d = add("TfrmSlownikJednostekWynajmu", "Słownik jednostek wynajmu", "Słownik jednostek wynajmu",
+                      Base::Registry, "NAJEM_JEDN", "GEN_NAJEM_JEDN_PK",
+                      "SELECT NAJEM_JADN_PK, NAZWA FROM NAJEM_JEDN ORDER BY NAZWA FOR UPDATE");
+        d.keyColumn = QStringLiteral("NAJEM_JADN_PK");
+        d.fields = {text("NAZWA", "Jednostka wynajmu  ", "Jednostka wynajmu", 320, true)};
+        d.orderColumns = {QStringLiteral("NAZWA")};
+    }
     return list;
 }
 

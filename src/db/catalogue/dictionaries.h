@@ -59,7 +59,8 @@ struct DictionaryDescription
     const DictionaryField* field(const QString& column) const;
 };
 
-// Every catalogue dictionary, in the order of the menu "&Kartoteki".
+// Every catalogue dictionary, in the order of the menu "&Kartoteki" (the rental units, whose entry
+// stands under "&Obrót", last).
 const QList<DictionaryDescription>& catalogueDictionaries();
 // The description of the screen of that class name (case-sensitive, "TfrmkarStatus"); null when none.
 const DictionaryDescription* findDictionary(const QString& className);

@@ -186,6 +186,7 @@ struct Dataset::Impl
     QString tableName;
     QString insertSql, updateSql, deleteSql;
     std::function<void(Transaction&, const DatasetRow&)> deleteFunction;
+    std::function<void(Transaction&, const DatasetRow&, bool)> writeFunction;
     bool preventInsert = false, preventEdit = false, preventDelete = false, readOnly = false;
     QSet<QString> upperColumns, readOnlyColumns, insertOnlyColumns;
     QVariantMap defaults; // upper-case names
@@ -1101,6 +1102,10 @@ void Dataset::Impl::refreshRow(int row, const QVariant& key)
 void Dataset::Impl::writeRow()
 {
     const bool inserting = state == State::Insert;
+    if (writeFunction) {
+        writeFunction(*transaction, DatasetRow(*q, bufferRow), inserting);
+        return;
+    }
     const QString given = inserting ? insertSql : updateSql;
     const auto bindGiven = [&](Statement& st, const QString& sql) {
         const QStringList names = Statement::parseParameters(sql).names;
@@ -1319,6 +1324,11 @@ void Dataset::setDeleteSql(const QString& sql)
 void Dataset::setDeleteFunction(std::function<void(Transaction&, const DatasetRow&)> remover)
 {
     d->deleteFunction = std::move(remover);
+}
+
+void Dataset::setWriteFunction(std::function<void(Transaction&, const DatasetRow&, bool)> writer)
+{
+    d->writeFunction = std::move(writer);
 }
 
 void Dataset::setPreventInsert(bool prevent)

@@ -99,6 +99,11 @@ public:
     // runs on the dataset's transaction with the row to delete and throws DbError when it fails. It
     // takes the place of the delete statement.
     void setDeleteFunction(std::function<void(Transaction&, const DatasetRow&)> remover);
+    // A write that is more than one statement (a number given at the first save, another table
+    // kept in step with the row), written by the program: it runs on the dataset's transaction with
+    // the row being posted (its edit buffer) and whether it is new, and throws DbError when it
+    // fails. It takes the place of the insert and update statements; the row is read back by key.
+    void setWriteFunction(std::function<void(Transaction&, const DatasetRow&, bool inserting)> writer);
 
     void setPreventInsert(bool prevent);
     void setPreventEdit(bool prevent);

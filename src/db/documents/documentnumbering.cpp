@@ -4,6 +4,7 @@
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/inspections/overduecheck.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -198,6 +199,9 @@ NumberingResult turnReservationIntoIssue(Transaction& tr, int wydPk)
 {
     const DocumentKind* issue = stelmar::documents::findDocumentKind(QStringLiteral("WYDANIE"));
     const RodzajDokRow row = requireRodzajDok(tr, issue->rodzajDok);
+    // The issue hands the reserved tools over: an instrument past its control date stops it.
+    if (const QString refusal = inspections::overdueLinesRefusal(tr, wydPk); !refusal.isEmpty())
+        throw DbError(refusal);
     // The reservation's number goes: the issue series gives the new one.
     Statement clear(tr, QStringLiteral("UPDATE WYD SET DOKUMENT = NULL WHERE WYD_PK = :ID AND RODZAJ = 'R'"));
     clear.bind(QStringLiteral("ID"), wydPk);

@@ -63,7 +63,9 @@ NumberingResult numberDerivedDocument(Transaction& tr, int wydPk, const QString&
 int assignOtOnNumbers(Transaction& tr, int wydPk, int workingYear);
 
 // The issue made from a reservation, in place: same key, code W, the next issue number of the
-// year of its date and the 'W' row, leaving the gap in the reservation series. Throws DbError.
+// year of its date and the 'W' row, leaving the gap in the reservation series. A reserved
+// instrument past its control date refuses it while the program parameters forbid handing those
+// out (DbError with inspections::overdueLinesRefusal's text, nothing changed). Throws DbError.
 NumberingResult turnReservationIntoIssue(Transaction& tr, int wydPk);
 
 // The values a new header of a kind starts with, before the operator fills it in.

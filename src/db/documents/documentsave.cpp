@@ -9,6 +9,7 @@
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/inspections/overduecheck.h"
 
 #include <QDate>
 #include <QMap>
@@ -146,6 +147,8 @@ QString checkDocumentLines(Transaction& tr, int wydPk, const DocumentKind& kind,
         if ((receipt || kind.isOutgoing()) && st.value(5).toString() == u"T")
             return text(stelmar::documents::kAssembledLine);
     }
+    if (inspections::handsToolsToPerson(kind.code))
+        return inspections::overdueLinesRefusal(tr, wydPk);
     return {};
 }
 

@@ -93,8 +93,9 @@ SaveOutcome saveDocument(Transaction& tr, const SaveRequest& request);
 // it: the tool record exists and belongs to warehouse `magPk`; no quantity is negative; the
 // quantity the kind moves is above 0 (ROZCHOD on the outgoing kinds, PRZYCHOD on receipts and
 // returns); an assembled tool is never a line of an outgoing document or a receipt (its parts
-// are). Returns the refusal of the first line that breaks one (its text names the tool), empty
-// when every line is right.
+// are); on the kinds that hand tools to a person, no instrument past its control date while the
+// program parameters forbid it (inspections::overdueLinesRefusal). Returns the refusal of the
+// first line that breaks one (its text names the tool), empty when every line is right.
 QString checkDocumentLines(Transaction& tr, int wydPk, const DocumentKind& kind, int magPk);
 
 // The stock check of an outgoing document with issuing below stock forbidden, safe against other

@@ -7,6 +7,7 @@
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
+#include "db/inspections/overduecheck.h"
 
 #include <QDate>
 #include <tuple>
@@ -237,6 +238,8 @@ bool saveExchangeCard(Transaction& tr, const ExchangeCardLine& line)
     Statement(tr, QStringLiteral("SAVEPOINT KARTA_WYMIANY_LINIA")).execute();
     try {
         const bool inserted = writeExchangeCardLine(tr, line);
+        if (const QString refusal = inspections::overdueLinesRefusal(tr, line.wydPk); !refusal.isEmpty())
+            throw DocumentRefused(refusal);
         if (const QString refusal = lockAndCheckStock(tr, line.wydPk, true); !refusal.isEmpty())
             throw DocumentRefused(refusal);
         if (inserted) {

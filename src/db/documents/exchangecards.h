@@ -67,11 +67,12 @@ int exchangeCardNumber(Transaction& tr, int magPk, const QDate& date, bool newCa
 
 // OK of a card whose header is posted, whatever screen or program writes it: the stored header
 // must have an employee, a tool and a kind of damage (exchangeCardRefusal), the quantity is above
-// 0 (kExchangeCardQuantityRefusal) and at most what the lot holds (the tool record is locked
-// meanwhile, so two cards of one lot cannot take it twice; kIssueQuantityRefusal); then the line
-// is written and a new card is numbered in the series of the year of its date (past numbers
-// other workstations took). Throws DocumentRefused with nothing written, or DbError. Returns true
-// for a new card (its line inserted).
+// 0 (kExchangeCardQuantityRefusal), the tool is not an instrument past its control date while the
+// program parameters forbid it (inspections::overdueLinesRefusal), and at most what the lot holds (the tool
+// record is locked meanwhile, so two cards of one lot cannot take it twice; kIssueQuantityRefusal); then the
+// line is written and a new card is numbered in the series of the year of its date (past numbers other
+// workstations took). Throws DocumentRefused with nothing written, or DbError. Returns true for a new card
+// (its line inserted).
 bool saveExchangeCard(Transaction& tr, const ExchangeCardLine& line);
 
 // The printout "Karta wymiany zużytego narzędzia" of a card; `quantity` is the quantity shown on

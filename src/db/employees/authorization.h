@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
 namespace stelmar::db {
 
+class Attachment;
 class Transaction;
 
 // The identification of employees and operators by badge or PIN: what the document editor, the
@@ -30,14 +32,52 @@ std::optional<BadgeHolder> findEmployeeByBadge(Transaction& tr, const QString& c
 // button's 16 digits), and whose LOGIN is `login`. An empty code is nobody's.
 bool isOwnAdministratorBadge(Transaction& tr, const QString& code, const QString& login);
 
+// PIN guessing is limited per person: after kPinTriesBeforeLock wrong PINs in a row no further PIN
+// of that person is checked for a delay that grows with every further wrong one (pinLockSeconds).
+// The count and the end of the delay are kept in KONT_PIN_PROBY (server time), so a restart of the
+// program resets nothing; a right PIN, or the administrator in the register, clears them.
+inline constexpr int kPinTriesBeforeLock = 5;
+// The delay after `failures` wrong PINs in a row: none before the fifth, then 30 s, doubling with
+// each further one, at most an hour.
+int pinLockSeconds(int failures);
+
+struct PinCheck
+{
+    enum Outcome { Accepted, Wrong, Locked };
+    Outcome outcome = Wrong;
+    int waitSeconds = 0; // Locked (and Wrong when this PIN started a delay): until the next try
+    bool accepted() const { return outcome == Accepted; }
+};
+// "Zbyt wiele błędnych numerów PIN ..." with the time to wait.
+QString pinLockedText(int waitSeconds);
+
 // PIN check: whether the entered PIN belongs to the employee (KONT_PK). A PIN that an older
-// database keeps in plain text is accepted when it matches and replaced at once by its digest.
-// Nothing else is learnt from it.
-bool checkEmployeePin(Transaction& tr, int kontPk, const QString& entered);
+// database keeps in plain text is accepted when it matches and replaced at once by its digest (in
+// `tr`). While the person's tries are locked the PIN is not even compared. The try is counted in a
+// transaction of its own on tr's attachment, committed at once (a rollback of the caller's work
+// does not undo it); concurrent tries for one person wait for each other. An empty entry is not
+// counted. Nothing else is learnt from it.
+PinCheck checkEmployeePin(Transaction& tr, int kontPk, const QString& entered);
+
+// What the register shows an administrator: wrong PINs in a row and, while locked, until when.
+struct PinLockState
+{
+    int failures = 0;
+    QDateTime lockedUntil; // invalid when not locked now
+    bool locked() const { return lockedUntil.isValid(); }
+};
+PinLockState pinLockState(Transaction& tr, int kontPk);
+// The administrator clears the count and the delay (a transaction of its own, committed at once).
+void clearPinLock(Attachment& attachment, int kontPk);
 
 // Stores the digest of a PIN as the employee's identification value; an empty PIN stores nothing
 // (the value stays as it was). The change does not stamp CHGDATE, so no history row takes the
 // previous value along.
 void storeEmployeePin(Transaction& tr, int kontPk, const QString& pin);
+
+// The upgrade of an older database: every PIN that KONT_HIST keeps in plain text is replaced by its
+// digest (where the identification is not by badge, AUTORYZACJA other than 'T': there a plain
+// value is a PIN). A person's same PIN in several rows is digested once. Returns the rows changed.
+int replacePlainPinsInHistory(Transaction& tr);
 
 } // namespace stelmar::db

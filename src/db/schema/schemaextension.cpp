@@ -1,5 +1,7 @@
 #include "db/schema/schemaextension.h"
 
+#include "db/archive/archivedb.h"
+#include "db/employees/authorization.h"
 #include "db/firebird/attachment.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
@@ -44,6 +46,25 @@ int stepNumber(const QString& resource)
     return QFileInfo(resource).fileName().section(u'_', 0, 0).toInt();
 }
 
+// The name of a step without its number ("005_pin_proby_historia.sql" -> "pin_proby_historia"),
+// which stays when steps are renumbered.
+QString stepName(const QString& resource)
+{
+    return QFileInfo(resource).completeBaseName().section(u'_', 1);
+}
+
+// The work of a step that SQL cannot do (digests, a rule that depends on where the database comes
+// from), run after the step's script in the transaction that stores its version, so exactly once.
+// `fromVersion` is the extension version the database had before this run (0: it had none, it
+// comes from the older program or is new).
+void finishStep(const QString& name, Transaction& tr, int fromVersion)
+{
+    if (name == QLatin1String("pin_proby_historia")) {
+        replacePlainPinsInHistory(tr);
+        convertBackupThresholdToMegabytes(tr, fromVersion == 0);
+    }
+}
+
 } // namespace
 
 int applySchemaExtension(Attachment& att)
@@ -60,6 +81,7 @@ int applySchemaExtension(Attachment& att)
                            "wersję %2. Baza pochodzi z nowszej wersji programu.")
                 .arg(version)
                 .arg(kSchemaExtensionVersion));
+    const int fromVersion = version;
     if (version == 0) {
         Transaction tr(att);
         Statement(tr, QStringLiteral("CREATE TABLE WERSJA_ROZSZERZENIA (NR_WERSJI INTEGER NOT NULL)"))
@@ -78,10 +100,7 @@ int applySchemaExtension(Attachment& att)
             throw DbError(QStringLiteral("Brak skryptu rozszerzenia schematu %1.").arg(resource));
         // The step's version is stored with its last data change, in one commit: a step is done
         // exactly when its version says so.
-        QList<ScriptStatement> statements = ScriptRunner::split(QString::fromUtf8(file.readAll()));
-        statements
-            << ScriptStatement{QStringLiteral("UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = %1").arg(step), 0}
-            << ScriptStatement{QStringLiteral("COMMIT"), 0};
+        const QList<ScriptStatement> statements = ScriptRunner::split(QString::fromUtf8(file.readAll()));
         Transaction tr(att);
         ScriptRunner runner(att, tr);
         runner.stopOnError = true;
@@ -91,9 +110,22 @@ int applySchemaExtension(Attachment& att)
             qWarning("schema extension %d, statement at line %d failed: %s", step, st.line,
                      qPrintable(e.message()));
         };
+        bool stored = false;
+        runner.beforeCommit = [&](qsizetype through) {
+            if (stored || through < statements.size() - 1)
+                return;
+            stored = true;
+            finishStep(stepName(resource), tr, fromVersion);
+            Statement store(tr, QStringLiteral("UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = :NR"));
+            store.bind(QStringLiteral("NR"), step);
+            store.execute();
+        };
         runner.run(statements);
         if (failure)
             throw *failure;
+        if (!stored)
+            throw DbError(
+                QStringLiteral("Krok %1 rozszerzenia schematu nie zapisał swojej wersji.").arg(step));
         version = step;
     }
     return version;

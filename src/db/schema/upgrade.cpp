@@ -2,7 +2,8 @@
 
 #include "core/app/konfig.h"
 #include "core/app/passworddigest.h"
-#include "db/archive/gbak.h"
+#include "db/archive/backupfiles.h"
+#include "db/archive/gbakrunner.h"
 #include "db/firebird/attachment.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
@@ -249,6 +250,24 @@ void SchemaUpgrade::lostConnection(const QString& detail)
     write(kConnectionLostText + u'\n' + detail, true);
 }
 
+namespace {
+
+// gbak -b (without garbage collection: the copy is the same and comes sooner) into a file that
+// must not exist yet, with the database file's permissions; empty when it succeeded.
+QString backupBeforeUpgrade(const UpgradeBackup& backup, const QString& target)
+{
+    if (QFileInfo::exists(target))
+        return QStringLiteral("Plik kopii %1 już istnieje.").arg(target);
+    GbakRunner gbak(backup.gbak.isEmpty() ? QStringLiteral("gbak") : backup.gbak,
+                    GbakCredentials{backup.database.user, backup.database.password});
+    gbak.setCreatedFileMode(backupFileMode(backup.database.path));
+    const GbakResult r =
+        gbak.runToEnd(GbakRunner::backupArguments(backup.database.databaseString(), target, true));
+    return r.ok ? QString() : r.error;
+}
+
+} // namespace
+
 bool SchemaUpgrade::takeBackup()
 {
     if (!backup)
@@ -268,9 +287,7 @@ bool SchemaUpgrade::takeBackup()
     if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
         error = QStringLiteral("Nie można utworzyć folderu %1.").arg(QFileInfo(target).absolutePath());
     } else {
-        const GbakResult r = Gbak(backup->gbak).backup(backup->database, target);
-        if (!r.ok)
-            error = r.error;
+        error = backupBeforeUpgrade(*backup, target);
     }
     if (!error.isEmpty()) {
         ++m_errors;

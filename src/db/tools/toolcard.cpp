@@ -8,6 +8,7 @@
 #include "db/firebird/transaction.h"
 
 #include <QDate>
+#include <optional>
 #include <tuple>
 
 namespace stelmar::db::tools {
@@ -111,7 +112,9 @@ ToolCardDatasets createToolCardDatasets(Transaction& tr, QObject* parent)
     narz->setUpperCaseColumns({QStringLiteral("NAZWA"), QStringLiteral("INDEKS"),
                                QStringLiteral("NR_KATALOG"), QStringLiteral("INDEKS_GMM"),
                                QStringLiteral("NR_DKJ"), QStringLiteral("POLOZENIE")});
-    narz->setReadOnlyColumns({QStringLiteral("STAN_AKT"), QStringLiteral("CENA")});
+    // The last purchase price is set by receipts; a new card may take it over ("Powiel" copies it).
+    narz->setReadOnlyColumns({QStringLiteral("STAN_AKT")});
+    narz->setInsertOnlyColumns({QStringLiteral("CENA")});
     const std::pair<const char*, QVariant> defaults[] = {
         {"JM", QStringLiteral("szt.")},
         {"UNIKATOWE", QStringLiteral("N")},
@@ -168,6 +171,21 @@ ToolCardDatasets createToolCardDatasets(Transaction& tr, QObject* parent)
         {"TERMIN_KONTR", "Termin kontroli", 0},
         {"BARCODE", "Kod kreskowy", 0},
         {"CZASOOKRES_KONTROLI", "Okres kontroli", 0},
+        {"SKLADANE", "Składane", 0},
+        {"STAN_MINIM", "Stan minimalny", 0},
+        {"STAN_MAX", "Stan maksymalny", 0},
+        {"UWAGI", "Uwagi", 0},
+        {"CENA", "Ostatnia cena zakupu", 0},
+        {"ZLIKWIDOWANE", "Zlikwidowane", 0},
+        {"UNIKATOWE", "Unikatowe", 0},
+        {"POLOZENIE", "Położenie w mag.", 0},
+        {"KOMENTARZ", "Komentarz", 0},
+        {"ZDJECIE", "Zdjęcie", 0},
+        {"ODCHYLKA_DOLNA", "Odchyłka -", 0},
+        {"ODCHYLKA_GORNA", "Odchyłka +", 0},
+        {"WYMAGANIA", "Wymagania", 0},
+        {"METODA_SPRAWDZENIA", "Metoda sprawdzenia", 0},
+        {"NR_SWIADECTWA", "Nr świadectwa", 0},
     };
     for (const auto& [column, title, width] : titles)
         narz->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
@@ -255,7 +273,14 @@ ToolCardDatasets createToolCardDatasets(Transaction& tr, QObject* parent)
                                    "WHERE B.NARZ_PK = :NARZ_PK ORDER BY B.NR_BADANIA DESC"),
                     QStringLiteral("PRZE_BADANIA_PK"));
     r.qrPrzeglady->setParam(QStringLiteral("NARZ_PK"), 0);
-    r.qrPrzeglady->setColumnTitle(QStringLiteral("PRZE_BADANIA_PK"), {}, -1);
+    const std::tuple<const char*, const char*, int> inspections[] = {
+        {"PRZE_BADANIA_PK", "", -1},    {"NR_BADANIA", "Nr badania", 80},
+        {"DATA", "Data", 90},           {"KTO", "Przeprowadził", 200},
+        {"UWAGI", "Uwagi", 200},        {"DATA_NASTEPNEGO_BADANIA", "Następne badanie", 110},
+        {"OCENA", "Ocena ogólna", 120}, {"KOSZT", "Koszt", 80},
+    };
+    for (const auto& [column, title, width] : inspections)
+        r.qrPrzeglady->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
     r.qrPrzegladyP = listDataset(
         tr, parent, QStringLiteral("qrPrzegladyP"),
         QStringLiteral(
@@ -286,7 +311,21 @@ ToolCardDatasets createToolCardDatasets(Transaction& tr, QObject* parent)
     r.qrNarzSl->setOrderingItems(
         {QStringLiteral("NAZWA=NAZWA;NAZWA DESC"), QStringLiteral("INDEKS=INDEKS;INDEKS DESC")});
     r.qrNarzSl->setOrderingLinks({QStringLiteral("NAZWA=ITEM=1"), QStringLiteral("INDEKS=ITEM=2")});
-    r.qrNarzSl->setColumnTitle(QStringLiteral("NARZ_PK"), {}, -1);
+    const std::tuple<const char*, const char*, int> picker[] = {
+        {"NARZ_PK", "", -1},
+        {"NAZWA", "Nazwa", 260},
+        {"INDEKS", "Indeks", 120},
+        {"NR_KATALOG", "Nr katalogowy", 0},
+        {"INDEKS_GMM", "Indeks GMM", 0},
+        {"NR_DKJ", "Nr DKJ", 0},
+        {"OPIS", "Opis", 160},
+        {"TERMIN_KONTR", "Termin kontroli", 0},
+        {"UWAGI", "Uwagi", 0},
+        {"STAN_AKT", "Stan", 70},
+        {"JM", "jm", 40},
+    };
+    for (const auto& [column, title, width] : picker)
+        r.qrNarzSl->setColumnTitle(QString::fromLatin1(column), QString::fromUtf8(title), width);
 
     r.qrNarzNazwa = listDataset(tr, parent, QStringLiteral("qrNarzNazwa"),
                                 QStringLiteral("SELECT NARZ_NAZWA_PK, NAZWA FROM NARZ_NAZWA"),
@@ -326,6 +365,66 @@ bool toolOnDocumentLines(Transaction& tr, const QVariant& narzPk)
     const bool found = st.next();
     st.close();
     return found;
+}
+
+QString duplicateIndexText(const QString& index)
+{
+    return QStringLiteral("Indeks „%1” ma już inna kartoteka. Zmień indeks.").arg(index);
+}
+
+namespace {
+
+// The index the card has in the database (ASCII upper case); none for a card not stored yet.
+std::optional<QString> storedIndex(Transaction& tr, const QVariant& narzPk)
+{
+    if (narzPk.isNull())
+        return std::nullopt;
+    Statement st(tr, QStringLiteral("SELECT INDEKS FROM NARZ WHERE NARZ_PK = :NARZ_PK"));
+    st.bind(QStringLiteral("NARZ_PK"), narzPk);
+    st.execute();
+    std::optional<QString> index;
+    if (st.next())
+        index = asciiUpper(st.value(0).toString());
+    st.close();
+    return index;
+}
+
+} // namespace
+
+bool indexWouldDuplicate(Transaction& tr, const QString& index, const QVariant& narzPk)
+{
+    if (index.trimmed().isEmpty() || storedIndex(tr, narzPk) == asciiUpper(index))
+        return false;
+    return indexTaken(tr, index, narzPk);
+}
+
+void requireUniqueIndex(Dataset* cards)
+{
+    cards->setPostCheck([cards]() -> QString {
+        const QString index = cards->value(QStringLiteral("INDEKS")).toString();
+        const QVariant key = cards->keyValue();
+        Transaction& tr = cards->transaction();
+        if (index.trimmed().isEmpty() || storedIndex(tr, key) == asciiUpper(index))
+            return {};
+        try {
+            Statement lock(tr,
+                           QStringLiteral("UPDATE OR INSERT INTO NARZ_INDEKS_ZAPIS (INDEKS) VALUES (:INDEKS) "
+                                          "MATCHING (INDEKS)"));
+            lock.bind(QStringLiteral("INDEKS"), asciiUpper(index));
+            lock.execute();
+            if (indexTaken(tr, index, key))
+                return duplicateIndexText(index);
+        } catch (const DbError& e) {
+            // The row of a new index is held by the uncommitted save of another workstation (its
+            // insert waits for it and then clashes with its key), or of an old one is being updated.
+            if (e.isLockConflict() || e.isUniqueViolation())
+                return QStringLiteral("Kartotekę z indeksem „%1” zapisuje właśnie inne stanowisko. Spróbuj "
+                                      "ponownie za chwilę.")
+                    .arg(index);
+            return e.message();
+        }
+        return {};
+    });
 }
 
 bool indexTaken(Transaction& tr, const QString& index, const QVariant& exceptPk)
@@ -387,7 +486,6 @@ QStringList copiedColumns()
             QStringLiteral("JM"),
             QStringLiteral("CENA"),
             QStringLiteral("ZLIKWIDOWANE"),
-            QStringLiteral("BARCODE"),
             QStringLiteral("UNIKATOWE"),
             QStringLiteral("POLOZENIE"),
             QStringLiteral("KOMENTARZ"),

@@ -60,6 +60,19 @@ QString patternColumn(bool index);
 // is empty counts as not liquidated.
 QString toolCardSelectSql(bool showLiquidated);
 
+// The unique index (UNIKALNY_INDEKS) as the card's save enforces it: installed as the post check of
+// the cards, so every way of posting (OK, the bars, a print, "Eksport", a page change, the close
+// box) meets it. A new card, or a card whose index is changed, may not take the index of another
+// card of any warehouse (upper-cased by ASCII rules, as the pattern lists compare); a card that
+// keeps an index it already shares (older data) is not held up. The save takes the index's row of
+// NARZ_INDEKS_ZAPIS first, so two workstations saving one new index never both find it free.
+void requireUniqueIndex(Dataset* cards);
+// The refusal: "Indeks „…” ma już inna kartoteka. Zmień indeks."
+QString duplicateIndexText(const QString& index);
+// Whether `index` would be a duplicate for the card `narzPk` (null: a new one): another card has it
+// and it is not the index the card already has. Reads only (the screen's early check).
+bool indexWouldDuplicate(Transaction& transaction, const QString& index, const QVariant& narzPk);
+
 // The delete check: the tool is on at least one document line.
 bool toolOnDocumentLines(Transaction& transaction, const QVariant& narzPk);
 // The index of another card (any warehouse) equal to `index` upper-cased by ASCII rules; the card
@@ -72,8 +85,9 @@ QString nextIndexNumber(Transaction& transaction, const QString& index);
 QString newBarcode(Transaction& transaction);
 // The stored row of a card ("Powiel" copies from it); empty when the card is not stored yet.
 std::optional<QVariantMap> storedCard(Transaction& transaction, const QVariant& narzPk);
-// The columns "Powiel" copies (NAZWA ... CZASOOKRES_KONTROLI); those of them copied only when not
-// empty are listed by copyOnlyWhenSet().
+// The columns "Powiel" copies (NAZWA ... CZASOOKRES_KONTROLI, the last price CENA among them, the
+// barcode not: two cards with one code break every scan); those of them copied only when not empty
+// are listed by copyOnlyWhenSet().
 QStringList copiedColumns();
 bool copyOnlyWhenSet(const QString& column);
 

@@ -1,11 +1,9 @@
 #include "print/tools/datamatrixlabel.h"
 
-#include "core/app/terminationsignals.h"
+#include "core/app/commandline.h"
 #include "db/firebird/win1250.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace stelmar::print {
@@ -47,51 +45,6 @@ QByteArray dataMatrixLabel(const QString& barcode, const QString& name, const QS
     return out;
 }
 
-QStringList splitCommandLine(const QString& commandLine, bool* ok)
-{
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    QChar quote;
-    for (qsizetype i = 0; i < commandLine.size(); ++i) {
-        const QChar c = commandLine[i];
-        if (quote == u'\'') {
-            if (c == u'\'')
-                quote = QChar();
-            else
-                word += c;
-        } else if (quote == u'"') {
-            if (c == u'"')
-                quote = QChar();
-            else if (c == u'\\' && i + 1 < commandLine.size() &&
-                     (commandLine[i + 1] == u'"' || commandLine[i + 1] == u'\\'))
-                word += commandLine[++i];
-            else
-                word += c;
-        } else if (c.isSpace()) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else {
-            inWord = true;
-            if (c == u'\'' || c == u'"')
-                quote = c;
-            else if (c == u'\\' && i + 1 < commandLine.size())
-                word += commandLine[++i];
-            else
-                word += c;
-        }
-    }
-    if (ok)
-        *ok = quote.isNull();
-    if (!quote.isNull())
-        return {};
-    if (inWord)
-        words << word;
-    return words;
-}
-
 QString startLabelPrinterCommand(const QString& commandLine, const QString& workingDirectory,
                                  std::function<void(const QString&)> onFailure)
 {
@@ -111,25 +64,14 @@ QString startLabelPrinterCommand(const QString& commandLine, const QString& work
         program = found;
     }
 
-    // Not waited for: the process object lives on its own and goes when the command ends. A QProcess
-    // (rather than a detached start) gives the child the signal mask back and tells us its exit code.
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(program);
-    process->setArguments(arguments);
-    process->setWorkingDirectory(workingDirectory);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setChildProcessModifier(terminationsignals::unblockInChild);
     const QString shown = QFileInfo(program).fileName();
-    QObject::connect(
-        process, &QProcess::finished, process,
-        [process, shown, onFailure](int exitCode, QProcess::ExitStatus status) {
-            const QString output = QString::fromLocal8Bit(process->readAll()).trimmed().left(500);
-            process->deleteLater();
-            if (!onFailure || (status == QProcess::NormalExit && exitCode == 0))
+    const QString failed = startWithoutWaiting(
+        program, arguments, workingDirectory,
+        [shown, onFailure](int exitCode, bool crashed, const QString& output) {
+            if (!onFailure || (!crashed && exitCode == 0))
                 return;
             QString message =
-                status == QProcess::NormalExit
+                !crashed
                     ? QStringLiteral("Polecenie „%1” nie wysłało etykiety do drukarki "
                                      "(kod wyjścia %2).")
                           .arg(shown)
@@ -139,12 +81,8 @@ QString startLabelPrinterCommand(const QString& commandLine, const QString& work
                 message += u'\n' + output;
             onFailure(message);
         });
-    process->start();
-    if (!process->waitForStarted(10000)) {
-        const QString reason = process->errorString();
-        process->deleteLater();
-        return QStringLiteral("Nie można uruchomić polecenia „%1”: %2").arg(program, reason);
-    }
+    if (!failed.isEmpty())
+        return QStringLiteral("Nie można uruchomić polecenia „%1”: %2").arg(program, failed);
     return {};
 }
 

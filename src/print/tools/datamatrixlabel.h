@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/commandline.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -16,11 +18,8 @@ QByteArray dataMatrixLabel(const QString& barcode, const QString& name, const QS
 
 inline constexpr auto kDataMatrixLabelFile = "dmkod.prn";
 
-// A command line split into words as a POSIX shell splits it, with nothing expanded: blanks separate
-// words, '...' holds everything literally, "..." too except that \" and \\ stand for " and \, and
-// a backslash elsewhere takes the next character literally. An unclosed quote gives nothing and
-// `ok` false.
-QStringList splitCommandLine(const QString& commandLine, bool* ok = nullptr);
+// Command lines are split as core/app/commandline.h splits them.
+using stelmar::splitCommandLine;
 
 // How the label file reaches the printer: an installation's command line, e.g.
 // "lp -d ETYKIETY -o raw dmkod.prn", split into program and arguments (splitCommandLine), run

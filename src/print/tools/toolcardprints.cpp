@@ -30,12 +30,9 @@ void addCardExtras(ReportData& data)
 {
     data.set(QStringLiteral("UNIKATOWE_TAK"),
              data.values.value(QStringLiteral("UNIKATOWE")).toString() == QLatin1String("T"));
-    const QString barcode = data.values.value(QStringLiteral("BARCODE")).toString().trimmed();
-    data.set(QStringLiteral("BARCODE"), barcode);
-    bool digits = !barcode.isEmpty() && barcode.size() <= 13;
-    for (QChar c : barcode)
-        digits = digits && c.isDigit() && c.unicode() < 128;
-    data.set(QStringLiteral("BARCODE_EAN"), digits ? barcode : QString());
+    // Both cards print the barcode in the card's own symbology (Code 128 B, as its labels): EAN-13
+    // padded a ten-digit code to thirteen digits with a check digit, a number that scans as another.
+    data.set(QStringLiteral("BARCODE"), data.values.value(QStringLiteral("BARCODE")).toString().trimmed());
 }
 
 } // namespace

@@ -22,6 +22,15 @@
 #include "ui/documents/tfrmexchangecard.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/tfrmkarkont.h"
+#include "ui/exchange/tfrmimportdbf.h"
+#include "ui/exchange/tfrmimportgmm.h"
+#include "ui/exchange/tfrmkolektordanych_eksportbazy.h"
+#include "ui/inspections/tfrmprzeglad.h"
+#include "ui/inspections/tfrmprzegladkoszty.h"
+#include "ui/inspections/tfrmslownikbadan.h"
+#include "ui/inspections/tfrmwezwanianakontrole.h"
+#include "ui/rental/tfrmcennikwynajmu.h"
+#include "ui/rental/tfrmokreswypozyczenia.h"
 #include "ui/reports/reportdialogs.h"
 #include "ui/reports/tfrmkarzlecen.h"
 #include "ui/tools/tfrmetykiety.h"
@@ -194,10 +203,23 @@ void TfrmMain::buildMenus()
     addEntry(narzedzia, QStringLiteral("actLista"), QStringLiteral("Lista narzędziowa"),
              [this] { (new TfrmLista(session(), this))->exec(); });
     narzedzia->addSeparator();
-    addEntry(narzedzia, QStringLiteral("actPrzeglad"), QStringLiteral("Przegląd techniczny/legalizacja"));
-    addEntry(narzedzia, QStringLiteral("actPrzegladKoszty"),
-             QStringLiteral("Koszty przeglądów technicznych"));
-    addEntry(narzedzia, QStringLiteral("actSlownikBadan"), QStringLiteral("Słownik rodzajów badań"));
+    // The inspections: right 17 with its message, the cost report for everybody.
+    addEntry(narzedzia, QStringLiteral("actPrzeglad"), QStringLiteral("Przegląd techniczny/legalizacja"),
+             [this] {
+                 if (hasRight(db::Right::PrzegladyTechniczne, true))
+                     (new TfrmPrzeglad(session(), this))->exec();
+             });
+    addEntry(narzedzia, QStringLiteral("actPrzegladKoszty"), QStringLiteral("Koszty przeglądów technicznych"),
+             [this] { (new TfrmPrzegladKoszty(session(), this))->exec(); });
+    addEntry(narzedzia, QStringLiteral("actSlownikBadan"), QStringLiteral("Słownik rodzajów badań"), [this] {
+        if (hasRight(db::Right::PrzegladyTechniczne, true))
+            (new TfrmSlownikBadan(session(), this))->exec();
+    });
+    addEntry(narzedzia, QStringLiteral("actWezwaniaNaKontrole"),
+             QStringLiteral("Przyrządy do wezwania na kontrolę"), [this] {
+                 if (hasRight(db::Right::PrzegladyTechniczne, true))
+                     (new TfrmWezwaniaNaKontrole(session(), this))->exec();
+             });
 
     // The document entries open TfrmWyd with a kind; their rights are documentEntryAccess().
     const auto documents = [this](const char* kindName) {
@@ -233,9 +255,10 @@ void TfrmMain::buildMenus()
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actWynajem"), QStringLiteral("Wynajem"), documents("WYNAJEM"));
     addEntry(obrot, QStringLiteral("actFakturaWynajem"), QStringLiteral("Podgląd faktur wynajmu"));
-    addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"));
-    addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"),
-             QStringLiteral("Słownik jednostek wynajmu"));
+    addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"),
+             [this] { (new TfrmCennikWynajmu(session(), this))->exec(); });
+    addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"), QStringLiteral("Słownik jednostek wynajmu"),
+             dictionary("TfrmSlownikJednostekWynajmu"));
 
     QMenu* raporty = bar->addMenu(QStringLiteral("&Raporty"));
     // The stock reports: one dialog, opened with the variant of its entry.
@@ -280,7 +303,8 @@ void TfrmMain::buildMenus()
     addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"));
     raporty->addSeparator();
     addEntry(raporty, QStringLiteral("actOkresWypozyczenia"),
-             QStringLiteral("Okres wypożyczenia narzędzi unikatowych"));
+             QStringLiteral("Okres wypożyczenia narzędzi unikatowych"),
+             [this] { (new TfrmOkresWypozyczenia(session(), this))->exec(); });
     addEntry(raporty, QStringLiteral("actOverdueTools"),
              QStringLiteral("Narzędzia unikatowe z przekroczonym terminem zwrotu"),
              [this] { (new TfrmOverdueTools(session(), this))->exec(); });
@@ -291,7 +315,9 @@ void TfrmMain::buildMenus()
              QStringLiteral("Raport-zestawienie kart zwrotu"),
              [this] { (new TfrmExchangeCardReport(session(), this))->exec(); });
 
-    QMenu* admin = bar->addMenu(QStringLiteral("Administrator"));
+    // Every menu of the bar has its own Alt letter: "P&omoc" shared O with "&Obrót" and "Ko&niec" N
+    // with "&Narzędzia", so Alt+O opened one and then the other.
+    QMenu* admin = bar->addMenu(QStringLiteral("&Administrator"));
     addEntry(
         admin, QStringLiteral("actParameters"), QStringLiteral("Parametry programu"),
         [this] { (new TfrmParameters(session(), this))->exec(); }, QStringLiteral("preferences-system"));
@@ -312,19 +338,27 @@ void TfrmMain::buildMenus()
         auto* screen = new TfrmSysAdm(session(), this);
         screen->show(); // not modal
     });
-    addEntry(admin, QStringLiteral("actImportDBF"), QStringLiteral("Import danych"));
+    addEntry(admin, QStringLiteral("actImportDBF"), QStringLiteral("Import danych"), [this] {
+        // The takeover of the earlier program's tables: the developer's own login only, as the SQL window.
+        if (!TfrmSysAdm::isAllowed(session()))
+            return;
+        auto* screen = new TfrmImportDBF(session(), this);
+        screen->show(); // not modal
+    });
     QAction* sepEksport = admin->addSeparator();
     sepEksport->setObjectName(QStringLiteral("sepEksportKolektor"));
     m_actions.insert(sepEksport->objectName(), sepEksport);
     addEntry(admin, QStringLiteral("actKolektorEksport"),
-             QStringLiteral("Eksport kartoteki do kolektora danych"));
-    addEntry(admin, QStringLiteral("actImportGMM"), QStringLiteral("Import danych z GMM"));
+             QStringLiteral("Eksport kartoteki do kolektora danych"),
+             [this] { (new TfrmKolektorDanych_EksportBazy(session(), this))->exec(); });
+    addEntry(admin, QStringLiteral("actImportGMM"), QStringLiteral("Import danych z GMM"),
+             [this] { (new TfrmImportGMM(session(), this))->exec(); });
     admin->addSeparator();
     addEntry(admin, QStringLiteral("actArchKonfig"), QStringLiteral("Konfiguracja archiwizacji"),
              [this] { TfrmArchKonfig::run(session(), this); });
 
     const InstallationInfo& inst = m_run.installation;
-    QMenu* pomoc = bar->addMenu(QStringLiteral("P&omoc"));
+    QMenu* pomoc = bar->addMenu(QStringLiteral("&Pomoc"));
     addEntry(
         pomoc, QStringLiteral("actPodstawy"), QStringLiteral("Podstawy pracy z programem"),
         [this] { openFile(m_run.installation.guideFile); }, QStringLiteral("help-contents"))
@@ -341,7 +375,7 @@ void TfrmMain::buildMenus()
         pomoc, QStringLiteral("actAbout"), QStringLiteral("O programie ..."), [this] { showAbout(); },
         QStringLiteral("help-about"));
 
-    QMenu* koniec = bar->addMenu(QStringLiteral("Ko&niec"));
+    QMenu* koniec = bar->addMenu(QStringLiteral("Koni&ec"));
     addEntry(
         koniec, QStringLiteral("actKoniec"), QStringLiteral("Koniec pracy"), [this] { close(); },
         QStringLiteral("application-exit"))
@@ -725,7 +759,15 @@ void TfrmMain::openFile(const QString& fileName)
     db::Session& s = session();
     const QString path = s.workingPath(fileName);
     if (!QFileInfo(path).isFile()) {
-        s.messages().warning(QStringLiteral("Nie znaleziono pliku %1").arg(QDir::toNativeSeparators(path)));
+        // Where it was looked for, and how it gets there.
+        const bool guide = fileName == m_run.installation.guideFile;
+        s.messages().warning(
+            QStringLiteral("Nie znaleziono pliku %1.\n\nPlik jest szukany w katalogu roboczym programu (%2). "
+                           "Skopiuj go tam z płyty instalacyjnej lub od dostawcy programu%3.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+                     guide ? QStringLiteral(
+                                 " albo wskaż inny plik w konfig.ini: sekcja [PROGRAM], klucz PODSTAWY")
+                           : QString()));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))

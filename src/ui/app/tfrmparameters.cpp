@@ -99,6 +99,11 @@ QWidget* TfrmParameters::buildGeneral()
              QStringLiteral("Czy drukowac dokument OT"));
     checkBox(page, m_qrFirma, "EWIDENCAJA_WARTOSCIOWA", QStringLiteral("Prowadzenie ewidencji wartościowej"));
     checkBox(page, m_qrFirma, "UNIKALNY_INDEKS", QStringLiteral("Sprawdzanie unikalności indeksu"));
+    checkBox(
+        page, m_qrFirma, "NIE_WYDAWAJ_PO_TERMINIE",
+        QStringLiteral("Nie wydawaj przyrządów po terminie kontroli"),
+        QStringLiteral("wydanie, wynajem i karta wymiany odmawiają przyrządu, którego termin kontroli minął "
+                       "przed datą dokumentu"));
     layout->addStretch(1);
     return page;
 }

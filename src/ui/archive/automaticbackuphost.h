@@ -9,6 +9,10 @@ class QLabel;
 class QMainWindow;
 class QWidget;
 
+namespace stelmar {
+class Messages;
+}
+
 namespace stelmar::db {
 class Session;
 }
@@ -31,6 +35,13 @@ public:
     // program has it.
     void runAtStart(db::Session& session, QWidget* mainWindow);
     db::AutomaticBackup& backup() { return m_backup; }
+    // The program is ending while a backup runs: asks whether to wait for it ("Tak", the default).
+    // Waiting shows gbak's progress until the backup is checked and its date stored; "Nie" (or
+    // "Przerwij" while waiting) breaks it off and removes its files, so the next start makes it
+    // again. Returns at once when no backup runs.
+    void finishBeforeExit(QWidget* parent = nullptr);
+    // The sign in the status bar: the progress while the backup runs, its outcome afterwards.
+    QString signText() const;
     // konfig.ini is read from here (the session's working directory when empty).
     QString konfigDirectory;
 
@@ -44,9 +55,11 @@ private:
 
     db::AutomaticBackup m_backup;
     db::Session* m_session = nullptr;
+    Messages* m_messages = nullptr;
     QPointer<QMainWindow> m_window;
     QPointer<QWidget> m_sign;
     QPointer<QLabel> m_label;
+    QPointer<QWidget> m_busy;
 };
 
 } // namespace stelmar::ui

@@ -89,6 +89,8 @@ void TfrmArchiwizacja::build()
     m_lblPostep = new QLabel(this);
     m_lblPostep->setObjectName(QStringLiteral("lblPostep"));
     m_lblPostep->setTextFormat(Qt::PlainText);
+    // A long message (a path, gbak's text) must not widen the window: it is cut, whole in the tip.
+    m_lblPostep->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_pbPostep = new QProgressBar(this);
     m_pbPostep->setObjectName(QStringLiteral("pbPostep"));
     m_pbPostep->setRange(0, 0);
@@ -281,12 +283,13 @@ void TfrmArchiwizacja::backupFinished(const db::ArchiveResult& result)
     m_backup = nullptr;
     setBusy(false);
     refreshList();
-    m_lblPostep->setText(result.ok
-                             ? QStringLiteral("%1: %2").arg(QFileInfo(result.file).fileName(), result.message)
-                             : result.message);
+    showProgress(result.ok ? QStringLiteral("%1: %2").arg(QFileInfo(result.file).fileName(), result.message)
+                           : result.message);
     if (!result.ok)
         reportFailure(result);
     emit workFinished(result.ok);
+    if (m_closeWhenDone)
+        close();
 }
 
 void TfrmArchiwizacja::restoreData()
@@ -297,15 +300,16 @@ void TfrmArchiwizacja::restoreData()
     if (file.isEmpty())
         return;
     loadSettings(false);
-    if (otherUsers() > 0) {
-        m_messages.warning(
-            QStringLiteral(
-                "Wykryto zalogowanych innych użytkowników. Operacja odtwarzania danych zostaje przerwana!"),
-            kCaption);
+    disconnectDatabase();
+    // Only an absent database or one this program can open (and so shut down) is replaced; other
+    // users attached stop it too.
+    bool exists = false;
+    const QString problem = db::RestoreJob::targetProblem(databaseParams(), &exists);
+    if (!problem.isEmpty()) {
+        m_messages.warning(problem, kCaption);
         return;
     }
-    disconnectDatabase();
-    if (databaseExists()) {
+    if (exists) {
         if (!ask(kCaption,
                  QStringLiteral(
                      "UWAGA! Odtworzenie bazy danych z kopii bezpieczeństwa. Wszystkie aktualne dane zostaną "
@@ -341,12 +345,14 @@ void TfrmArchiwizacja::restoreFinished(const db::ArchiveResult& result)
     m_restore->deleteLater();
     m_restore = nullptr;
     setBusy(false);
-    m_lblPostep->setText(result.message);
+    showProgress(result.message);
     if (result.ok)
         m_messages.information(result.message, kCaption);
     else
         reportFailure(result);
     emit workFinished(result.ok);
+    if (m_closeWhenDone)
+        close();
 }
 
 void TfrmArchiwizacja::reportFailure(const db::ArchiveResult& result)
@@ -433,6 +439,7 @@ void TfrmArchiwizacja::chooseDirectory()
 void TfrmArchiwizacja::showProgress(const QString& text)
 {
     m_lblPostep->setText(text.left(120));
+    m_lblPostep->setToolTip(text);
 }
 
 void TfrmArchiwizacja::setBusy(bool busy)
@@ -446,11 +453,26 @@ void TfrmArchiwizacja::setBusy(bool busy)
 void TfrmArchiwizacja::closeEvent(QCloseEvent* event)
 {
     if (isBusy()) {
-        m_messages.warning(
-            QStringLiteral("Trwa archiwizacja lub odtwarzanie danych. Proszę poczekać na zakończenie."),
-            kCaption);
-        event->ignore();
-        return;
+        // Closing does not throw the work away unless the operator says so: by default the window
+        // waits with the progress shown and closes when gbak has finished (and its check).
+        const QString what = m_backup ? QStringLiteral("archiwizacja") : QStringLiteral("odtwarzanie");
+        if (m_closeWhenDone ||
+            m_messages.show(
+                Messages::Kind::Question, kCaption,
+                QStringLiteral("Trwa %1 danych. Zaczekać na zakończenie i wtedy zamknąć okno?\n\n"
+                               "„Nie” przerywa pracę; baza danych i dotychczasowe kopie pozostają bez "
+                               "zmian.")
+                    .arg(what),
+                Messages::Buttons::YesNo, Messages::Answer::Yes) == Messages::Answer::Yes) {
+            m_closeWhenDone = true;
+            m_lblPostep->setText(QStringLiteral("Okno zostanie zamknięte po zakończeniu pracy."));
+            event->ignore();
+            return;
+        }
+        delete m_backup; // gbak is ended and what it wrote removed
+        m_backup = nullptr;
+        delete m_restore;
+        m_restore = nullptr;
     }
     disconnectDatabase();
     event->accept();

@@ -86,6 +86,7 @@ private:
     std::optional<db::Attachment> m_cnMain;
     db::BackupJob* m_backup = nullptr;
     db::RestoreJob* m_restore = nullptr;
+    bool m_closeWhenDone = false;
 
     QLineEdit* m_edBaza;
     QToolButton* m_btnBaza;

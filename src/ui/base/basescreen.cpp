@@ -5,6 +5,7 @@
 #include "ui/base/gridlayouts.h"
 #include "ui/data/datagrid.h"
 #include "ui/data/datalink.h"
+#include "ui/data/formfields.h"
 #include "ui/data/gridexport.h"
 
 #include <QAbstractItemView>
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTextEdit>
+#include <QToolBar>
 
 namespace stelmar::ui {
 
@@ -248,6 +250,22 @@ bool BaseScreen::redirectTypingFromButton(QWidget* control, QKeyEvent* key)
     const QString text = key->text();
     if (key->key() != Qt::Key_Space && (text.isEmpty() || !text.at(0).isPrint()))
         return false;
+    // A field's button ("+ nr", "...", "Nowy") and a data bar's button are pressed by Space, as
+    // any button reached by Tab; a letter typed on a field's button goes into its field.
+    auto* field = qobject_cast<QWidget*>(control->property(kFieldOfButton).value<QObject*>());
+    if (key->key() == Qt::Key_Space && (field || qobject_cast<QToolBar*>(control->parentWidget())))
+        return false;
+    if (field) {
+        const DataLink* link = DataLink::of(field);
+        if (!link || !link->canWrite() || !field->isEnabled())
+            return false;
+        DataLink::focusControl(field);
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->end(false); // after what the field holds
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), text, key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(field, &copy);
+        return true;
+    }
     const QList<db::Dataset*> datasets = findChildren<db::Dataset*>();
     for (db::Dataset* ds : datasets) {
         if (ds->state() != db::Dataset::State::Insert)

@@ -371,7 +371,11 @@ void TfrmMoja::storePlacement()
         return;
     IniFile ini = loadPlacementFile(path);
     const QString section = settingsSection(*key);
-    const QRect bounds = isMaximized() ? normalGeometry() : QRect(pos(), size());
+    // The window's own rectangle, without the window manager's frame: it is given back with
+    // setGeometry(), which places exactly that rectangle. pos() (the frame's corner) restored with
+    // move() before the manager had framed the window put the window a title bar higher at every
+    // opening (the pickers climbed 20 px each time).
+    const QRect bounds = isMaximized() ? normalGeometry() : geometry();
     ini.setValue(section, QStringLiteral("Maximized"),
                  isMaximized() ? QStringLiteral("1") : QStringLiteral("0"));
     ini.setValue(section, QStringLiteral("TOP"), QString::number(bounds.y()));
@@ -398,14 +402,13 @@ void TfrmMoja::restorePlacement()
         const int v = ini.value(section, QString::fromLatin1(name)).toInt(&ok);
         return ok ? v : fallback;
     };
-    const int top = number("TOP", y());
-    const int left = number("LEFT", x());
-    const int height = number("HEIGHT", this->height());
-    const int width = number("WIDTH", this->width());
-    if (height != 0 && width != 0) {
-        resize(width, height);
-        move(left, top);
-    }
+    const QRect now = geometry();
+    const int top = number("TOP", now.y());
+    const int left = number("LEFT", now.x());
+    const int height = number("HEIGHT", now.height());
+    const int width = number("WIDTH", now.width());
+    if (height != 0 && width != 0)
+        setGeometry(left, top, width, height);
     m_layoutName = ini.value(section, QStringLiteral("LAYOUT"));
     m_layoutNames =
         ini.value(section, QStringLiteral("LayoutNames")).split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -109,14 +109,14 @@ void TfrmSl::build()
     for (DataBar* bar : std::initializer_list<DataBar*>{m_sbKar, m_ubKar, m_nbKar})
         bar->setErrorHandler([this](const QString& text) { messages().error(text); });
     connect(m_sbKar, &SearchBar::aboutToAct, this, [this](SearchBar::Button b) {
-        if (b == SearchBar::Search)
+        if (b == SearchBar::Search && m_turnsBeforeActions)
             turnTo(m_tsDane);
     });
     connect(m_sbKar, &SearchBar::acted, this, [this] { remember(); });
     connect(m_ubKar, &UpdateBar::aboutToAct, this, [this](UpdateBar::Button b) {
-        // A registry that binds the bar to a detail of its own page (the work orders' plan) stays there.
+        // "&Dane" shows qrKar's fields: a bar serving another dataset of the registry stays.
         if ((b == UpdateBar::Edit || b == UpdateBar::Insert || b == UpdateBar::Delete) &&
-            m_ubKar->dataset() == qrKar)
+            m_turnsBeforeActions && m_ubKar->dataset() == qrKar)
             turnTo(m_tsDane);
     });
     connect(m_ubKar, &UpdateBar::acted, this, [this](UpdateBar::Button b, db::Dataset::State before) {

@@ -52,6 +52,10 @@ public:
     void applyRights(const std::function<bool(int)>& hasRight, int insertRight = 10, int editRight = 11,
                      int deleteRight = 12);
 
+    // Whether the bars turn to "&Dane" before a search, edit, insert or delete (the registries do;
+    // one that turns pages itself after the action switches it off).
+    void setTurnsToDataPageBeforeActions(bool on) { m_turnsBeforeActions = on; }
+
     QTabWidget* pages() const { return m_pcKar; }
     QWidget* page(const QString& title) const; // by its caption, "&Dane"
     void hidePage(QWidget* page);
@@ -103,6 +107,7 @@ private:
     NavigationBar* m_nbKar = nullptr;
     db::Dataset::State m_state = db::Dataset::State::Inactive;
     QSet<QWidget*> m_hiddenPages; // hidden by the registry itself
+    bool m_turnsBeforeActions = true;
 };
 
 } // namespace stelmar::ui

@@ -90,6 +90,7 @@ const std::map<QString, Factory>& factories()
         {QStringLiteral("TfrmKarCzasookres"), factory<TfrmKarCzasookres>()},
         {QStringLiteral("TfrmMPK"), factory<TfrmMPK>()},
         {QStringLiteral("TfrmKarMagazyny"), factory<TfrmKarMagazyny>()},
+        {QStringLiteral("TfrmSlownikJednostekWynajmu"), factory<TfrmSlownikJednostekWynajmu>()},
     };
     return map;
 }
@@ -278,6 +279,9 @@ TfrmKarCzasookres::TfrmKarCzasookres(db::Session& s, QWidget* p)
     : DictionaryCard(s, p, QStringLiteral("TfrmKarCzasookres"))
 {}
 TfrmMPK::TfrmMPK(db::Session& s, QWidget* p) : DictionaryCard(s, p, QStringLiteral("TfrmMPK")) {}
+TfrmSlownikJednostekWynajmu::TfrmSlownikJednostekWynajmu(db::Session& s, QWidget* p)
+    : DictionaryRegistry(s, p, QStringLiteral("TfrmSlownikJednostekWynajmu"))
+{}
 
 // ---- Warehouses -----------------------------------------------------------------------------------------
 

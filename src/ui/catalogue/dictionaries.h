@@ -34,7 +34,7 @@ BaseScreen* createDictionary(db::Session& session, const QString& className, QWi
 // caller refills its warehouse selector, keeping the selected warehouse if it is still there.
 int openDictionary(db::Session& session, const QString& className, QWidget* parent = nullptr);
 
-// The class names in the order of the menu "&Kartoteki".
+// The class names in the order of the menu "&Kartoteki" (the rental units last).
 QStringList dictionaryClassNames();
 // The menu entry of a dictionary ("Słownik rodzajów narzędzi"); empty for an unknown name.
 QString dictionaryMenuEntry(const QString& className);
@@ -182,6 +182,14 @@ class TfrmMPK : public DictionaryCard
     Q_OBJECT
 public:
     explicit TfrmMPK(db::Session& session, QWidget* parent = nullptr);
+};
+
+// The rental units (NAJEM_JEDN), upper case; its entry stands under "&Obrót".
+class TfrmSlownikJednostekWynajmu : public DictionaryRegistry
+{
+    Q_OBJECT
+public:
+    explicit TfrmSlownikJednostekWynajmu(db::Session& session, QWidget* parent = nullptr);
 };
 
 // Warehouses: a new one is active and proposes the next number; "Magazyn aktywny" writes "T"/"N"

@@ -121,6 +121,29 @@ void DataGrid::showOrdering()
     horizontalHeader()->setSortIndicatorShown(false);
 }
 
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    db::Dataset* ds = dataset();
+    if (ds && ds->hasRowsBefore() && ds->state() == db::Dataset::State::Browse) {
+        const QModelIndex current = currentIndex();
+        const int row = current.isValid() ? current.row() : 0;
+        const int column = std::max(0, current.column());
+        if (action == MoveHome && (modifiers & Qt::ControlModifier)) {
+            ds->first(); // the list from its beginning
+            return m_model->index(0, column);
+        }
+        const int page =
+            std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+        if ((action == MoveUp && row == 0) || (action == MovePageUp && row < page)) {
+            // The rows before the window are read back; the row the cursor was on moves down by
+            // as many (the view's own arithmetic does not know of them yet).
+            const int from = row + ds->fetchBefore();
+            return m_model->index(std::max(0, action == MoveUp ? from - 1 : from - page), column);
+        }
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void DataGrid::followDataset(int row)
 {
     if (m_following)

@@ -35,6 +35,9 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // The keys that go up reach the rows before a located window: Up and PgUp read them back when
+    // the window's first rows are reached, Ctrl+Home goes to the first row of all.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void applyColumns();

@@ -308,8 +308,16 @@ bool DbNumberEdit::takeText(QString* message)
 void DbNumberEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (!m_dirty)
+    if (!m_dirty) {
         setText(editText());
+        // Reached by the keyboard the number is selected, so what is typed replaces it, as in any
+        // line edit (setText dropped the selection the line edit made): "12,5" typed into a field
+        // showing "0,00" used to give "0,0012,5".
+        const Qt::FocusReason reason = event->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+            selectAll();
+    }
 }
 
 void DbNumberEdit::focusOutEvent(QFocusEvent* event)

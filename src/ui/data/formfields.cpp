@@ -100,6 +100,8 @@ void FormFields::build(const QList<FormField>& fields, db::Dataset* dataset,
             button->setObjectName(QString::fromLatin1(f.button));
             button->setToolTip(QString::fromUtf8(f.buttonHint));
             button->setAutoDefault(false);
+            // The field the button belongs to: what is typed on the button goes into it.
+            button->setProperty(kFieldOfButton, QVariant::fromValue(static_cast<QObject*>(control)));
             m_buttons.insert(button->objectName(), button);
         }
         for (QWidget* w : f.beside)

@@ -23,6 +23,9 @@ class Dataset;
 
 namespace stelmar::ui {
 
+// The property of a field's button that names its field (a QObject*).
+inline constexpr auto kFieldOfButton = "stelmarFieldOfButton";
+
 struct FormField
 {
     enum class Kind { Text, Number, Date, Lookup, YesNo, Check, Memo, Values };

@@ -99,29 +99,45 @@ void exportGridToXlsx(DataGrid* grid, const QString& path, const QString& sheetN
     print::exportXlsx(path, table.titles, table.rows, sheetName);
 }
 
-QString askXlsxPath(const QString& proposedName, const QString& directory, QWidget* parent)
+namespace {
+
+// Asks where to save (the proposed name in `directory`) and writes the file with `write`; the path
+// written, or empty when the operator gave up or writing failed (shown).
+QString askAndWrite(const QString& proposedName, const QString& directory, Messages& messages,
+                    QWidget* parent, const std::function<void(const QString&)>& write)
 {
     const QString proposed = QDir(directory).filePath(print::proposedXlsxName(proposedName));
-    const QString path =
-        chooser() ? chooser()(parent, proposed)
-                  : QFileDialog::getSaveFileName(parent, QStringLiteral("Eksport do arkusza"), proposed,
-                                                 QStringLiteral("Arkusz Excel (*.xlsx)"));
-    return path.isEmpty() ? QString() : print::proposedXlsxName(path);
-}
-
-QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const QString& directory,
-                            Messages& messages, QWidget* parent)
-{
-    const QString path = askXlsxPath(proposedName, directory, parent);
+    QString path = chooser()
+                       ? chooser()(parent, proposed)
+                       : QFileDialog::getSaveFileName(parent, QStringLiteral("Eksport do arkusza"), proposed,
+                                                      QStringLiteral("Arkusz Excel (*.xlsx)"));
     if (path.isEmpty())
         return {};
+    path = print::proposedXlsxName(path);
     try {
-        exportGridToXlsx(grid, path);
+        write(path);
     } catch (const print::PrintError& e) {
         messages.error(e.message());
         return {};
     }
     return path;
+}
+
+} // namespace
+
+QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const QString& directory,
+                            Messages& messages, QWidget* parent)
+{
+    return askAndWrite(proposedName, directory, messages, parent,
+                       [grid](const QString& path) { exportGridToXlsx(grid, path); });
+}
+
+QString askExportTableToXlsx(const QStringList& titles, const QList<QVariantList>& rows,
+                             const QString& proposedName, const QString& directory, Messages& messages,
+                             QWidget* parent)
+{
+    return askAndWrite(proposedName, directory, messages, parent,
+                       [&](const QString& path) { print::exportXlsx(path, titles, rows); });
 }
 
 } // namespace stelmar::ui

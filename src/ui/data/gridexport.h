@@ -37,12 +37,13 @@ void exportGridToXlsx(DataGrid* grid, const QString& path,
 QString askExportGridToXlsx(DataGrid* grid, const QString& proposedName, const QString& directory,
                             Messages& messages, QWidget* parent);
 
-// Asks where to save an .xlsx file, proposing `proposedName` (".xls" becomes ".xlsx") in
-// `directory`; the path with ".xlsx", empty when the operator gave up.
-QString askXlsxPath(const QString& proposedName, const QString& directory, QWidget* parent);
+// The same for a table that no grid shows (a report's rows): asks where to save and writes it.
+QString askExportTableToXlsx(const QStringList& titles, const QList<QVariantList>& rows,
+                             const QString& proposedName, const QString& directory, Messages& messages,
+                             QWidget* parent);
 
-// How askExportGridToXlsx and askXlsxPath ask where to save (parent, proposed path) -> the path, empty to
-// give up. The default is the save file dialog; tests answer it themselves.
+// How askExportGridToXlsx asks where to save (parent, proposed path) -> the path, empty to give up.
+// The default is the save file dialog; tests answer it themselves.
 using SavePathChooser = std::function<QString(QWidget*, const QString&)>;
 void setSavePathChooser(SavePathChooser chooser);
 

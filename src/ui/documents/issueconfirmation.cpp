@@ -69,8 +69,15 @@ std::optional<QString> IssueConfirmation::confirmWithPin(int kontPk)
     const bool ok = dialog->exec() == QDialog::Accepted;
     if (!ok)
         return std::nullopt;
-    if (!db::checkEmployeePin(m_tr, kontPk, pin)) {
-        m_session.messages().warning(QStringLiteral("Nieprawidłowy numer PIN"));
+    const db::PinCheck check = db::checkEmployeePin(m_tr, kontPk, pin);
+    if (check.outcome == db::PinCheck::Locked) {
+        m_session.messages().warning(db::pinLockedText(check.waitSeconds));
+        return std::nullopt;
+    }
+    if (!check.accepted()) {
+        m_session.messages().warning(check.waitSeconds > 0 ? QStringLiteral("Nieprawidłowy numer PIN\n\n") +
+                                                                 db::pinLockedText(check.waitSeconds)
+                                                           : QStringLiteral("Nieprawidłowy numer PIN"));
         return std::nullopt;
     }
     return QString();

@@ -155,9 +155,15 @@ void BadgeInput::take(const QString& code)
 std::optional<QString> BadgeInput::waitForBadge(QWidget* parent)
 {
     const bool startedHere = m_kind == Kind::TouchMemory && !isReading();
-    if (startedHere)
-        start();
-    else if (m_poller)
+    // A reader that cannot read (no 1-Wire port set, the serial port missing or held elsewhere)
+    // has said why when it was started: no wait for a badge that can never come.
+    if (m_kind == Kind::None) {
+        m_session.messages().warning(QStringLiteral("Czytnik kart nie jest dostępny."));
+        return std::nullopt;
+    }
+    if (!isReading() && !start())
+        return std::nullopt;
+    if (!startedHere && m_poller)
         m_poller->clearLatestCode(); // a code read before the dialog opened is not the answer
     auto* dialog = new TfrmAutoryzacja(m_session, parent);
     m_waitDialog = dialog;

@@ -59,7 +59,8 @@ public:
 
     // Waits for one badge in the wait dialog "Autoryzacja": the code read, or nothing when the
     // operator cancelled. The touch-memory reader is started for the wait when it was not reading
-    // and stopped afterwards; the handler set before is in force again afterwards.
+    // and stopped afterwards; the handler set before is in force again afterwards. A reader that
+    // cannot be started shows its message and no wait dialog (nothing is returned).
     std::optional<QString> waitForBadge(QWidget* parent);
     // The wait dialog while waitForBadge runs (for tests), else null.
     QWidget* waitDialog() const { return m_waitDialog; }

@@ -1,6 +1,5 @@
 #include "ui/employees/registryreaders.h"
 
-#include "core/employees/pin.h"
 #include "ui/employees/badgeinput.h"
 #include "ui/employees/tfrmautoryzacjapin.h"
 #include "ui/employees/tfrmkarkont.h"
@@ -21,14 +20,16 @@ CodeEntry enterPin(db::Session& session, QWidget* parent)
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!accepted || pin.isEmpty())
         return {CodeEntry::Keep, {}};
-    return {CodeEntry::Store, pinDigest(pin)};
+    return {CodeEntry::StorePin, pin};
 }
 
 CodeEntry readBadge(BadgeInput* reader, QWidget* parent)
 {
+    // "Anuluj" keeps the stored badge with either reader: cancelling a wait is no order to
+    // forget a person's badge.
     if (const std::optional<QString> code = reader->waitForBadge(parent))
         return {CodeEntry::Store, *code};
-    return {reader->kind() == BadgeInput::Kind::TouchMemory ? CodeEntry::Clear : CodeEntry::Keep, {}};
+    return {CodeEntry::Keep, {}};
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "db/app/rights.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
+#include "db/employees/authorization.h"
 #include "db/firebird/dberror.h"
 #include "print/employees/employeeprints.h"
 #include "print/printerror.h"
@@ -13,6 +14,7 @@
 #include "ui/data/datagrid.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/gridexport.h"
+#include "ui/inspections/tfrmzmienprzyrzad.h"
 
 #include <QDateEdit>
 #include <QFileDialog>
@@ -133,6 +135,14 @@ QList<FormField> TfrmKarKont::dataFields()
         m_lblKod = new QLabel(this);
         m_lblKod->setObjectName(QStringLiteral("lblKod"));
         m_lblKod->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_lblBlokadaPin = new QLabel(this);
+        m_lblBlokadaPin->setObjectName(QStringLiteral("lblBlokadaPin"));
+        m_lblBlokadaPin->setStyleSheet(QStringLiteral("color: #b00000;"));
+        m_lblBlokadaPin->hide();
+        m_btnOdblokujPin = new QPushButton(QStringLiteral("Odblokuj PIN"), this);
+        m_btnOdblokujPin->setObjectName(QStringLiteral("btnOdblokujPin"));
+        m_btnOdblokujPin->setAutoDefault(false);
+        m_btnOdblokujPin->hide();
         // The code is shown by the marker beside it, never typed: a PIN is stored as a digest.
         fields.append({.column = "KARTA_MAGN",
                        .label = "Karta magnetyczna  ",
@@ -141,7 +151,7 @@ QList<FormField> TfrmKarKont::dataFields()
                        .button = "btnWprowadzKod",
                        .buttonText = "wprowadź kod",
                        .readOnly = true,
-                       .beside = {m_lblKodWprowadzony, m_lblKod}});
+                       .beside = {m_lblKodWprowadzony, m_lblKod, m_lblBlokadaPin, m_btnOdblokujPin}});
         fields.append({.column = "ZDJECIE",
                        .label = "Zdjęcie  ",
                        .kind = K::Text,
@@ -326,6 +336,7 @@ TfrmKarKont1::TfrmKarKont1(db::Session& session, QWidget* parent)
 {
     buildEmployeePages();
     connect(m_btnWprowadzKod, &QPushButton::clicked, this, &TfrmKarKont1::enterCode);
+    connect(m_btnOdblokujPin, &QPushButton::clicked, this, &TfrmKarKont1::clearPinTries);
     connect(m_btnZdjecie, &QPushButton::clicked, this, &TfrmKarKont1::choosePhoto);
     connect(qrKar, &db::Dataset::currentRowChanged, this, &TfrmKarKont1::showCurrentPerson);
     connect(qrKar, &db::Dataset::valueChanged, this, &TfrmKarKont1::showCurrentPerson);
@@ -345,13 +356,18 @@ void TfrmKarKont1::buildEmployeePages()
     obrotGrid->setDataset(m_qrObrot);
     obrot->addWidget(obrotGrid, 1);
     auto* obrotBar = new QHBoxLayout;
-    // The instrument's control date is changed on the inspection screen, which this program does not
-    // have yet.
+    // A new control date for the instrument of the highlighted line ("Zmiana przyrządu pomiarowego").
     m_btnTerminKontroli =
-        button(QStringLiteral("Termin kontroli"), QStringLiteral("btnTerminKontroli"), m_tsObrot);
-    m_btnTerminKontroli->setEnabled(false);
-    m_btnTerminKontroli->setToolTip(
-        QStringLiteral("Zmiana terminu kontroli przyrządu nie jest jeszcze dostępna"));
+        button(QStringLiteral("Termin kontroli"), QStringLiteral("btnTerminKontroli"), m_tsObrot,
+               QStringLiteral("Zmiana terminu kontroli przyrządu z zaznaczonej pozycji"));
+    connect(m_btnTerminKontroli, &QPushButton::clicked, this, &TfrmKarKont1::changeControlDate);
+    const auto enableControlDate = [this] {
+        m_btnTerminKontroli->setEnabled(m_qrObrot->isOpen() && m_qrObrot->currentRow() >= 0 &&
+                                        !m_qrObrot->value(QStringLiteral("NARZ_PK")).isNull());
+    };
+    connect(m_qrObrot, &db::Dataset::currentRowChanged, this, enableControlDate);
+    connect(m_qrObrot, &db::Dataset::rowsReset, this, enableControlDate);
+    enableControlDate();
     obrotBar->addWidget(m_btnTerminKontroli);
     obrotBar->addStretch(1);
     obrot->addLayout(obrotBar);
@@ -394,6 +410,25 @@ void TfrmKarKont1::buildEmployeePages()
     if (auto* layout = qobject_cast<QVBoxLayout*>(mainPanel()->layout()))
         layout->addLayout(strip);
     connect(m_edNaDzien, &QDateEdit::dateChanged, this, &TfrmKarKont1::reloadHoldings);
+}
+
+bool TfrmKarKont1::changeControlDate()
+{
+    if (!m_qrObrot->isOpen() || m_qrObrot->currentRow() < 0)
+        return false;
+    const int narzPk = m_qrObrot->value(QStringLiteral("NARZ_PK")).toInt();
+    const QVariant line = m_qrObrot->keyValue();
+    // The register's rows being typed are stored first: the dialog commits the register's work.
+    if (!postDatasets())
+        return false;
+    const int result = TfrmZmienPrzyrzad::run(session(), transactionLink(), narzPk, this);
+    try {
+        m_qrObrot->refresh(); // the new date in "termin_kontroli"
+        m_qrObrot->locateKey(line);
+    } catch (const db::DbError& e) {
+        messages().error(dbText(e));
+    }
+    return result == QDialog::Accepted;
 }
 
 QString TfrmKarKont1::identificationMode() const
@@ -442,6 +477,7 @@ void TfrmKarKont1::showCurrentPerson()
                               !code.startsWith(QLatin1String("$"))
                           ? code
                           : QString());
+    showPinTries();
     const QString photo = qrKar && qrKar->currentRow() >= 0
                               ? qrKar->value(QStringLiteral("ZDJECIE")).toString().trimmed()
                               : QString();
@@ -453,6 +489,44 @@ void TfrmKarKont1::showCurrentPerson()
     else
         m_imgZdjecie->setPixmap(
             image.scaled(m_imgZdjecie->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TfrmKarKont1::showPinTries()
+{
+    db::PinLockState state;
+    const int key = currentKey();
+    if (identificationMode() == QLatin1String("P") && key != 0) {
+        try {
+            state = db::pinLockState(transaction(), key);
+        } catch (const db::DbError& e) {
+            messages().error(dbText(e));
+        }
+    }
+    const QString text = state.locked()
+                             ? QStringLiteral("PIN zablokowany do %1 (błędne próby: %2)")
+                                   .arg(state.lockedUntil.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")))
+                                   .arg(state.failures)
+                             : QStringLiteral("błędne próby PIN: %1").arg(state.failures);
+    m_lblBlokadaPin->setText(text);
+    m_lblBlokadaPin->setVisible(state.failures > 0);
+    m_btnOdblokujPin->setVisible(state.failures > 0);
+}
+
+void TfrmKarKont1::clearPinTries()
+{
+    if (session().oper.level != 0) {
+        messages().warning(QStringLiteral("Operator nie ma uprawnień administratora."));
+        return;
+    }
+    const int key = currentKey();
+    if (key == 0)
+        return;
+    try {
+        db::clearPinLock(connection(), key);
+    } catch (const db::DbError& e) {
+        messages().error(dbText(e));
+    }
+    showPinTries();
 }
 
 void TfrmKarKont1::reloadHoldings()
@@ -495,8 +569,9 @@ void TfrmKarKont1::badgeRead(const QString& code)
     if (read.isEmpty())
         return;
     try {
-        if (!qrKar->locate(QStringLiteral("KARTA_MAGN"), read, db::Dataset::LocateMode::Exact))
-            qrKar->locate(QStringLiteral("KARTA_MAGN"), read, db::Dataset::LocateMode::Prefix);
+        // Only the person holding the code: a code nobody holds moves nowhere (moving to the
+        // nearest code showed somebody else's card as if it were the badge's).
+        qrKar->locate(QStringLiteral("KARTA_MAGN"), read, db::Dataset::LocateMode::Exact);
     } catch (const db::DbError& e) {
         messages().error(dbText(e));
     }
@@ -522,6 +597,24 @@ void TfrmKarKont1::enterCode()
     m_enteringCode = false;
     if (entry.outcome == CodeEntry::Keep)
         return;
+    if (entry.outcome == CodeEntry::StorePin) {
+        // The PIN goes to the PIN service alone: the row's post would stamp CHGDATE, and the
+        // history would take the previous value along.
+        const int key = currentKey();
+        const db::Dataset::State state = qrKar->state();
+        if ((state == db::Dataset::State::Edit || state == db::Dataset::State::Insert) && !qrKar->post()) {
+            messages().error(qrKar->lastErrorText());
+            return;
+        }
+        try {
+            db::storeEmployeePin(transaction(), key, entry.code);
+            qrKar->refresh();
+        } catch (const db::DbError& e) {
+            messages().error(dbText(e));
+        }
+        showCurrentPerson();
+        return;
+    }
     if (qrKar->state() == db::Dataset::State::Browse && !qrKar->edit()) {
         messages().warning(db::noAccessText(), db::noAccessCaption());
         return;

@@ -50,6 +50,8 @@ protected:
     QPushButton* m_btnWprowadzKod = nullptr; // "wprowadź kod"
     QLabel* m_lblKodWprowadzony = nullptr;   // "kod wprowadzony"
     QLabel* m_lblKod = nullptr;              // the badge code itself
+    QLabel* m_lblBlokadaPin = nullptr;       // wrong PINs in a row and the lock, in PIN mode
+    QPushButton* m_btnOdblokujPin = nullptr; // "Odblokuj PIN"
     QPushButton* m_btnZdjecie = nullptr;     // "Zdjęcie"
     QLabel* m_imgZdjecie = nullptr;          // the photo
 
@@ -81,7 +83,9 @@ private:
 // touch-memory dialog cancelled without a read).
 struct CodeEntry
 {
-    enum Outcome { Keep, Store, Clear };
+    // Store: a badge code for KARTA_MAGN; StorePin: a PIN, stored as its digest by the PIN service
+    // (storeEmployeePin), never through the row.
+    enum Outcome { Keep, Store, Clear, StorePin };
     Outcome outcome = Keep;
     QString code;
 };
@@ -128,11 +132,12 @@ signals:
 public slots:
     void ok() override;
     // A badge code from the reader: while browsing (not searching, not assigning a code) the
-    // register moves to the person whose KARTA_MAGN equals the code; without one it moves to the
-    // nearest code that begins with it, else stays.
+    // register moves to the person whose KARTA_MAGN equals the code; without one it stays.
     void badgeRead(const QString& code);
     // "wprowadź kod".
     void enterCode();
+    // "Odblokuj PIN": the administrator clears the person's wrong PINs and their delay.
+    void clearPinTries();
     void choosePhoto();
     void printList();
     void printCard();
@@ -140,6 +145,9 @@ public slots:
     void printHoldingsByPlace();
     void printBadgeLabels();
     void exportList();
+    // "Termin kontroli" on "Obrót": the control date of the highlighted line's instrument
+    // (TfrmZmienPrzyrzad); true when a new date was stored.
+    bool changeControlDate();
 
 protected:
     void firstShown() override;
@@ -148,6 +156,7 @@ protected:
 private:
     void buildEmployeePages();
     void showCurrentPerson();
+    void showPinTries();
     void reloadHoldings();
     void send(const std::function<std::shared_ptr<print::RenderedReport>()>& render);
     int currentKey() const;

@@ -10,7 +10,6 @@
 #include "print/reportrenderer.h"
 #include "print/reports/reportprints.h"
 #include "print/tools/toolprints.h"
-#include "print/xlsxexport.h"
 #include "ui/base/basescreen.h"
 #include "ui/data/gridexport.h"
 
@@ -199,15 +198,7 @@ db::reports::ReportContext reportContext(db::Session& session)
 void askExportTable(db::Session& session, QWidget* parent, const QString& name, const QStringList& titles,
                     const QList<QVariantList>& rows)
 {
-    const QString path = askXlsxPath(
-        name, session.workingDirectory.isEmpty() ? QStringLiteral(".") : session.workingDirectory, parent);
-    if (path.isEmpty())
-        return;
-    try {
-        print::exportXlsx(path, titles, rows, QStringLiteral("Raport"));
-    } catch (const print::PrintError& e) {
-        session.messages().error(e.message());
-    }
+    askExportTableToXlsx(titles, rows, name, session.workingPath(QString()), session.messages(), parent);
 }
 
 ReportRun::ReportRun(BaseScreen& screen, QFormLayout* layout) : QObject(&screen), m_screen(screen)

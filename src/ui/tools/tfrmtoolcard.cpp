@@ -61,7 +61,9 @@ const QList<FormField>& cardFields()
          "Dopisz do indeksu kolejny numer"},
         {"NR_KATALOG", "Nr katalogowy  ", Kind::Text, "ebNrKatalog"},
         {"INDEKS_GMM", "Indeks GMM  ", Kind::Text, "ebIndeksGMM", "", "", "btnGMM", "...",
-         "podgląd danych z zewnętrznego programu gospodarki materiałowej"},
+         "podgląd danych z zewnętrznego programu gospodarki materiałowej", 0, Plain, "",
+         // Up to 17 digits (the materials-management index).
+         "00000000000000000"},
         {"NR_DKJ", "Nr DKJ  ", Kind::Text, "ebNrDKJ"},
         {"JM", "Jednostka ", Kind::Text, "ebJm"},
         {"OPIS", "Opis,nr fabrycz.  ", Kind::Text, "ebOpis"},
@@ -125,6 +127,8 @@ TfrmToolCard::TfrmToolCard(db::Session& session, QWidget* parent) : TfrmMoja(ses
     m_namePatterns = session.parameterOn(QStringLiteral("PYT_NARZ_NAZWA"));
     m_indexPatterns = session.parameterOn(QStringLiteral("PYT_NARZ_INDEKS"));
     m_uniqueIndex = session.parameterOn(QStringLiteral("UNIKALNY_INDEKS"));
+    if (m_uniqueIndex)
+        db::tools::requireUniqueIndex(m_ds.qrNarz); // the save refuses a duplicate on every path
 
     m_dictKI = new TDictionary(session, this, QStringLiteral("dictKI"));
     m_dictKI->DataSource = m_ds.qrKI;
@@ -180,6 +184,26 @@ void TfrmToolCard::buildBars()
     for (DataBar* bar : std::initializer_list<DataBar*>{m_sbNarz, m_ubNarz, m_nbNarz})
         bar->setErrorHandler([this](const QString& text) { messages().error(text); });
     m_ubNarz->setConfirmHandler([this](const QString& text) { return messages().confirmOk(text); });
+    // A new card without the mouse: the bar's keys (in its tips) and its buttons in the tab order.
+    const std::pair<UpdateBar::Button, QKeySequence> keys[] = {
+        {UpdateBar::Insert, QKeySequence(Qt::Key_Insert)},
+        {UpdateBar::Edit, QKeySequence(Qt::Key_F2)},
+        {UpdateBar::Post, QKeySequence(Qt::Key_F9)},
+        {UpdateBar::Cancel, QKeySequence(Qt::Key_F8)},
+        {UpdateBar::Refresh, QKeySequence(Qt::Key_F5)}};
+    for (const auto& [button, key] : keys) {
+        QAction* action = m_ubNarz->action(button);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setToolTip(
+            QStringLiteral("%1 (%2)").arg(action->toolTip(), key.toString(QKeySequence::NativeText)));
+        addAction(action);
+    }
+    m_ubNarz->action(UpdateBar::Post)
+        ->setShortcuts({QKeySequence(Qt::Key_F9), QKeySequence(QKeySequence::Save)});
+    for (QAction* action : m_ubNarz->actions())
+        if (QWidget* w = m_ubNarz->widgetForAction(action))
+            w->setFocusPolicy(Qt::TabFocus);
     connect(m_chkZlikwidowane, &QCheckBox::toggled, this, &TfrmToolCard::showLiquidated);
 
     // A tool used on any document line is not deleted; its rental prices go with it otherwise.
@@ -231,15 +255,29 @@ void TfrmToolCard::buildBars()
         db::Dataset* ds = m_ds.qrNarz;
         if (!ds->isOpen() || ds->state() != State::Browse || upper.isEmpty())
             return;
-        QString column = m_grNarz->firstVisibleField();
-        if (column.isEmpty())
-            column = QStringLiteral("NAZWA");
+        const QString column = searchColumn();
         try {
             ds->locate(column, upper, db::Dataset::LocateMode::Prefix);
         } catch (const db::DbError& e) {
             messages().error(e.message());
         }
     });
+}
+
+QString TfrmToolCard::searchColumn() const
+{
+    // The column the list is ordered by: the name unless a title was clicked (the first column
+    // shown is the index, which the name order does not follow).
+    db::Dataset* ds = m_ds.qrNarz;
+    const int item = std::abs(ds->orderingItemNo());
+    if (item > 0) {
+        for (const QString& link : ds->orderingLinks()) {
+            const QString column = link.section(u'=', 0, 0).trimmed();
+            if (ds->orderingItemForColumn(column) == item)
+                return column;
+        }
+    }
+    return QStringLiteral("NAZWA");
 }
 
 void TfrmToolCard::buildPrintButtons(QWidget* strip)
@@ -275,18 +313,24 @@ void TfrmToolCard::buildPrintButtons(QWidget* strip)
             &QPushButton::clicked, this, &TfrmToolCard::printDataMatrixLabel);
 }
 
+// The labels are of the card on the screen: it is posted first, as for the other prints (they read
+// the stored row, and a barcode just generated was not on the label).
 bool TfrmToolCard::printLabel50x30()
 {
-    return printCardLabel50x30(this, session(), transaction(), m_ds.qrNarz->keyValue(), m_reportHandler);
+    return postCardIfEditing() &&
+           printCardLabel50x30(this, session(), transaction(), m_ds.qrNarz->keyValue(), m_reportHandler);
 }
 
 bool TfrmToolCard::printLabel45x18()
 {
-    return printCardLabel45x18(this, session(), transaction(), m_ds.qrNarz->keyValue(), m_reportHandler);
+    return postCardIfEditing() &&
+           printCardLabel45x18(this, session(), transaction(), m_ds.qrNarz->keyValue(), m_reportHandler);
 }
 
 QString TfrmToolCard::printDataMatrixLabel()
 {
+    if (!postCardIfEditing())
+        return {};
     return printCardDataMatrix(this, session(), transaction(), m_ds.qrNarz->keyValue());
 }
 
@@ -743,7 +787,9 @@ bool TfrmToolCard::eventFilter(QObject* watched, QEvent* event)
         auto* edit = static_cast<DbLineEdit*>(watched);
         if (on && !fs->Suspended && !fs->SelectedText.isEmpty()) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            const bool deleteKey = key == Qt::Key_Delete || key == Qt::Key_Clear;
+            // Backspace deletes too: it used to count as typing, and the character after the
+            // pattern went with the one restored.
+            const bool deleteKey = key == Qt::Key_Delete || key == Qt::Key_Clear || key == Qt::Key_Backspace;
             const QString fixed = protectPattern(edit->text(), fs->SelectedText, deleteKey);
             if (fixed != edit->text()) {
                 m_ds.qrNarz->setValue(edit->link()->column(), fixed);
@@ -805,12 +851,15 @@ void TfrmToolCard::addPattern(bool index)
     else
         dialog->close();
     reloadPatterns(index);
-    // The card takes the new pattern (nothing when the dialog was cancelled).
+    // The card takes the new pattern; a cancelled dialog leaves the name and index as they were
+    // (emptying what the operator had typed was a fault of the old screen).
     TFastSearch* fs = index ? m_fsIndeks : m_fsNazwa;
     DbLineEdit* edit = index ? m_ebIndeks : m_ebNazwa;
-    if (isEditing(m_ds.qrNarz))
-        m_ds.qrNarz->setValue(edit->link()->column(), text);
-    fs->SelectedText = text;
+    if (!text.isEmpty()) {
+        if (isEditing(m_ds.qrNarz))
+            m_ds.qrNarz->setValue(edit->link()->column(), text);
+        fs->SelectedText = text;
+    }
     fs->HideList();
     if (!index)
         m_ebIndeks->setFocus();
@@ -1205,10 +1254,10 @@ void TfrmToolCard::checkUniqueIndex()
         return;
     db::Dataset* ds = m_ds.qrNarz;
     bool taken = false;
-    if (ds->state() == State::Insert) {
-        const QString index = m_ebIndeks->text();
+    // A new card, and since the save refuses it too, a card whose index is changed to a taken one.
+    if (isEditing(ds)) {
         try {
-            taken = !index.isEmpty() && db::tools::indexTaken(transaction(), index, ds->keyValue());
+            taken = db::tools::indexWouldDuplicate(transaction(), m_ebIndeks->text(), ds->keyValue());
         } catch (const db::DbError& e) {
             messages().error(e.message());
         }

@@ -130,6 +130,8 @@ protected:
 
 private:
     void buildBars();
+    // The column "Szukaj:" looks in: the one the list is ordered by.
+    QString searchColumn() const;
     void buildPages();
     void buildDataPage();
     void buildPricePage();

@@ -24,19 +24,26 @@ bool postIfEditing(db::Dataset* dataset, Messages& messages)
     return false;
 }
 
-bool pickToolInto(db::Dataset* tools, TDictionary& picker, db::Dataset* lines, const QStringList& columns,
-                  Messages& messages)
+bool reopen(db::Dataset* dataset, Messages& messages)
 {
-    tools->setParam(QStringLiteral("ZEROWE"), QStringLiteral("N"));
     try {
-        if (tools->isOpen())
-            tools->refresh();
+        if (dataset->isOpen())
+            dataset->refresh();
         else
-            tools->open();
+            dataset->open();
     } catch (const db::DbError& e) {
         messages.error(e.message());
         return false;
     }
+    return true;
+}
+
+bool pickToolInto(db::Dataset* tools, TDictionary& picker, db::Dataset* lines, const QStringList& columns,
+                  Messages& messages)
+{
+    tools->setParam(QStringLiteral("ZEROWE"), QStringLiteral("N"));
+    if (!reopen(tools, messages))
+        return false;
     if (!picker.Execute() || tools->isEmpty())
         return false;
     if (!isEditing(lines) && !lines->edit())

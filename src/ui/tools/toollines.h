@@ -28,6 +28,10 @@ bool isEditing(const db::Dataset* dataset);
 // Stores the row being typed, if any. A refusal is reported and the row stays in edit (false).
 bool postIfEditing(db::Dataset* dataset, Messages& messages);
 
+// Opens `dataset`, or reads it again when it is open (rows another workstation wrote meanwhile); a
+// failure is reported and gives false.
+bool reopen(db::Dataset* dataset, Messages& messages);
+
 // Opens the tool picker over `tools` (every tool that is not an assembled tool, re-read each
 // time) and, when a tool is chosen, writes `columns` from it into the current row of `lines`, which
 // is put into edit when needed. Returns whether a tool was written.

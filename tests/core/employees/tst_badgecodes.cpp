@@ -57,15 +57,17 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("code");
         QTest::newRow("plain") << QByteArray("12345678") << "12345678";
-        QTest::newRow("CR LF removed") << QByteArray("AB12\r\n") << "AB12";
-        QTest::newRow("leading blanks kept") << QByteArray("  AB12 \r") << "  AB12";
-        QTest::newRow("controls and blanks only") << QByteArray(" \r\n\t") << "";
+        QTest::newRow("blanks at both ends removed") << QByteArray("  AB12 ") << "AB12";
+        QTest::newRow("blanks only") << QByteArray("   ") << "";
+        QTest::newRow("controls dropped (STX ... ETX framing)") << QByteArray("\x02"
+                                                                              "AB12\x03")
+                                                                << "AB12";
+        QTest::newRow("control inside dropped") << QByteArray("A\x02"
+                                                              "B")
+                                                << "AB";
         QTest::newRow("NUL at the end") << QByteArray("AB\0", 3) << "AB";
-        QTest::newRow("control inside kept") << QByteArray("A\x02"
-                                                           "B")
-                                             << QString::fromLatin1("A\x02"
-                                                                    "B");
-        QTest::newRow("high bytes as Latin-1") << QByteArray("\xA5\xB9") << QString::fromLatin1("\xA5\xB9");
+        QTest::newRow("high bytes as %XX") << QByteArray("1\xA5\xB9") << "1%A5%B9";
+        QTest::newRow("DEL dropped") << QByteArray("A\x7f") << "A";
     }
 
     void serialCodes()
@@ -73,6 +75,59 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, code);
         QCOMPARE(serialReaderCode(bytes), code);
+    }
+
+    // Codes are assembled up to their end of line or a pause; the pieces a 9600-baud reader's
+    // bytes come in make no difference.
+    void assembledCodes_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces"); // read one after another, 1 ms apart
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("CR LF, in three reads")
+            << QList<QByteArray>{"1", "23456", "78\r\n"} << QStringList{"12345678"};
+        QTest::newRow("LF only") << QList<QByteArray>{"AB\n"} << QStringList{"AB"};
+        QTest::newRow("two codes in one read")
+            << QList<QByteArray>{"AAAA\rBBBB\r"} << QStringList{"AAAA", "BBBB"};
+        QTest::newRow("ten characters are one code")
+            << QList<QByteArray>{"ABCDEFGHIJ\r"} << QStringList{"ABCDEFGHIJ"};
+        QTest::newRow("an empty line is no code") << QList<QByteArray>{"\r\n", "  \r"} << QStringList{};
+        QTest::newRow("64 bytes") << QList<QByteArray>{QByteArray(64, 'X') + "\r"}
+                                  << QStringList{QString(64, 'X')};
+        QTest::newRow("65 bytes dropped whole, the next one read")
+            << QList<QByteArray>{QByteArray(40, 'X'), QByteArray(25, 'Y') + "\r", "OK\r"}
+            << QStringList{"OK"};
+    }
+
+    void assembledCodes()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QStringList, codes);
+        SerialCodeAssembler a;
+        QStringList got;
+        qint64 now = 1000;
+        for (const QByteArray& piece : pieces) {
+            got << a.feed(piece, now);
+            got << a.flushIfQuiet(++now);
+        }
+        QCOMPARE(got, codes);
+    }
+
+    // A reader that ends its codes with nothing: the code is complete after a pause of 100 ms.
+    void codeEndsAfterAPause()
+    {
+        SerialCodeAssembler a;
+        QCOMPARE(a.feed("1234", 1000), QStringList());
+        QCOMPARE(a.flushIfQuiet(1099), QStringList());
+        QCOMPARE(a.feed("5678", 1099), QStringList()); // still the same code
+        QCOMPARE(a.flushIfQuiet(1198), QStringList());
+        QCOMPARE(a.flushIfQuiet(1199), QStringList{"12345678"});
+        QVERIFY(!a.isPending());
+        QCOMPARE(a.flushIfQuiet(5000), QStringList());
+        // An over-long code is dropped at the pause as well.
+        QCOMPARE(a.feed(QByteArray(70, 'Z'), 6000), QStringList());
+        QCOMPARE(a.flushIfQuiet(6100), QStringList());
+        QCOMPARE(a.feed("AB", 6200), QStringList());
+        QCOMPARE(a.flushIfQuiet(6300), QStringList{"AB"});
     }
 
     // ---- PINs -------------------------------------------------------------------------------------

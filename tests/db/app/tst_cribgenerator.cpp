@@ -65,7 +65,7 @@ private slots:
                            "having sum(przychod - rozchod) < 0)"),
                  qint64(0));
         // Every kind of movement is there, and numbers are unique per kind, warehouse and year.
-        for (const char* kind : {"P", "W", "Z", "V", "L", "Y", "MM-", "MM+"})
+        for (const char* kind : {"P", "W", "Z", "V", "L", "Y", "MM-", "MM+", "KZ"})
             QVERIFY2(count(tr, QString("select count(*) from wyd where rodzaj = '%1'").arg(kind)) > 0, kind);
         QCOMPARE(count(tr, "select count(*) from (select rodzaj, mag_pk, rok, dokument from wyd "
                            "group by 1, 2, 3, 4 having count(*) > 1)"),
@@ -108,6 +108,19 @@ private slots:
                            "or i.wydp_pk_zakup <> o.wydp_pk_zakup"),
                  qint64(0));
         QVERIFY(count(tr, "select count(*) from wyd where rodzaj = 'MM+'") > 0);
+        // Each MM- header points at its MM+ and back, as the program's save links them (so the
+        // check's mirror test runs on every transfer).
+        QCOMPARE(count(tr, "select count(*) from wyd o where o.rodzaj = 'MM-' and not exists (select 1 "
+                           "from wyd i where i.wyd_pk = o.wyd_link_pk and i.rodzaj = 'MM+' "
+                           "and i.wyd_link_pk = o.wyd_pk)"),
+                 qint64(0));
+        // Exchange cards: an employee, a kind of damage, one line out of one lot.
+        QVERIFY(count(tr, "select count(*) from wyd where rodzaj = 'KZ'") > 0);
+        QCOMPARE(count(tr,
+                       "select count(*) from wyd w where w.rodzaj = 'KZ' and (w.rodzaj_zniszczenia is null "
+                       "or w.kont_pk is null or w.rodzaj_dok_pk is null or (select count(*) from wydp p "
+                       "where p.wyd_pk = w.wyd_pk and p.rozchod > 0 and p.przychod = 0) <> 1)"),
+                 qint64(0));
         const QStringList faults = checkDatabase(tr); // MM+ lines mirror their MM- lines, lots agree
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }

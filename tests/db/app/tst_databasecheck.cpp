@@ -1,9 +1,11 @@
 #include "db/app/databasecheck.h"
 #include "db/app/stockrecalculation.h"
+#include "db/firebird/dberror.h"
 #include "support/linefixture.h"
 #include "support/testdatabase.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace stelmar;
@@ -136,6 +138,72 @@ private slots:
         if (count)
             QCOMPARE(found.first(), QStringLiteral("Kartoteka 1002: stan -2.000 poniżej zera, choć wydawanie "
                                                    "poniżej stanów jest wyłączone"));
+    }
+
+    // A purchase lot below 0 is reported while the site forbids issuing below stock and keeps value
+    // records, also when the card's total is not below 0; only then.
+    void negativeLotReported_data()
+    {
+        QTest::addColumn<QString>("belowStock");
+        QTest::addColumn<QString>("valueRecords");
+        QTest::addColumn<int>("count");
+        QTest::newRow("forbidden, value records") << "N"
+                                                  << "T" << 1;
+        QTest::newRow("allowed") << "T"
+                                 << "T" << 0;
+        QTest::newRow("no value records") << "N"
+                                          << "N" << 0;
+    }
+
+    void negativeLotReported()
+    {
+        QFETCH(QString, belowStock);
+        QFETCH(QString, valueRecords);
+        QFETCH(int, count);
+        test::TestDatabase db;
+        Crib crib(db.transaction());
+        LineFixture fx(db.transaction());
+        fx.exec("UPDATE FIRMY SET WYDAJ_PONIZEJ_STANOW = ?, EWIDENCAJA_WARTOSCIOWA = ?",
+                {belowStock, valueRecords});
+        // Lot A holds 5 of WIERTŁO; 6 are issued from it while a new lot of 10 comes in: the card holds
+        // 9, lot A -1.
+        fx.addLine(crib.keys["W2"], 1001, {}, dec("6"), crib.keys["A"]);
+        fx.addReceiptLine(fx.addHeader("P", 1, QDate(2010, 3, 6), {}, 2), 1001, dec("10"));
+        fx.exec("UPDATE NARZ SET STAN_AKT = 9 WHERE NARZ_PK = 1001");
+        db.transaction().commit();
+        const QStringList found = db::checkDatabase(db.transaction());
+        QCOMPARE(found.size(), count);
+        if (count)
+            QCOMPARE(found.first(), crib.fill("Kartoteka 1001, partia {A}: stan -1.000 poniżej zera, choć "
+                                              "wydawanie poniżej stanów jest wyłączone"));
+    }
+
+    // A database of an older schema is not checked column by column ("Column unknown"): the check
+    // says that it needs the upgrade first.
+    void olderSchemaNeedsTheUpgrade()
+    {
+        QTemporaryDir dir;
+        const db::ConnectionParams old = test::createVersion2Database(dir.filePath("stara.fdb"));
+        {
+            db::Attachment att = db::Attachment::connect(old);
+            db::Transaction tr(att);
+            try {
+                db::checkDatabase(tr);
+                QFAIL("an older database was checked");
+            } catch (const db::DbError& e) {
+                QVERIFY2(
+                    e.message().startsWith("Baza danych jest w wersji 2, a sprawdzenie wymaga wersji 96. "
+                                           "Najpierw zaktualizuj bazę"),
+                    qPrintable(e.message()));
+            }
+        }
+        QProcess p;
+        p.start(adminProgram(), {"check", old.path});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains("sprawdzenie wymaga wersji 96") && !err.contains("Column unknown"),
+                 qPrintable(err));
     }
 
     void plantedDiscrepancyIsReported()

@@ -321,6 +321,10 @@ private slots:
                                             << "AUTORYZACJA" << QVariant("N");
         QTest::newRow("reader") << "update firmy set czytnik_rodzaj = 'dallas'"
                                 << "CZYTNIK_RODZAJ" << QVariant("dallas");
+        QTest::newRow("overdue instruments held") << "update firmy set nie_wydawaj_po_terminie = 'T'"
+                                                  << "NIE_WYDAWAJ_PO_TERMINIE" << QVariant("T");
+        QTest::newRow("overdue instruments default") << "update firmy set nazwa = nazwa"
+                                                     << "NIE_WYDAWAJ_PO_TERMINIE" << QVariant("N");
         QTest::newRow("backup on") << "update konfig set archiwizacja = 'T'"
                                    << "ARCHIWIZACJA" << QVariant("T");
         QTest::newRow("backup off") << "update konfig set archiwizacja = 'N'"

@@ -3,24 +3,29 @@
 // date stored only after a good backup, the password kept out of gbak's command line, and the count
 // of other users.
 
+#include "core/app/filelock.h"
 #include "db/app/cribgenerator.h"
 #include "db/archive/archivedb.h"
 #include "db/archive/automaticbackup.h"
 #include "db/archive/backupfiles.h"
 #include "db/archive/backupjob.h"
+#include "db/firebird/dberror.h"
+#include "db/firebird/shutdown.h"
 #include "db/firebird/statement.h"
 #include "db/schema/schema.h"
 #include "db/schema/schemadescription.h"
+#include "db/schema/schemaextension.h"
 #include "support/testdatabase.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUuid>
+#include <sys/stat.h>
 
 using namespace stelmar;
 using namespace stelmar::db;
@@ -62,14 +67,12 @@ QMap<QString, QString> schemaOf(const ConnectionParams& params)
     return describeSchema(tr);
 }
 
-QByteArray digest(const QString& path)
+// The file's identity: a rename keeps it, a new file has another.
+qint64 inode(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
+    struct stat st
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : qint64(-1);
 }
 
 // A stand-in for gbak that writes part of the target file, says why it fails and exits 1.
@@ -80,6 +83,19 @@ QString writeFailingGbak(const QString& dir)
     f.open(QIODevice::WriteOnly);
     f.write("#!/bin/sh\nfor last; do :; done\nhead -c 4096 /dev/zero > \"$last\"\n"
             "echo 'gbak: ERROR:I/O error during \"write\" operation' >&2\nexit 1\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+// A gbak stand-in that creates its last argument the way gbak does (open with O_CREAT, so the
+// mode is whatever the umask leaves).
+QString writeCreatingGbak(const QString& dir)
+{
+    const QString path = dir + "/gbak-tworzy";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\nfor last; do :; done\necho kopia > \"$last\"\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     return path;
@@ -272,13 +288,20 @@ private slots:
             Statement(tr, "UPDATE FIRMY SET NAZWA = 'PO KOPII'").execute();
             tr.commit();
         }
-        const QByteArray before = digest(db.path());
+        const qint64 before = inode(db.path());
         RestoreJob restore({gbakPath(), {}, arch.filePath("kopia.gbk"), db.params()});
         const ArchiveResult r = runToEnd(restore);
         QVERIFY2(r.ok, qPrintable(r.message + r.gbakOutput));
         const QStringList copies = QDir(db.directory()).entryList({QFileInfo(db.path()).fileName() + ".20*"});
         QCOMPARE(copies.size(), 1);
-        QCOMPARE(digest(db.directory() + "/" + copies[0]), before); // the previous file, untouched
+        // The previous file itself, set aside shut down: nobody can write into it by mistake.
+        ConnectionParams copy = db.params();
+        copy.path = db.directory() + "/" + copies[0];
+        QCOMPARE(inode(copy.path), before);
+        QVERIFY(r.message.contains(copies[0]));
+        QVERIFY_THROWS_EXCEPTION(DbError, Attachment::connect(copy));
+        bringDatabaseOnline(copy);
+        QCOMPARE(test::firstValue(copy, "SELECT NAZWA FROM FIRMY").toString(), QString("PO KOPII"));
         Attachment att = Attachment::connect(db.params());
         Transaction tr(att);
         Statement st(tr, "SELECT NAZWA FROM FIRMY");
@@ -303,14 +326,14 @@ private slots:
         half.close();
 
         const auto countsBefore = rowCounts(db.params());
-        const QByteArray before = digest(db.path()); // opening a database writes to it
+        const qint64 before = inode(db.path());
         RestoreJob restore({gbakPath(), {}, arch.filePath("polowa.gbk"), db.params()});
         const ArchiveResult r = runToEnd(restore);
         QVERIFY(!r.ok);
         QVERIFY(r.message.startsWith(
             "Odtworzenie danych z kopii nie powiodło się; baza danych pozostała bez zmian."));
         QVERIFY(!r.gbakOutput.isEmpty());
-        QCOMPARE(digest(db.path()), before);
+        QCOMPARE(inode(db.path()), before); // the same file (the restore only opened it)
         QVERIFY(!QFileInfo::exists(RestoreJob::newFilePath(db.path())));
         QCOMPARE(QDir(db.directory()).entryList({"*.20*"}), QStringList());
         QCOMPARE(rowCounts(db.params()), countsBefore); // and usable
@@ -467,19 +490,161 @@ private slots:
         QVERIFY(err.contains("Brak bazy danych"));
     }
 
+    // The files of a backup: the database file's permissions (a 0660 database gives a 0660 backup
+    // and log whatever the umask), the log written as a new file (a link planted under its name is
+    // replaced, its target untouched), the check folders of killed runs removed (a folder still
+    // in use by a run is left alone).
+    void filesOfABackup()
+    {
+        test::TestDatabase db;
+        db.close();
+        QVERIFY(QFile::setPermissions(db.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                     QFile::WriteGroup));
+        QTemporaryDir arch;
+        QTemporaryDir elsewhere;
+        const QString name = "2026-12-16.gbk";
+        const QString victim = elsewhere.filePath("cudzy.txt");
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("nie ruszać\n");
+        }
+        QVERIFY(QFile::link(victim, arch.filePath(name + ".log")));
+        QVERIFY(QDir(arch.path()).mkpath(".sprawdzanie-AbCdEf"));
+        {
+            QFile left(arch.filePath(".sprawdzanie-AbCdEf/sprawdzana.fdb"));
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write(QByteArray(1 << 20, 'x'));
+        }
+        QVERIFY(QDir(arch.path()).mkpath(".sprawdzanie-wTrakc"));
+        const auto inUse = HeldFileLock::tryLockFolder(arch.filePath(".sprawdzanie-wTrakc"));
+        QVERIFY(inUse);
+        const mode_t umaskBefore = ::umask(022);
+        BackupJob backup({gbakPath(), {}, db.path(), arch.path(), name, true});
+        const ArchiveResult r = runToEnd(backup);
+        ::umask(umaskBefore);
+        QVERIFY2(r.ok, qPrintable(r.message + "\n" + r.gbakOutput));
+        const auto mode = [](const QString& path) {
+            struct stat st
+            {};
+            return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        QCOMPARE(mode(arch.filePath(name)), 0660);
+        QCOMPARE(mode(arch.filePath(name + ".log")), 0660);
+        QVERIFY(!QFileInfo(arch.filePath(name + ".log")).isSymLink());
+        QFile log(arch.filePath(name + ".log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readLine().startsWith("Kopia sprawdzona"));
+        QFile untouched(victim);
+        QVERIFY(untouched.open(QIODevice::ReadOnly));
+        QCOMPARE(untouched.readAll(), QByteArray("nie ruszać\n"));
+        QVERIFY(!QFileInfo::exists(arch.filePath(".sprawdzanie-AbCdEf")));
+        QVERIFY(QFileInfo(arch.filePath(".sprawdzanie-wTrakc")).isDir());
+        // gbak creates what it writes with the mode asked for, not with the umask's 0644.
+        GbakRunner creator(writeCreatingGbak(arch.path()), {});
+        creator.setCreatedFileMode(0640);
+        QVERIFY(creator.runToEnd({"-b", "-v", "baza", arch.filePath("nowy.gbk")}).ok);
+        QCOMPARE(mode(arch.filePath("nowy.gbk")), 0640);
+    }
+
+    // A path that begins with "-" reaches gbak as a path, never as a switch; a server name that
+    // begins with "-" is refused.
+    void pathsBeginningWithADash()
+    {
+        test::TestDatabase db;
+        db.close();
+        QTemporaryDir work;
+        QVERIFY(QFile::copy(db.path(), work.filePath("-baza.fdb")));
+        QVERIFY(QDir(work.path()).mkdir("-archiwum"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        BackupJob backup({gbakPath(), {}, "-baza.fdb", "-archiwum", "kopia.gbk", true});
+        const ArchiveResult b = runToEnd(backup);
+        QVERIFY2(b.ok, qPrintable(b.message + "\n" + b.gbakOutput));
+        QVERIFY(QFileInfo(work.filePath("-archiwum/kopia.gbk")).size() > 0);
+        RestoreJob restore({gbakPath(), {}, "-archiwum/kopia.gbk", ConnectionParams{.path = "-nowa.fdb"}});
+        const ArchiveResult r = runToEnd(restore);
+        QVERIFY2(r.ok, qPrintable(r.message + "\n" + r.gbakOutput));
+        QVERIFY(QFileInfo(work.filePath("-nowa.fdb")).isFile());
+        QCOMPARE(GbakRunner::backupArguments("-v:/srv/baza.fdb", "/tmp/kopia.gbk"), QStringList());
+        BackupJob refused({gbakPath(), {}, "-v:/srv/baza.fdb", "-archiwum", "zla.gbk", false});
+        const ArchiveResult no = runToEnd(refused);
+        QVERIFY(!no.ok);
+        QVERIFY2(no.message.contains("Nazwa serwera bazy danych nie może zaczynać się od znaku „-”."),
+                 qPrintable(no.message));
+    }
+
+    // Without a SERVER key the automatic backup works on the database the program itself opened
+    // (here an embedded one, while a server answers on 127.0.0.1 that cannot open that file).
+    void automaticBackupWithoutServerKey()
+    {
+        test::TestDatabase db;
+        QTemporaryDir dir;
+        Konfig konfig = Konfig::fromIni(IniFile(), KonfigReader::AutomaticBackup);
+        QVERIFY(!konfig.serverSet);
+        konfig.archPath = dir.path() + "/Archiwum/";
+        AutomaticBackup automatic;
+        QSignalSpy done(&automatic, &AutomaticBackup::finished);
+        QCOMPARE(automatic.run(db.attachment(), db.transaction(), konfig, {}), AutoBackupStep::Start);
+        QVERIFY(done.wait(60000));
+        const auto result = done[0][0].value<ArchiveResult>();
+        QVERIFY2(result.ok, qPrintable(result.message + "\n" + result.gbakOutput));
+        QVERIFY(done[0][1].toBool());
+        // With the key, its value counts: an empty one is the embedded database of PATH.
+        konfig = Konfig::fromIni(IniFile::fromText("[IBSERWER]\nSERVER=\nPATH=" + db.path() + "\n"),
+                                 KonfigReader::AutomaticBackup);
+        QVERIFY(konfig.serverSet);
+        QVERIFY(konfig.server.isEmpty());
+    }
+
+    // The older program compared ARCHIWUM_DYSK in bytes: the extension converts byte figures to
+    // megabytes once. From a database of the older program (no extension yet) every value is bytes;
+    // from one of this program only a value no one means as megabytes (a terabyte or more).
+    void byteThresholdConvertedOnce_data()
+    {
+        QTest::addColumn<int>("fromStep");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("older program, its default") << 0 << 50000000 << 48;
+        QTest::newRow("older program, Archiwizacja's default") << 0 << 500000 << 1;
+        QTest::newRow("older program, zero") << 0 << 0 << 0;
+        // A database of this program: the step runs again from the version before it.
+        const int before = test::extensionStepNumber("pin_proby_historia") - 1;
+        QTest::newRow("this program, 48 MB") << before << 48 << 48;
+        QTest::newRow("this program, a byte figure left over") << before << 50000000 << 48;
+        QTest::newRow("this program, 1 048 576: bytes") << before << 1048576 << 1;
+        QTest::newRow("this program, 1 048 575 MB") << before << 1048575 << 1048575;
+    }
+
+    void byteThresholdConvertedOnce()
+    {
+        QFETCH(int, fromStep);
+        QFETCH(int, stored);
+        QFETCH(int, expected);
+        test::TestDatabase db;
+        Transaction& tr = db.transaction();
+        Statement(tr, QStringLiteral("UPDATE KONFIG SET ARCHIWUM_DYSK = %1").arg(stored)).execute();
+        if (fromStep > 0)
+            Statement(tr, QStringLiteral("UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = %1").arg(fromStep))
+                .execute();
+        tr.commit();
+        if (fromStep == 0) // a database of the older program: none of the extension's objects
+            test::dropSchemaExtension(tr);
+        QCOMPARE(readBackupSchedule(tr).thresholdMb, qint64(stored));
+        tr.commit();
+        QCOMPARE(applySchemaExtension(db.attachment()), kSchemaExtensionVersion);
+        QCOMPARE(readBackupSchedule(tr).thresholdMb, qint64(expected));
+        tr.commit();
+        // Once: another start changes nothing.
+        QCOMPARE(applySchemaExtension(db.attachment()), kSchemaExtensionVersion);
+        QCOMPARE(readBackupSchedule(tr).thresholdMb, qint64(expected));
+    }
+
     void backupAndRestoreOnServer()
     {
-        const QString server = qEnvironmentVariable("STELMAR_TEST_SERVER");
-        const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
-        if (server.isEmpty() || dir.isEmpty()) {
-            if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))
-                QFAIL("the test script started a Firebird server but did not say where");
-            QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");
-        }
-        ConnectionParams p;
-        p.server = server;
-        p.path = dir + "/kopia-" + QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
-        p.password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
+        STELMAR_TEST_SERVER_DATABASE(p, "kopia-");
+        const QString dir = QFileInfo(p.path).path();
         {
             Attachment att = createDatabase(p);
             generateCrib(att, CribSize{40, 600, 5});
@@ -501,7 +666,13 @@ private slots:
         const ArchiveResult r = runToEnd(restore);
         QVERIFY2(r.ok, qPrintable(r.message + "\n" + r.gbakOutput));
         QCOMPARE(rowCounts(p), counts);
-        QCOMPARE(QDir(dir).entryList({QFileInfo(p.path).fileName() + ".20*"}).size(), 1);
+        const QStringList copies = QDir(dir).entryList({QFileInfo(p.path).fileName() + ".20*"});
+        QCOMPARE(copies.size(), 1);
+        ConnectionParams copy = p;
+        copy.path = dir + "/" + copies[0];
+        bringDatabaseOnline(copy);
+        Attachment::connect(copy).dropDatabase();
+        Attachment::connect(p).dropDatabase();
     }
 };
 

@@ -11,6 +11,7 @@
 #include "db/firebird/statement.h"
 #include "db/schema/schema.h"
 #include "support/linefixture.h"
+#include "support/serverworkers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,20 +30,12 @@
 
 using namespace stelmar;
 using test::dec;
+using test::serverParams;
 
 namespace {
 
 constexpr int kLinesPerDocument = 3;
 const QDate kDay(2026, 5, 4);
-
-db::ConnectionParams serverParams(const QString& path)
-{
-    db::ConnectionParams p;
-    p.server = qEnvironmentVariable("STELMAR_TEST_SERVER");
-    p.path = path;
-    p.password = qEnvironmentVariable("STELMAR_TEST_SERVER_PASSWORD");
-    return p;
-}
 
 const stelmar::documents::DocumentKind& issueKind()
 {

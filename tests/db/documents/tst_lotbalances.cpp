@@ -503,22 +503,7 @@ private slots:
             fx.addLine(fx.addHeader("W", 1), 1001, Decimal(), dec("4"), lot);
             db.transaction().commit();
         }
-        {
-            LineFixture fx(db.transaction());
-            for (const char* sql : {"DROP PROCEDURE WYPOZYCZENIA_DO_ZWROTU",
-                                    "DROP INDEX WYD_IDX_DATA_MALEJACO", "DROP PROCEDURE PARTIE_MAGAZYNU_OD",
-                                    "DROP PROCEDURE PARTIE_NARZ_KODU", "DROP PROCEDURE STANY_NARZ",
-                                    "DROP INDEX NARZ_PARTIE_STAN_IDX2", "DROP INDEX NARZ_IDX_MAG_NAZWA",
-                                    "DROP INDEX NARZ_IDX_MAG_NAZWA_DESC", "DROP INDEX NARZ_IDX_MAG_SKLADANE",
-                                    "DROP INDEX WYD_IDX_NR_DESC", "DROP INDEX WYD_IDX_DATA_DESC",
-                                    "DROP TRIGGER WYDP_PARTIE_AI", "DROP TRIGGER WYDP_PARTIE_AU",
-                                    "DROP TRIGGER WYDP_PARTIE_AD", "DROP PROCEDURE PARTIE_MAGAZYNU",
-                                    "DROP PROCEDURE PARTIE_NARZ", "DROP PROCEDURE PRZELICZ_STANY_PARTII",
-                                    "DROP TABLE NARZ_PARTIE_STAN", "DROP TABLE WERSJA_ROZSZERZENIA"}) {
-                fx.exec(sql);
-                db.transaction().commit();
-            }
-        }
+        test::dropSchemaExtension(db.transaction());
         QCOMPARE(db::schemaExtensionVersion(db.transaction()), 0);
         db::UpgradeEntry entry;
         QCOMPARE(entry.run(db.attachment(), db.transaction()), db::UpgradeEntry::Outcome::UpToDate);

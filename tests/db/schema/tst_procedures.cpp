@@ -955,6 +955,9 @@ void TestProcedures::personHistory()
     QFETCH(QStringList, history);
     test::TestDatabase db;
     Transaction& tr = db.transaction();
+    // A site that identifies by badge: the history keeps the badge code (a PIN it never keeps in the
+    // clear, tst_authorization).
+    run(tr, "update firmy set autoryzacja = 'T' where firmy_pk = 1");
     run(tr,
         "insert into kont (kont_pk, nazwa, miasto, kod_poczt, ulica, nip, karta_magn, chgdate) "
         "values (100, 'NOWAK ANNA', 'ŁÓDŹ', '90-001', 'PIOTRKOWSKA 1', '725-000-00-00', 'A1B2', :c)",

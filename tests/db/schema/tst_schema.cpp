@@ -9,6 +9,7 @@
 #include "support/testdatabase.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 #include <optional>
 #include <tuple>
@@ -118,7 +119,8 @@ QString columnType(Transaction& tr, const QString& table, const QString& field)
 }
 
 // Our own tables beyond the data model (the schema extension, its own version).
-const QStringList kExtensionTables = {"WERSJA_ROZSZERZENIA", "NARZ_PARTIE_STAN"};
+const QStringList kExtensionTables = {"WERSJA_ROZSZERZENIA", "NARZ_PARTIE_STAN", "KONT_PIN_PROBY",
+                                      "NARZ_INDEKS_ZAPIS"};
 
 const QStringList kTables = {"WERSJA",
                              "FIRMY",
@@ -203,6 +205,7 @@ private slots:
     void extensionObjects_data();
     void extensionObjects();
     void extensionAppliesOnce();
+    void reportStepRunsAgain();
     void rights_data();
     void rights();
     void builtInCounterparties_data();
@@ -750,12 +753,20 @@ void TestSchema::extensionObjects_data()
                           "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU", "WYPOZYCZENIA_DO_ZWROTU"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
+    QTest::newRow("inspection numbers")
+        << "select count(*) from rdb$generators where rdb$generator_name = 'GEN_PRZE_NR_BADANIA'";
+    QTest::newRow("overdue parameter")
+        << "select count(*) from rdb$relation_fields where rdb$relation_name = 'FIRMY' "
+           "and rdb$field_name = 'NIE_WYDAWAJ_PO_TERMINIE'";
     // The pickers' and the numbering's indexes, with their direction (1: descending).
     for (const auto& [index, table, descending] :
          {std::tuple{"NARZ_PARTIE_STAN_IDX2", "NARZ_PARTIE_STAN", 0},
           std::tuple{"NARZ_IDX_MAG_NAZWA", "NARZ", 0}, std::tuple{"NARZ_IDX_MAG_NAZWA_DESC", "NARZ", 1},
           std::tuple{"NARZ_IDX_MAG_SKLADANE", "NARZ", 0}, std::tuple{"WYD_IDX_NR_DESC", "WYD", 1},
-          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1}, std::tuple{"WYD_IDX_DATA_MALEJACO", "WYD", 1}})
+          std::tuple{"WYD_IDX_DATA_DESC", "WYD", 1},
+          std::tuple{"PRZE_BADANIA_IDX_NR_DESC", "PRZE_BADANIA", 1},
+          std::tuple{"PRZE_BADANIA_IDX_NARZ_DATA", "PRZE_BADANIA", 1},
+          std::tuple{"NARZ_IDX_TERMIN_KONTR", "NARZ", 0}, std::tuple{"WYD_IDX_DATA_MALEJACO", "WYD", 1}})
         QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "
                                         "and rdb$relation_name = '%2' and coalesce(rdb$index_type, 0) = %3")
                                     .arg(index, table)
@@ -776,6 +787,24 @@ void TestSchema::extensionAppliesOnce()
     db.transaction().commit();
     QCOMPARE(db::applySchemaExtension(db.attachment()), db::kSchemaExtensionVersion);
     QCOMPARE(column(db.transaction(), "select count(*) from wersja_rozszerzenia"), QStringList{"1"});
+}
+
+void TestSchema::reportStepRunsAgain()
+{
+    // The reports' step taken up from its beginning on a database that already has its objects
+    // (a run interrupted after the index): it ends again with the index and the procedure.
+    test::TestDatabase db;
+    db::Statement(db.transaction(), QString("UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = %1")
+                                        .arg(test::extensionStepNumber("raporty") - 1))
+        .execute();
+    db.transaction().commit();
+    QCOMPARE(db::applySchemaExtension(db.attachment()), db::kSchemaExtensionVersion);
+    QCOMPARE(column(db.transaction(), "select count(*) from rdb$indices "
+                                      "where rdb$index_name = 'WYD_IDX_DATA_MALEJACO'"),
+             QStringList{"1"});
+    QCOMPARE(column(db.transaction(), "select count(*) from rdb$procedures "
+                                      "where rdb$procedure_name = 'WYPOZYCZENIA_DO_ZWROTU'"),
+             QStringList{"1"});
 }
 
 void TestSchema::rights_data()

@@ -1,7 +1,7 @@
 #include "core/app/passworddigest.h"
 #include "db/app/stockrecalculation.h"
 #include "db/app/tdmmain.h"
-#include "db/archive/gbak.h"
+#include "db/archive/gbakrunner.h"
 #include "db/firebird/dberror.h"
 #include "db/firebird/statement.h"
 #include "db/schema/schema.h"
@@ -40,31 +40,10 @@ void runFile(Attachment& att, const QString& relative)
     runner.run(QString::fromUtf8(file.readAll()));
 }
 
-// A database at version 2, as the oldest sites have it.
-ConnectionParams createVersion2(const QString& path)
-{
-    ConnectionParams p;
-    p.path = path;
-    p.forcedWrites = false;
-    Attachment att = Attachment::createDatabase(p);
-    QFile file(sourceFile(QStringLiteral("tests/db/upgrade/wersja2.sql")));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("wersja2.sql not found");
-    Transaction tr(att);
-    ScriptRunner runner(att, tr);
-    runner.stopOnError = true;
-    runner.onError = [](const ScriptStatement& st, const DbError& e) {
-        qFatal("wersja2.sql line %d: %s", st.line, qPrintable(e.message()));
-    };
-    runner.run(QString::fromUtf8(file.readAll()));
-    p.forcedWrites.reset();
-    return p;
-}
-
 // The same holding years of untidy legacy documents (wersja2_dane.sql).
 ConnectionParams createVersion2WithData(const QString& path)
 {
-    ConnectionParams p = createVersion2(path);
+    ConnectionParams p = test::createVersion2Database(path);
     Attachment att = Attachment::connect(p);
     runFile(att, QStringLiteral("tests/db/upgrade/wersja2_dane.sql"));
     return p;
@@ -232,7 +211,7 @@ void TestUpgrade::fromVersion2MatchesNewDatabase()
     fresh.transaction().commit();
 
     QTemporaryDir dir;
-    ConnectionParams p = createVersion2(dir.filePath("stara.fdb"));
+    ConnectionParams p = test::createVersion2Database(dir.filePath("stara.fdb"));
     Attachment att = Attachment::connect(p);
     Transaction tr(att);
     QCOMPARE(schemaVersion(tr), 2);
@@ -264,7 +243,7 @@ void TestUpgrade::fromVersion2MatchesNewDatabase()
 void TestUpgrade::fromVersion70()
 {
     QTemporaryDir dir;
-    ConnectionParams p = createVersion2(dir.filePath("stara.fdb"));
+    ConnectionParams p = test::createVersion2Database(dir.filePath("stara.fdb"));
     Attachment att = Attachment::connect(p);
     Transaction tr(att);
     {
@@ -525,7 +504,7 @@ void TestUpgrade::backupBeforeUpgrade()
 {
     QTemporaryDir dir;
     const ConnectionParams withData = createVersion2WithData(dir.filePath("dane.fdb"));
-    const ConnectionParams empty = createVersion2(dir.filePath("pusta.fdb"));
+    const ConnectionParams empty = test::createVersion2Database(dir.filePath("pusta.fdb"));
     QTemporaryDir archive;
     for (const auto& [params, expectBackup] : {std::pair{withData, true}, std::pair{empty, false}}) {
         Attachment att = Attachment::connect(params);
@@ -577,12 +556,13 @@ void TestUpgrade::gbakGetsNoPasswordOnItsCommandLine()
     ConnectionParams p = parseConnectionString(QStringLiteral("magazyn-srv:/srv/stelmar/STELMAR.IB"));
     p.user = QStringLiteral("MAGAZYN");
     p.password = QStringLiteral("t0pSecret");
-    Gbak gbak;
-    const QStringList args = gbak.backupArguments(p, QStringLiteral("/tmp/kopia.gbk"));
-    QCOMPARE(args, QStringList({"-b", "-g", "magazyn-srv:/srv/stelmar/STELMAR.IB", "/tmp/kopia.gbk"}));
+    GbakRunner gbak(QStringLiteral("gbak"), GbakCredentials{p.user, p.password});
+    const QStringList args =
+        GbakRunner::backupArguments(p.databaseString(), QStringLiteral("/tmp/kopia.gbk"), true);
+    QCOMPARE(args, QStringList({"-b", "-g", "-v", "magazyn-srv:/srv/stelmar/STELMAR.IB", "/tmp/kopia.gbk"}));
     for (const QString& a : args)
         QVERIFY(!a.contains(p.password));
-    const QStringList env = gbak.environmentFor(p);
+    const QStringList env = gbak.environment();
     QVERIFY(env.contains(QStringLiteral("ISC_USER=MAGAZYN")));
     QVERIFY(env.contains(QStringLiteral("ISC_PASSWORD=t0pSecret")));
     // the embedded runtime's setting reaches the child
@@ -804,7 +784,7 @@ void TestUpgrade::startUpFromVersion2()
     // The program's own start: the data module connects and runs its version-4 step (which leaves
     // a version-2 database alone), then the upgrade runs and the connection is opened again.
     QTemporaryDir dir;
-    const ConnectionParams p = createVersion2(dir.filePath("STELMAR.IB"));
+    const ConnectionParams p = test::createVersion2Database(dir.filePath("STELMAR.IB"));
     TdmMain::Settings settings;
     settings.konfig.path = p.path;
     settings.konfig.user = QStringLiteral("SYSDBA");
@@ -833,9 +813,9 @@ void TestUpgrade::startUpFromVersion2()
 void TestUpgrade::adminCommand()
 {
     QTemporaryDir dir;
-    const ConnectionParams good = createVersion2(dir.filePath("dobra.fdb"));
+    const ConnectionParams good = test::createVersion2Database(dir.filePath("dobra.fdb"));
     // a database where one block of the upgrade cannot do its work: MPK exists already
-    const ConnectionParams bad = createVersion2(dir.filePath("zla.fdb"));
+    const ConnectionParams bad = test::createVersion2Database(dir.filePath("zla.fdb"));
     {
         Attachment att = Attachment::connect(bad);
         Transaction tr(att);

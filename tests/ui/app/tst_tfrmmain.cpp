@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -125,6 +126,21 @@ class TestTfrmMain : public QObject
         st.execute();
     }
 
+    // The title of the modal screen of that class the entry opens (closed again at once); empty
+    // when none opened.
+    template <typename Dialog> static QString modalTitle(ui::TfrmMain& w, const char* entry)
+    {
+        QString shown;
+        QTimer::singleShot(0, &w, [&shown] {
+            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        w.action(QString::fromLatin1(entry))->trigger();
+        return shown;
+    }
+
 private slots:
     void cleanup()
     {
@@ -162,10 +178,35 @@ private slots:
         QCOMPARE(w.action("actSysAdm")->isVisible(), sysAdm);
         if (sysAdm)
             QVERIFY(w.action("actSysAdm")->isEnabled()); // the window exists now
+        // "Import danych" (not modal) opens for the developer's login at level 0 only, as the SQL window.
+        if (visible) {
+            w.action("actImportDBF")->trigger();
+            auto* screen = w.findChild<QDialog*>("frmImportDBF");
+            QCOMPARE(screen != nullptr, sysAdm);
+            if (screen)
+                screen->close();
+        }
         // Always offered, whoever logs in.
         for (const char* name : {"actPrzeniesienie", "actKarMagazyny", "sepKarMagazyny", "actAbout"})
             QVERIFY(w.action(name)->isVisible());
         QVERIFY(w.findChild<QComboBox*>("cbMagazyn")->isVisibleTo(&w));
+    }
+
+    // The data exchange entries open their screens.
+    void dataExchangeEntriesOpenTheirScreens()
+    {
+        ui::ProgramRun& run = newRun();
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        for (const auto& [name, caption] :
+             {std::pair{"actKolektorEksport", "Eksport bazy danych o narzędziach do kolektora"},
+              std::pair{"actImportGMM", "Import danych z GMM"}}) {
+            QVERIFY(w.action(name)->isEnabled());
+            QCOMPARE(modalTitle<QDialog>(w, name), QString::fromUtf8(caption));
+        }
     }
 
     void refusedLoginClosesTheWindow()
@@ -455,16 +496,15 @@ private slots:
         // The two label entries open the label dialog, the second in barcode mode.
         for (const auto& [name, caption] :
              {std::pair{"actEtykiety", "Wydruk etykiet do opisu narzędzi/półek"},
-              std::pair{"actEtykietyKod", "Wydruk etykiet z kodem kreskowym"}}) {
-            QString shown;
-            QTimer::singleShot(0, &w, [&shown] {
-                if (auto* dialog = qobject_cast<ui::TfrmEtykiety*>(QApplication::activeModalWidget())) {
-                    shown = dialog->windowTitle();
-                    dialog->reject();
-                }
-            });
-            w.action(name)->trigger();
-            QCOMPARE(shown, QString::fromUtf8(caption));
+              std::pair{"actEtykietyKod", "Wydruk etykiet z kodem kreskowym"}})
+            QCOMPARE(modalTitle<ui::TfrmEtykiety>(w, name), QString::fromUtf8(caption));
+        // The rental entries: the price lists, the units dictionary and the loan period report.
+        for (const auto& [name, caption] :
+             {std::pair{"actCennikWynajmu", "Kartoteka cen"},
+              std::pair{"actSlownikJednostekWynajmu", "Słownik jednostek wynajmu"},
+              std::pair{"actOkresWypozyczenia", "Okres wypożyczenia narzędzi unikatowych"}}) {
+            QVERIFY(w.action(name)->isEnabled());
+            QCOMPARE(modalTitle<QDialog>(w, name), QString::fromUtf8(caption));
         }
         // The operator register needs right 13: the rights message instead of the screen.
         w.action("actKarOperN")->trigger();
@@ -475,6 +515,45 @@ private slots:
         w.action("actKarCzasookres")->trigger();
         QCOMPARE(m_messages->count(), 1);
         QCOMPARE(m_messages->last().text, db::noAccessText());
+    }
+
+    // The inspections' entries: right 17 with its message for the inspections, the test dictionary
+    // and the recall list; the cost report for everybody.
+    void inspectionEntries()
+    {
+        ui::ProgramRun& run = newRun();
+        const int anna = test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        const auto opened = [&w](const char* entry) {
+            QString title;
+            QTimer::singleShot(0, &w, [&title] {
+                if (auto* screen = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    title = screen->windowTitle();
+                    screen->reject();
+                }
+            });
+            w.action(QString::fromLatin1(entry))->trigger();
+            QCoreApplication::processEvents(); // no screen opened: the answer finds none
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return title;
+        };
+        for (const char* entry : {"actPrzeglad", "actSlownikBadan", "actWezwaniaNaKontrole"}) {
+            m_messages->clear();
+            QCOMPARE(opened(entry), QString());
+            QCOMPARE(m_messages->count(), 1);
+            QCOMPARE(m_messages->last().text, db::noAccessText());
+        }
+        QCOMPARE(opened("actPrzegladKoszty"), QString("Wydruk kosztów przeglądów technicznych"));
+        test::grantRights(tr(), anna, {db::Right::PrzegladyTechniczne});
+        tr().commit();
+        m_messages->clear();
+        QCOMPARE(opened("actPrzeglad"), QString("Przegląd techniczny/legalizacja"));
+        QCOMPARE(opened("actSlownikBadan"), QString("Słownik rodzajów badań"));
+        QCOMPARE(opened("actWezwaniaNaKontrole"), QString("Przyrządy do wezwania na kontrolę"));
+        QCOMPARE(m_messages->count(), 0);
     }
 
     void editionDxrHidesAboutGuideAndWebPage()
@@ -493,6 +572,39 @@ private slots:
         for (const char* name : {"actAbout", "actPodstawy", "actStronaGlowna"})
             QVERIFY(!w.action(name)->isVisible());
         QVERIFY(w.action("actDokumentacja")->isVisible());
+    }
+
+    // Every menu of the bar has its own Alt letter ("P&omoc" shared O with "&Obrót", "Ko&niec" N
+    // with "&Narzędzia"); a missing help file is named with where it was looked for and how it
+    // gets there.
+    void menusAndHelpFiles()
+    {
+        ui::ProgramRun& run = newRun();
+        run.installation.guideFile = "Podstawy_pracy_z_programem.pdf";
+        test::addOperator(tr(), {"ANNA", "sekret1"});
+        tr().commit();
+        m_logins = {"ANNA"};
+        ui::TfrmMain w(run);
+        QVERIFY(waitReady(w));
+        QMap<QChar, QString> letters;
+        for (QAction* menu : w.menuBar()->actions()) {
+            const QString text = menu->text();
+            const qsizetype amp = text.indexOf(u'&');
+            QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(text + " / " + letters.value(letter)));
+            letters.insert(letter, text);
+        }
+        QCOMPARE(letters.value(u'o'), QString("&Obrót"));
+        QCOMPARE(letters.value(u'p'), QString("&Pomoc"));
+        w.action("actPodstawy")->trigger();
+        const QString text = m_messages->last().text;
+        QVERIFY2(text.startsWith(
+                     QString("Nie znaleziono pliku %1.").arg(m_dir->filePath(run.installation.guideFile))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QString("katalogu roboczym programu (%1)").arg(m_dir->path())),
+                 qPrintable(text));
+        QVERIFY(text.contains("[PROGRAM], klucz PODSTAWY"));
     }
 
     void recalculationOnActivation_data()

@@ -17,6 +17,7 @@
 #include "ui/archive/tfrmarchiwizacja.h"
 #include "ui/archive/tfrmarchkonfig.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace stelmar;
@@ -70,6 +72,20 @@ void select(QTreeWidget* list, const QString& name)
 QStringList datedCopies(const QString& dbPath)
 {
     return QDir(QFileInfo(dbPath).path()).entryList({QFileInfo(dbPath).fileName() + ".20*"});
+}
+
+// The main program's run on the test database, its working directory `dir`, the automatic backup
+// through `host`, no login.
+std::unique_ptr<ui::ProgramRun> programRunWithBackup(test::TestDatabase& db, const QString& dir,
+                                                     test::FakeMessages& messages,
+                                                     ui::AutomaticBackupHost& host)
+{
+    auto run = std::make_unique<ui::ProgramRun>(db.attachment(), db.transaction(), messages);
+    run->session.workingDirectory = dir;
+    run->splashEnabled = false;
+    run->login = [](db::Session&, QWidget*) { return false; };
+    run->automaticBackup = [&host](db::Session& s, QWidget* parent) { host.runAtStart(s, parent); };
+    return run;
 }
 
 } // namespace
@@ -125,6 +141,8 @@ private slots:
         test::FakeMessages messages;
         ui::TfrmArchiwizacja window(messages, dir.path());
         QVERIFY(window.start());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(messages.count(), 0);
         QVERIFY(QFileInfo(arch).isDir()); // made when missing
         auto* list = child<QTreeWidget>(&window, "lvArchiwum");
@@ -135,8 +153,12 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&window, "btnArchiwizacja"), Qt::LeftButton);
         QVERIFY(window.isBusy());
         QVERIFY(!child<QPushButton>(&window, "btnOdtworzenie")->isEnabled());
+        const int width = window.width();
         QVERIFY(done.wait(60000));
         QVERIFY(done.last()[0].toBool());
+        QCoreApplication::processEvents();
+        QCOMPARE(window.width(), width); // the long outcome does not widen the window
+        QVERIFY(window.minimumSizeHint().width() <= width);
         const QString name = db::backupFileName(QDate::currentDate());
         QCOMPARE(list->topLevelItemCount(), 1);
         QCOMPARE(list->topLevelItem(0)->text(0), name);
@@ -182,6 +204,8 @@ private slots:
         QVERIFY(done.last()[0].toBool());
         QCOMPARE(messages.count(), 3);
         QVERIFY(messages.last().text.startsWith("Dane odtworzone z kopii. Poprzednia baza zachowana jako"));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.width(), width);
         QCOMPARE(datedCopies(db.path()).size(), 1);
         {
             db::Attachment att = db::Attachment::connect(db.params());
@@ -249,12 +273,9 @@ private slots:
                     .toUtf8());
         f.close();
         test::FakeMessages messages;
-        ui::ProgramRun run(db.attachment(), db.transaction(), messages);
-        run.session.workingDirectory = dir.path();
-        run.splashEnabled = false;
-        run.login = [](db::Session&, QWidget*) { return false; };
         ui::AutomaticBackupHost host;
-        run.automaticBackup = [&host](db::Session& s, QWidget* parent) { host.runAtStart(s, parent); };
+        const auto runPtr = programRunWithBackup(db, dir.path(), messages, host);
+        ui::ProgramRun& run = *runPtr;
         QSignalSpy finished(&host, &ui::AutomaticBackupHost::backupFinished);
         ui::TfrmMain w(run);
         QVERIFY(host.backup().isRunning()); // the window exists while gbak works
@@ -262,12 +283,77 @@ private slots:
         QVERIFY(w.action("actArchKonfig")->isEnabled());
         QVERIFY(finished.wait(60000));
         QVERIFY(finished[0][0].toBool());
-        QVERIFY(!w.statusBar()->findChild<QWidget*>("archiwizacjaZnak"));
-        QVERIFY(w.statusBar()->currentMessage().contains("Kopia sprawdzona"));
+        // The outcome stays in the backup's own sign; the year, warehouse and operator stay visible.
+        QVERIFY(!w.statusBar()->findChild<QWidget*>("pbArchiwizacja"));
+        QVERIFY(host.signText().contains("Kopia sprawdzona"));
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+        QVERIFY(w.statusBar()->findChild<QWidget*>("cbMagazyn")->isVisibleTo(&w));
         QCOMPARE(messages.count(), 0);
         db.transaction().commit();
         QCOMPARE(db::readBackupSchedule(db.transaction()).lastDate, QDate::currentDate());
         QVERIFY(QFileInfo::exists(dir.path() + "/Archiwum/" + db::backupFileName(QDate::currentDate())));
+    }
+
+    // Closing the program while the automatic backup runs asks; "Tak" (the default) waits with the
+    // progress shown until the backup is checked and its date stored, "Nie" breaks it off and the
+    // next start knows there is no backup of the day.
+    void closingDuringTheAutomaticBackup_data()
+    {
+        QTest::addColumn<bool>("wait");
+        QTest::newRow("waits") << true;
+        QTest::newRow("breaks off") << false;
+    }
+
+    void closingDuringTheAutomaticBackup()
+    {
+        QFETCH(bool, wait);
+        test::TestDatabase db;
+        db::Statement(db.transaction(), "UPDATE KONFIG SET ARCHIWIZACJA = 'T', ARCHIWUM_DATA = NULL")
+            .execute();
+        db.transaction().commit();
+        QTemporaryDir dir;
+        const QString gbak = dir.path() + "/gbak-bramka";
+        {
+            QFile script(gbak);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral(
+                             "#!/bin/sh\nwhile [ ! -e '%1/dalej' ]; do sleep 0.05; done\nexec gbak \"$@\"\n")
+                             .arg(dir.path())
+                             .toUtf8());
+            script.close();
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+        writeKonfig(dir.path(), db.path(), dir.path() + "/Archiwum/", gbak);
+        test::FakeMessages messages;
+        ui::AutomaticBackupHost host;
+        const auto runPtr = programRunWithBackup(db, dir.path(), messages, host);
+        ui::ProgramRun& run = *runPtr;
+        {
+            ui::TfrmMain w(run);
+            QVERIFY(host.backup().isRunning());
+        } // the main window closed
+        messages.answer(wait ? Answer::Yes : Answer::No);
+        bool progressShown = false;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QWidget*>(QApplication::activeModalWidget());
+            progressShown = shown && shown->objectName() == "dlgArchiwizacjaKoniec";
+            QFile(dir.path() + "/dalej").open(QIODevice::WriteOnly);
+        });
+        host.finishBeforeExit();
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(messages.last().text.startsWith("Trwa archiwizacja danych. Zaczekać na jej zakończenie?"));
+        QVERIFY(!host.backup().isRunning());
+        const QString day = dir.path() + "/Archiwum/" + db::backupFileName(QDate::currentDate());
+        db.transaction().commit();
+        if (wait) {
+            QVERIFY(progressShown);
+            QVERIFY(QFileInfo::exists(day));
+            QCOMPARE(db::readBackupSchedule(db.transaction()).lastDate, QDate::currentDate());
+        } else {
+            QVERIFY(!QFileInfo::exists(day));
+            QCOMPARE(QDir(dir.path() + "/Archiwum").entryList(QDir::Files | QDir::Hidden), QStringList());
+            QVERIFY(!db::readBackupSchedule(db.transaction()).lastDate.isValid());
+        }
     }
 
     void archKonfigEditsTheSchedule()

@@ -1,3 +1,4 @@
+#include "core/app/inifile.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
 #include "db/firebird/statement.h"
@@ -728,6 +729,27 @@ private slots:
         QCOMPARE(again->size(), QSize(420, 310));
         QCOMPARE(again->pos(), QPoint(40, 50));
         again->close();
+    }
+
+    // The placement is the window's own rectangle (without a window manager's frame), given back
+    // with setGeometry(): opened and closed again and again, a window stays where it was (the
+    // frame's corner restored with move() before the frame existed climbed a title bar each time).
+    void placementStaysPut()
+    {
+        QRect where(60, 90, 500, 320);
+        for (int i = 0; i < 3; ++i) {
+            auto* screen = new ui::TfrmMoja(*m_session, nullptr, {nullptr, nullptr, QString("frmStaly")});
+            screen->setDesktopGeometry(QRect(0, 0, 1600, 1200));
+            if (i == 0)
+                screen->setGeometry(where);
+            screen->show();
+            QVERIFY(QTest::qWaitForWindowExposed(screen));
+            QCOMPARE(screen->geometry(), where);
+            QTest::mouseClick(screen->okButton(), Qt::LeftButton);
+        }
+        const IniFile ini = IniFile::load(QDir(m_dir->path()).filePath("ADAM_okna.ini"));
+        QCOMPARE(ini.value("frmStaly\\Settings", "TOP").toInt(), where.y());
+        QCOMPARE(ini.value("frmStaly\\Settings", "LEFT").toInt(), where.x());
     }
 
     void placementKeys()

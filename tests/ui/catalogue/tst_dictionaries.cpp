@@ -2,6 +2,7 @@
 #include "db/dataset/dataset.h"
 #include "db/firebird/statement.h"
 #include "support/fakemessages.h"
+#include "support/keyboard.h"
 #include "support/testdatabase.h"
 #include "ui/catalogue/dictionaries.h"
 #include "ui/data/databars.h"
@@ -56,12 +57,7 @@ void grantRights(db::Transaction& tr, const QList<int>& rights)
 // Types text as the keyboard would, Polish letters included.
 void type(QWidget* widget, const QString& text)
 {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
+    test::typeText(widget, text);
 }
 
 void flushDeletes()
@@ -138,7 +134,7 @@ private slots:
     void everyDictionaryOpens()
     {
         const QStringList names = ui::dictionaryClassNames();
-        QCOMPARE(names.size(), 12);
+        QCOMPARE(names.size(), 13);
         for (const QString& name : names) {
             Screen s = open(*m_session, name);
             QVERIFY2(s.window && s.dataset, qPrintable(name));
@@ -181,6 +177,11 @@ private slots:
                                          << "NAZWA"
                                          << "ślusarze"
                                          << "ŚLUSARZE";
+        QTest::newRow("rental units") << "TfrmSlownikJednostekWynajmu"
+                                      << "NAJEM_JEDN"
+                                      << "NAZWA"
+                                      << "tydzień"
+                                      << "TYDZIEŃ";
         QTest::newRow("places (card, as typed)") << "TfrmKarMiejsce"
                                                  << "MIEJSCE"
                                                  << "NAZWA"
@@ -204,7 +205,9 @@ private slots:
         type(edit, typed);
         QVERIFY(s.bar->post());
         const QVariant key = s.dataset->keyValue();
-        QCOMPARE(scalar(tr(), QString("SELECT %1 FROM %2 WHERE %2_PK = :K").arg(column, table), {{"K", key}})
+        const QString keyColumn = db::findDictionary(screen)->keyColumn; // NAJEM_JEDN's is NAJEM_JADN_PK
+        QCOMPARE(scalar(tr(), QString("SELECT %1 FROM %2 WHERE %3 = :K").arg(column, table, keyColumn),
+                        {{"K", key}})
                      .toString(),
                  stored);
         delete s.window; // the test's transaction is thrown away with the database

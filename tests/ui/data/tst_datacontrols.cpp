@@ -7,7 +7,9 @@
 #include "ui/data/dbcontrols.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -301,6 +303,35 @@ private slots:
         QVERIFY(ds->post());
         QCOMPARE(storedValue(tdb.transaction(), "CENA", ds->keyValue()).value<Decimal>().toString(), stored);
         QCOMPARE(edit.text(), shownAfter);
+    }
+
+    // A number field reached by Tab (or Enter, which moves as Tab does) has its number selected:
+    // what is typed replaces it instead of being appended to the shown "0,00".
+    void numberEditTypedOverWhenTabbedInto()
+    {
+        test::TestDatabase tdb;
+        fill(tdb.transaction(), 1);
+        auto ds = tools(tdb.transaction());
+        ds->open();
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        auto* edit = new ui::DbNumberEdit(&window);
+        edit->setDisplayFormat("#0.00");
+        edit->bind(ds.get(), "CENA");
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->selectedText(), QString("12,50"));
+        QTest::keyClicks(edit, "7,25");
+        QVERIFY(edit->commitText());
+        QCOMPARE(ds->value("CENA").value<Decimal>(), Decimal(725, 2));
+        // A click keeps the caret where it is put (nothing selected for the operator).
+        before->setFocus();
+        edit->setFocus(Qt::MouseFocusReason);
+        QVERIFY(edit->selectedText().isEmpty());
     }
 
     void lineEditUpperCaseAndColours()

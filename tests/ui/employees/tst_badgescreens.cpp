@@ -14,8 +14,10 @@
 #include "ui/app/tfrmkaropern.h"
 #include "ui/documents/issueconfirmation.h"
 #include "ui/employees/badgeinput.h"
+#include "ui/employees/registryreaders.h"
 #include "ui/employees/tfrmautoryzacja.h"
 #include "ui/employees/tfrmautoryzacjapin.h"
+#include "ui/employees/tfrmkarkont.h"
 
 #include <QApplication>
 #include <QFile>
@@ -318,10 +320,14 @@ private slots:
         QCOMPARE(m_messages.last().text,
                  QString("Niewłaściwa nazwa portu %1 lub jest on aktywny ").arg(m_pty->readerPath()));
         QVERIFY(!reader.isReading());
-        // The wait still opens and can be cancelled.
-        whenModal(
-            [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("btnAnuluj"), Qt::LeftButton); });
+        // No wait for a badge that cannot come: the port is tried again, its message shown, and no
+        // wait dialog opens.
+        m_messages.clear();
         QCOMPARE(reader.waitForBadge(nullptr), std::nullopt);
+        QCOMPARE(reader.waitDialog(), nullptr);
+        QCOMPARE(
+            m_messages.texts(),
+            QStringList{QString("Niewłaściwa nazwa portu %1 lub jest on aktywny ").arg(m_pty->readerPath())});
     }
 
     void touchMemoryWait()
@@ -344,9 +350,69 @@ private slots:
         ui::BadgeInput reader(*m_session);
         QVERIFY(!reader.start());
         QCOMPARE(m_messages.last().text, QString("Proszę ustawić najpier numer portu"));
+        // "wprowadź kod" says so again and opens no wait dialog.
+        m_messages.clear();
+        bool dialogShown = false;
+        whenModal(
+            [&dialogShown](QWidget* w) {
+                dialogShown = true;
+                QTest::mouseClick(w->findChild<QPushButton*>("btnAnuluj"), Qt::LeftButton);
+            },
+            20);
+        QCOMPARE(reader.waitForBadge(nullptr), std::nullopt);
+        QTest::qWait(300); // the watch above gives up after 200 ms
+        QVERIFY(!dialogShown);
+        QCOMPARE(m_messages.texts(), QStringList{"Proszę ustawić najpier numer portu"});
+    }
+
+    // ---- The employee register with the serial reader ------------------------------------------------
+
+    // A badge code is stored and looked up the same way, whatever blanks the reader puts around it;
+    // a code nobody holds (also a prefix of one, also one with bytes of 0x80 and more) moves nowhere
+    // and reaches the database as text it can hold. "Anuluj" of the wait keeps the stored badge.
+    void registerAssignsAndFindsBadges()
+    {
+        useReader("skinder");
+        test::grantRights(m_db->transaction(), m_admin, {1, 2, 3});
+        m_db->transaction().commit();
+        auto* registry = new ui::TfrmKarKont1(*m_session);
+        QPointer<ui::TfrmKarKont1> guard(registry);
+        ui::attachRegistryReaders(*registry);
+        registry->show();
+        QVERIFY(QTest::qWaitForWindowExposed(registry));
+        QVERIFY(registry->qrKar->locateKey(m_brak));
+        whenModal([this](QWidget*) { m_pty->sendAtBaud("  00777\r\n"); });
+        QTest::mouseClick(registry->findChild<QPushButton*>("btnWprowadzKod"), Qt::LeftButton);
+        QCOMPARE(registry->qrKar->value("KARTA_MAGN").toString(), QString("00777"));
+        // Cancelling the wait keeps it.
         whenModal(
             [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("btnAnuluj"), Qt::LeftButton); });
-        QCOMPARE(reader.waitForBadge(nullptr), std::nullopt);
+        QTest::mouseClick(registry->findChild<QPushButton*>("btnWprowadzKod"), Qt::LeftButton);
+        QCOMPARE(registry->qrKar->value("KARTA_MAGN").toString(), QString("00777"));
+        QTest::mouseClick(registry->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(value("SELECT KARTA_MAGN FROM KONT WHERE KONT_PK = ?", m_brak).toString(), QString("00777"));
+
+        registry = new ui::TfrmKarKont1(*m_session);
+        guard = registry;
+        ui::attachRegistryReaders(*registry);
+        registry->show();
+        QVERIFY(QTest::qWaitForWindowExposed(registry));
+        QVERIFY(registry->qrKar->locateKey(m_ewa));
+        QVERIFY(m_pty->sendAtBaud("  00777\r\n"));
+        QTRY_COMPARE(registry->qrKar->keyValue().toInt(), m_brak);
+        QVERIFY(registry->qrKar->locateKey(m_ewa));
+        devices::TCom* serial = registry->findChild<ui::BadgeInput*>()->serialReader();
+        for (const auto& [sent, code] : {std::pair{QByteArray("0077\r\n"), QString("0077")},
+                                         std::pair{QByteArray("1234\xE9\xFF\r\n"), QString("1234%E9%FF")}}) {
+            QVERIFY(m_pty->sendAtBaud(sent));
+            QTRY_COMPARE(serial->receivedText(), code);
+            QCOMPARE(registry->qrKar->keyValue().toInt(), m_ewa);
+        }
+        QVERIFY(m_pty->sendAtBaud("12345678\r\n"));
+        QTRY_COMPARE(registry->qrKar->keyValue().toInt(), m_jan);
+        QCOMPARE(m_messages.count(), 0);
+        registry->close();
     }
 
     // ---- Issue confirmation -------------------------------------------------------------------------
@@ -370,9 +436,10 @@ private slots:
                                                    << "AD000003" << false << wrong;
         QTest::newRow("somebody else's badge") << "BRAK"
                                                << "12345678" << false << wrong;
+        // A line of blanks is no code: the wait goes on until the operator cancels it.
         QTest::newRow("blank read, employee without badge") << "BRAK"
                                                             << "  \r\n"
-                                                            << false << wrong;
+                                                            << false << "";
         QTest::newRow("cancel") << "JAN"
                                 << "" << false << "";
     }
@@ -389,10 +456,13 @@ private slots:
         const int kont = employee == "JAN" ? m_jan : m_brak;
         ui::IssueConfirmation confirmation(*m_session, m_db->transaction(), &reader, nullptr);
         whenModal([this, read](QWidget* w) {
-            if (read.isEmpty())
-                QTest::mouseClick(w->findChild<QPushButton*>("btnAnuluj"), Qt::LeftButton);
-            else
+            if (!read.isEmpty())
                 m_pty->send(read.toLatin1());
+            if (read.trimmed().isEmpty()) {
+                QTest::qWait(300); // longer than a code's pause: nothing came
+                QVERIFY(QApplication::activeModalWidget() == w);
+                QTest::mouseClick(w->findChild<QPushButton*>("btnAnuluj"), Qt::LeftButton);
+            }
         });
         const std::optional<QString> kartaMagn =
             confirmation.confirm(kont, db::employeeBadgeCode(m_db->transaction(), kont));

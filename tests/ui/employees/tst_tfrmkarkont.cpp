@@ -7,6 +7,7 @@
 #include "db/app/rights.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
+#include "db/employees/authorization.h"
 #include "db/employees/employees.h"
 #include "db/firebird/statement.h"
 #include "print/reportrenderer.h"
@@ -83,24 +84,6 @@ void addLine(db::Transaction& tr, int wyd, int narz, const QString& issued, cons
     st.bind("w", wyd).bind("n", narz).bind("r", dec(issued)).bind("p", dec(received)).bind("c", dec(price));
     st.bind("l", lot);
     st.execute();
-}
-
-// Renders the report's first page to a PNG at 300 dpi and returns what zbarimg reads on it.
-QString readBarcodes(const print::RenderedReport& report, const QString& dir)
-{
-    const QString pdf = dir + QStringLiteral("/etykiety.pdf");
-    report.writePdf(pdf);
-    QProcess ppm;
-    ppm.start(QStringLiteral("pdftoppm"),
-              {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-f"),
-               QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-               pdf, dir + QStringLiteral("/etykiety")});
-    if (!ppm.waitForFinished(60000) || ppm.exitCode() != 0)
-        qFatal("pdftoppm failed");
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), dir + QStringLiteral("/etykiety.png")});
-    zbar.waitForFinished(60000);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -363,8 +346,8 @@ private slots:
         close(s);
     }
 
-    // A badge read while browsing moves to its owner; an unknown code stays on the nearest code
-    // that begins with it, else where it was; while searching nothing moves.
+    // A badge read while browsing moves to its owner; a code nobody holds moves nowhere (not even
+    // to a code that begins with it); while searching nothing moves.
     void locatesByBadge()
     {
         logIn(0, {1, 2, 3});
@@ -377,9 +360,12 @@ private slots:
         s->badgeRead(QStringLiteral("0000CCCC\r\n"));
         QCOMPARE(s->qrKar->keyValue().toInt(), c);
         s->badgeRead(QStringLiteral("0000BB"));
+        QCOMPARE(s->qrKar->keyValue().toInt(), c);
+        s->badgeRead(QStringLiteral("0000BBBB"));
         QCOMPARE(s->qrKar->keyValue().toInt(), b);
         s->badgeRead(QStringLiteral("FFFFFFFF"));
         QCOMPARE(s->qrKar->keyValue().toInt(), b);
+        QCOMPARE(f.messages.count(), 0);
         s->qrKar->enterSearch();
         s->badgeRead(QStringLiteral("0000AAAA"));
         QCOMPARE(s->qrKar->state(), State::Search);
@@ -479,7 +465,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(s, "btnKodKreskowy"), Qt::LeftButton);
         QVERIFY(m_report);
         QCOMPARE(s->qrKar->keyValue(), current);
-        const QString read = readBarcodes(*m_report, f.dir->path());
+        const QString read = test::barcodesOnFirstPage(*m_report, f.dir->path());
         QCOMPARE(read, QString("CODE-128:0000000123"));
         m_report->writePdf(f.dir->filePath("etykiety2.pdf"));
         const QString text = test::pdfText(f.dir->filePath("etykiety2.pdf")).simplified();
@@ -594,8 +580,10 @@ private slots:
     void pinThroughTheSiteReaders()
     {
         f.session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("P"));
+        db::Statement(tr(), "UPDATE FIRMY SET AUTORYZACJA = 'P' WHERE FIRMY_PK = 1").execute();
         logIn(0, {1, 2, 3});
-        const int kont = addEmployee(tr(), QStringLiteral("NOWAK"));
+        // An older database's plain PIN, replaced here.
+        const int kont = addEmployee(tr(), QStringLiteral("NOWAK"), QStringLiteral("4711"));
         tr().commit();
         auto* s = open();
         ui::attachRegistryReaders(*s);
@@ -621,7 +609,48 @@ private slots:
         QVERIFY(isPinDigest(stored));
         QVERIFY(pinMatches(stored, QStringLiteral("AB12")));
         QVERIFY(!pinMatches(stored, QStringLiteral("AB13")));
+        QTest::mouseClick(s->okButton(), Qt::LeftButton);
+        // Stored by the PIN service: no PIN in the clear anywhere, the history took nothing along.
+        QCOMPARE(f.committedCount(QString("select count(*) from KONT where KONT_PK = %1 and "
+                                          "KARTA_MAGN starting with '$argon2id$'")
+                                      .arg(kont)),
+                 1);
+        QCOMPARE(f.committedCount("select count(*) from KONT_HIST where KARTA_MAGN in ('4711', 'AB12')"), 0);
+        QCOMPARE(f.committedCount("select count(*) from KONT where KARTA_MAGN in ('4711', 'AB12')"), 0);
+    }
+
+    // In PIN mode the register shows a person's wrong PINs and the lock; an administrator clears
+    // them with "Odblokuj PIN", anybody else is told he may not.
+    void pinTriesShownAndCleared()
+    {
+        f.session->parameters.insert(QStringLiteral("AUTORYZACJA"), QStringLiteral("P"));
+        const int kont = addEmployee(tr(), QStringLiteral("NOWAK"), pinDigest("4711"));
+        tr().commit();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!db::checkEmployeePin(tr(), kont, "0000").accepted());
+        tr().commit();
+        logIn(1, {1, 2, 3});
+        auto* s = open();
+        QVERIFY(s->qrKar->locateKey(kont));
+        s->turnTo(s->dataPage());
+        auto* marker = child<QLabel>(s, "lblBlokadaPin");
+        QVERIFY(marker->isVisible());
+        QVERIFY2(marker->text().startsWith("PIN zablokowany do "), qPrintable(marker->text()));
+        QVERIFY(marker->text().endsWith("(błędne próby: 5)"));
+        QTest::mouseClick(child<QPushButton>(s, "btnOdblokujPin"), Qt::LeftButton);
+        QCOMPARE(f.messages.last().text, QString("Operator nie ma uprawnień administratora."));
+        QCOMPARE(f.committedCount("select count(*) from KONT_PIN_PROBY where NIEUDANE = 5"), 1);
         close(s);
+        f.session->oper.level = 0; // an administrator now
+        s = open();
+        QVERIFY(s->qrKar->locateKey(kont));
+        s->turnTo(s->dataPage());
+        QTest::mouseClick(child<QPushButton>(s, "btnOdblokujPin"), Qt::LeftButton);
+        QVERIFY(!child<QLabel>(s, "lblBlokadaPin")->isVisible());
+        QVERIFY(!child<QPushButton>(s, "btnOdblokujPin")->isVisible());
+        QCOMPARE(f.committedCount("select count(*) from KONT_PIN_PROBY"), 0);
+        close(s);
+        QVERIFY(db::checkEmployeePin(tr(), kont, "4711").accepted());
     }
 
     // A contact of a person being typed: the person is stored first, then the contact.

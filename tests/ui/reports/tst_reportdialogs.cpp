@@ -265,7 +265,7 @@ private slots:
         pressOk(second);
         QTRY_COMPARE_WITH_TIMEOUT(m_reports, 2, 20000);
         QCOMPARE(QFileInfo(written).fileName(), QStringLiteral("Rejestr.xlsx"));
-        const test::ReadSheet sheet = test::readXlsx(written, m_dir->path()).value(QStringLiteral("Raport"));
+        const test::ReadSheet sheet = test::readXlsx(written, m_dir->path()).value(QStringLiteral("Arkusz1"));
         QCOMPARE(sheet.size(), 1 + rows(m_report, "dokumenty").size());
         QCOMPARE(test::cellTexts(sheet[0]).first(), QStringLiteral("Data"));
     }

@@ -16,10 +16,13 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -255,13 +258,14 @@ private slots:
                  QString("WIERTŁO-000042|0000012345|WIERTŁO KRÓTKIE"));
     }
 
-    // "Powiel": a new card with the source's barcode and deviations exactly, stock 0, its own key as
-    // the first card; status and VAT rate not copied. An unstored card cannot be copied.
+    // "Powiel": a new card with the source's deviations and last price exactly, stock 0, no barcode,
+    // its own key as the first card; status and VAT rate not copied. An unstored card cannot be copied.
     void copyCard()
     {
         exec("INSERT INTO STATUS (STATUS_PK, NAZWA) VALUES (1, 'SPRAWNE')");
         exec(QStringLiteral("UPDATE NARZ SET BARCODE = '0000000777', ODCHYLKA_GORNA = 0.015, "
-                            "ODCHYLKA_DOLNA = -0.01, STATUS_PK = 1, NR_DKJ = 'DKJ-1' WHERE NARZ_PK = %1")
+                            "ODCHYLKA_DOLNA = -0.01, STATUS_PK = 1, NR_DKJ = 'DKJ-1', CENA = 12.5 "
+                            "WHERE NARZ_PK = %1")
                  .arg(f.tools.drill));
         auto* screen = openScreen();
         goTo(screen, f.tools.drill);
@@ -272,7 +276,9 @@ private slots:
         const QVariant key = ds->keyValue();
         QVERIFY(key.toInt() != f.tools.drill);
         QCOMPARE(ds->value("NARZPRZ_PK"), key);
-        QCOMPARE(ds->value("BARCODE").toString(), QString("0000000777"));
+        // The barcode is not copied (two cards with one code break every scan); the price is.
+        QCOMPARE(ds->value("BARCODE").toString(), QString());
+        QCOMPARE(ds->value("CENA").value<Decimal>(), *Decimal::fromString(u"12.5"));
         QCOMPARE(ds->value("ODCHYLKA_GORNA").value<Decimal>(), *Decimal::fromString(u"0.015"));
         QCOMPARE(ds->value("ODCHYLKA_DOLNA").value<Decimal>(), *Decimal::fromString(u"-0.01"));
         QCOMPARE(ds->value("STAN_AKT").value<Decimal>(), Decimal::fromInt(0));
@@ -292,10 +298,11 @@ private slots:
         screen->updateBar()->cancel();
         screen->okButton()->click();
         QCOMPARE(committedText(
-                     QStringLiteral("SELECT BARCODE || '|' || ODCHYLKA_GORNA || '|' || ODCHYLKA_DOLNA || "
-                                    "'|' || STAN_AKT || '|' || NARZPRZ_PK FROM NARZ WHERE NARZ_PK = %1")
+                     QStringLiteral("SELECT COALESCE(BARCODE, '') || '|' || ODCHYLKA_GORNA || '|' || "
+                                    "ODCHYLKA_DOLNA || '|' || STAN_AKT || '|' || NARZPRZ_PK || '|' || CENA "
+                                    "FROM NARZ WHERE NARZ_PK = %1")
                          .arg(key.toInt())),
-                 QString("0000000777|0.0150|-0.0100|0.000|%1").arg(key.toInt()));
+                 QString("|0.0150|-0.0100|0.000|%1|12.5000").arg(key.toInt()));
     }
 
     void copyUnstored()
@@ -492,11 +499,16 @@ private slots:
         name->setCursorPosition(3);
         QTest::keyClick(name, Qt::Key_Delete);
         QCOMPARE(name->text(), QString("WIERTŁO FI 8"));
-        // Backspace inside the pattern: restored, the first character after it lost.
+        // Backspace inside the pattern: restored, the text after it kept.
         name->setCursorPosition(3);
         QTest::keyClick(name, Qt::Key_Backspace);
+        QCOMPARE(name->text(), QString("WIERTŁO FI 8"));
+        QCOMPARE(screen->qrNarz()->value("NAZWA").toString(), QString("WIERTŁO FI 8"));
+        // Backspace after the pattern deletes the character before the cursor.
+        name->end(false);
+        QTest::keyClick(name, Qt::Key_Backspace);
         QCOMPARE(name->text(), QString("WIERTŁO FI "));
-        QCOMPARE(screen->qrNarz()->value("NAZWA").toString(), QString("WIERTŁO FI "));
+        QTest::keyClicks(name, "8");
         // Esc: the name and the pattern are gone; no protection after it.
         QTest::keyClick(name, Qt::Key_Escape);
         QVERIFY(screen->isVisible());
@@ -532,8 +544,8 @@ private slots:
         screen->cancel();
     }
 
-    // The add button: OK stores the pattern and the card takes it; a cancelled dialog empties the name
-    // (or index).
+    // The add button: OK stores the pattern and the card takes it; a cancelled dialog leaves the name
+    // (or index) as it was.
     void addPattern_data()
     {
         QTest::addColumn<bool>("index");
@@ -558,8 +570,8 @@ private slots:
         answerDialog(QStringLiteral("frez "), ok);
         list->button(1)->click();
         const QString column = index ? "INDEKS" : "NAZWA";
-        QCOMPARE(screen->qrNarz()->value(column).toString(), ok ? QString("FREZ ") : QString());
-        QCOMPARE(edit->text(), ok ? QString("FREZ ") : QString());
+        QCOMPARE(screen->qrNarz()->value(column).toString(), ok ? QString("FREZ ") : QString("ABC"));
+        QCOMPARE(edit->text(), ok ? QString("FREZ ") : QString("ABC"));
         QCOMPARE(list->SelectedText, ok ? QString("FREZ ") : QString());
         QVERIFY(!list->isListShown());
         QCOMPARE(list->entries().size(), ok ? 1 : 0);
@@ -827,6 +839,276 @@ private slots:
         QCOMPARE(texts.size(), 2);
         for (const QString& t : texts)
             QVERIFY2(t.contains("I-100"), qPrintable(t));
+        screen->cancel();
+    }
+
+    // A label is of the card on the screen: after "Wygeneruj nowy kod kreskowy" (not yet posted) the
+    // labels carry that barcode and the DataMatrix file is written with it.
+    void labelsOfTheCardOnTheScreen()
+    {
+        exec("ALTER SEQUENCE GEN_BARCODE RESTART WITH 4441");
+        auto* screen = openScreen();
+        goTo(screen, f.tools.drill);
+        QTest::mouseClick(screen->button("btnNowyBarcode"), Qt::LeftButton);
+        QCOMPARE(screen->qrNarz()->state(), State::Edit);
+        QCOMPARE(field(screen, "BARCODE")->text(), QString("0000004442"));
+        std::shared_ptr<const print::RenderedReport> label;
+        screen->setReportHandler(
+            [&](std::shared_ptr<const print::RenderedReport> r) { label = std::move(r); });
+        QTest::mouseClick(screen->button("btnEtykieta50x30"), Qt::LeftButton);
+        QVERIFY(label);
+        QCOMPARE(test::barcodesOnFirstPage(*label, f.dir->path()), QString("CODE-128:0000004442"));
+        QCOMPARE(screen->qrNarz()->state(), State::Browse); // posted first
+        QTest::mouseClick(screen->button("btnDataMatrix"), Qt::LeftButton);
+        QFile prn(f.dir->filePath("dmkod.prn"));
+        QVERIFY(prn.open(QIODevice::ReadOnly));
+        QVERIFY(prn.readAll().contains("1W1c660000000002020000000000000004442"));
+        for (const auto& shown : f.messages.shown())
+            QVERIFY2(!shown.text.contains("nie ma kodu kreskowego"), qPrintable(shown.text));
+        screen->cancel();
+    }
+
+    // The duplicate index is refused by the card's save, whatever posts the card: the prints,
+    // "Eksport", "Pokaż zlikwidowane", the components page, the close box's "Tak"; an existing card's
+    // index changed to a taken one too.
+    void duplicateIndexOnEveryPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char* p : {"print", "label", "export", "liquidated", "components", "close", "edit"})
+            QTest::newRow(p) << QString::fromLatin1(p);
+    }
+    void duplicateIndexOnEveryPath()
+    {
+        QFETCH(QString, path);
+        f.session->parameters.insert("UNIKALNY_INDEKS", "T");
+        QPointer<ui::TfrmToolCard> screen = openScreen();
+        screen->setReportHandler([](std::shared_ptr<const print::RenderedReport>) {});
+        ui::setSavePathChooser([](QWidget*, const QString& p) { return p; });
+        const auto guard = qScopeGuard([] { ui::setSavePathChooser({}); });
+        if (path == "edit") {
+            goTo(screen, f.tools.mill);
+            QVERIFY(screen->qrNarz()->edit());
+            field(screen, "INDEKS")->selectAll();
+            typeInto(screen->indexEdit(), QStringLiteral("i-100")); // the drill's
+        } else {
+            QVERIFY(screen->updateBar()->insert());
+            typeInto(screen->nameEdit(), QStringLiteral("drugi sprawdzian"));
+            typeInto(screen->indexEdit(), QStringLiteral("i-300")); // the gauge's, warehouse 2
+        }
+        QVERIFY(screen->indexLocked());
+        if (path == "print") {
+            QTest::mouseClick(screen->button("btnKarta"), Qt::LeftButton);
+        } else if (path == "label") {
+            QTest::mouseClick(screen->button("btnEtykieta45x18"), Qt::LeftButton);
+        } else if (path == "export") {
+            QTest::mouseClick(screen->button("btnEksport"), Qt::LeftButton);
+        } else if (path == "liquidated") {
+            QTest::mouseClick(screen->showLiquidatedBox(), Qt::LeftButton);
+        } else if (path == "components") {
+            screen->qrNarz()->setValue("SKLADANE", "T");
+            screen->pages()->setCurrentWidget(screen->page("tsSkladane"));
+        } else if (path == "close" || path == "edit") {
+            f.messages.answer(Messages::Answer::Yes);
+            screen->close();
+        }
+        QVERIFY(screen && screen->isVisible());
+        const QString index = path == "edit" ? "I-100" : "I-300";
+        QCOMPARE(f.messages.last().text,
+                 QString("Indeks „%1” ma już inna kartoteka. Zmień indeks.").arg(index));
+        QVERIFY(screen->qrNarz()->state() != State::Browse); // nothing lost, still being typed
+        QCOMPARE(f.committedCount(QString("SELECT COUNT(*) FROM NARZ WHERE INDEKS = '%1'").arg(index)), 1);
+        if (path == "edit")
+            QCOMPARE(committedText(QString("SELECT INDEKS FROM NARZ WHERE NARZ_PK = %1").arg(f.tools.mill)),
+                     QString("I-200"));
+        screen->updateBar()->cancel();
+        screen->cancel();
+    }
+
+    // "Indeks GMM" takes up to 17 digits and nothing else.
+    void materialsIndexDigits()
+    {
+        auto* screen = openScreen();
+        QVERIFY(screen->updateBar()->insert());
+        auto* gmm = field(screen, "INDEKS_GMM");
+        typeInto(gmm, QStringLiteral("12a34567890123456789"));
+        QCOMPARE(gmm->text(), QString("12345678901234567"));
+        QVERIFY(screen->updateBar()->post());
+        QCOMPARE(screen->qrNarz()->value("INDEKS_GMM").toString(), QString("12345678901234567"));
+        screen->cancel();
+    }
+
+    // "Karta przeglądów" prints the barcode as the card's labels do (Code 128): EAN-13 made the
+    // ten-digit 0000000777 into 0000000007779, another number.
+    void inspectionCardBarcode()
+    {
+        exec(QStringLiteral("UPDATE NARZ SET BARCODE = '0000000777' WHERE NARZ_PK = %1").arg(f.tools.drill));
+        auto* screen = openScreen();
+        goTo(screen, f.tools.drill);
+        std::shared_ptr<const print::RenderedReport> card;
+        screen->setReportHandler(
+            [&](std::shared_ptr<const print::RenderedReport> r) { card = std::move(r); });
+        QVERIFY(screen->printInspectionCard());
+        QCOMPARE(test::barcodesOnFirstPage(*card, f.dir->path()), QString("CODE-128:0000000777"));
+        screen->cancel();
+    }
+
+    // ---- The card by keyboard, as a storekeeper uses it on a crib of 2 000 cards ----------------
+
+    // 2 000 cards of ten kinds, with indexes in the order of their numbers.
+    void addManyCards()
+    {
+        exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000) DO BEGIN "
+             "INSERT INTO NARZ (NAZWA, INDEKS, JM, MAG_PK) VALUES ("
+             "DECODE(MOD(:I, 10), 0, 'FREZ', 1, 'GWINTOWNIK', 2, 'KLUCZ', 3, 'PILNIK', 4, 'POGŁĘBIACZ', "
+             "5, 'ROZWIERTAK', 6, 'SPRAWDZIAN', 7, 'SUWMIARKA', 8, 'WIERTŁO', 'WYTACZAK') || ' ' || :I, "
+             "'K-' || LPAD(:I, 5, '0'), 'szt.', 1); I = I + 1; END END");
+    }
+
+    // "Szukaj:" searches the column the list is ordered by: by name at first (the first column
+    // shown is the index), by index after its title was clicked.
+    void searchByTheListsOrder_data()
+    {
+        QTest::addColumn<bool>("byIndex");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("by name") << false << QStringList{"W", "PI", "SUWM"}
+                                 << QStringList{"WIERTŁO 1008", "PILNIK 1003", "SUWMIARKA 1007"};
+        QTest::newRow("by index") << true << QStringList{"K-0", "K-019", "K-01995"}
+                                  << QStringList{"K-00000", "K-01900", "K-01995"};
+    }
+    void searchByTheListsOrder()
+    {
+        QFETCH(bool, byIndex);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, found);
+        addManyCards();
+        auto* screen = openScreen();
+        screen->pages()->setCurrentWidget(screen->page("tsPrzegladanie"));
+        if (byIndex) {
+            auto* header = screen->grid()->horizontalHeader();
+            const int column = screen->grid()->datasetModel()->columnOf("INDEKS");
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, 5));
+        }
+        QCOMPARE(screen->focusWidget(), screen->incrementalSearch());
+        for (int i = 0; i < typed.size(); ++i) {
+            screen->incrementalSearch()->clear();
+            typeKeys(screen->incrementalSearch(), typed[i]);
+            QCOMPARE(screen->qrNarz()->value(byIndex ? "INDEKS" : "NAZWA").toString(), found[i]);
+        }
+        screen->cancel();
+    }
+
+    // A search by index opens the list at the card found: the rows above it are read back by the
+    // keys that go up (Ctrl+Home, PgUp, Up) and "Odśwież dane" keeps them reachable; a text after
+    // every index (SUWM) leaves the last card current, with the whole list above it.
+    void rowsAboveTheCardFound()
+    {
+        addManyCards();
+        auto* screen = openScreen();
+        screen->pages()->setCurrentWidget(screen->page("tsPrzegladanie"));
+        db::Dataset* ds = screen->qrNarz();
+        QVERIFY(ds->toggleOrderingByColumn("INDEKS"));
+        typeKeys(screen->incrementalSearch(), "K-0150");
+        QCOMPARE(ds->value("INDEKS").toString(), QString("K-01500"));
+        ui::DataGrid* grid = screen->grid();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(ds->value("INDEKS").toString(), QString("K-01499"));
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        QVERIFY(ds->value("INDEKS").toString() < QString("K-01499"));
+        screen->updateBar()->refresh();
+        const QString before = ds->value("INDEKS").toString();
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        QVERIFY(ds->value("INDEKS").toString() < before);
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(ds->value("INDEKS").toString(), QString("I-100"));
+        // Past every index: the nearest card, the last one, and the list above it.
+        screen->incrementalSearch()->setFocus();
+        screen->incrementalSearch()->clear();
+        typeKeys(screen->incrementalSearch(), "SUWM");
+        QCOMPARE(ds->value("INDEKS").toString(), QString("K-01999"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(ds->value("INDEKS").toString(), QString("K-01998"));
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(ds->value("INDEKS").toString(), QString("I-100"));
+        QCOMPARE(ds->recordCount(), 2003);
+        screen->cancel();
+    }
+
+    // A new card with the keyboard alone: Ins starts it, Enter goes from field to field (from
+    // "Indeks GMM" to "Nr DKJ", not onto its button), Space presses a field's button, a letter typed
+    // on one goes into its field (not into "Nazwa"), Ctrl+S (or F9) stores the card, F2 corrects
+    // it, F8 cancels the correction.
+    void newCardByKeyboard()
+    {
+        exec("ALTER SEQUENCE GEN_KOLEJNY_INDEKS RESTART WITH 41");
+        exec("ALTER SEQUENCE GEN_BARCODE RESTART WITH 99");
+        auto* screen = openScreen();
+        QApplication::setActiveWindow(screen);
+        QVERIFY(QTest::qWaitForWindowActive(screen));
+        db::Dataset* ds = screen->qrNarz();
+        screen->nameEdit()->setFocus();
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Insert);
+        QCOMPARE(ds->state(), State::Insert);
+        QCOMPARE(screen->focusWidget(), screen->nameEdit());
+        typeKeys(screen->focusWidget(), QStringLiteral("klucz nasadowy"));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(screen->focusWidget(), screen->indexEdit());
+        typeKeys(screen->focusWidget(), QStringLiteral("kn"));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(screen->focusWidget(), screen->button("btnKolejnyIndeks"));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Space);
+        QCOMPARE(ds->value("INDEKS").toString(), QString("KN-000042"));
+        QTest::keyClicks(screen->focusWidget(), "a"); // typed on the button: into its field
+        QCOMPARE(ds->value("INDEKS").toString(), QString("KN-000042A"));
+        QCOMPARE(ds->value("NAZWA").toString(), QString("KLUCZ NASADOWY"));
+        auto* gmm = field(screen, "INDEKS_GMM");
+        gmm->setFocus();
+        typeKeys(gmm, QStringLiteral("123"));
+        QTest::keyClick(gmm, Qt::Key_Return);
+        QCOMPARE(screen->focusWidget(), field(screen, "NR_DKJ"));
+        typeKeys(screen->focusWidget(), QStringLiteral("dkj"));
+        QCOMPARE(ds->value("NR_DKJ").toString(), QString("DKJ"));
+        screen->button("btnNowyBarcode")->setFocus();
+        QTest::keyClick(screen->focusWidget(), Qt::Key_Space);
+        QCOMPARE(ds->value("BARCODE").toString(), QString("0000000100"));
+        QTest::keyClicks(screen->focusWidget(), "7");
+        QCOMPARE(ds->value("BARCODE").toString(), QString("00000001007"));
+        QCOMPARE(ds->value("NAZWA").toString(), QString("KLUCZ NASADOWY"));
+        QTest::keyClick(screen->focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ds->state(), State::Browse);
+        QCOMPARE(f.messages.count(), 0);
+        QTest::keyClick(screen->focusWidget(), Qt::Key_F2);
+        QCOMPARE(ds->state(), State::Edit);
+        QTest::keyClick(screen->focusWidget(), Qt::Key_F8);
+        QCOMPARE(ds->state(), State::Browse);
+        // The bar's buttons can be reached with Tab as well.
+        auto* barButton =
+            screen->updateBar()->widgetForAction(screen->updateBar()->action(ui::UpdateBar::Insert));
+        QVERIFY(barButton->focusPolicy() & Qt::TabFocus);
+        screen->okButton()->click();
+        QCOMPARE(f.committedCount("SELECT COUNT(*) FROM NARZ WHERE INDEKS = 'KN-000042A' AND "
+                                  "INDEKS_GMM = '123' AND BARCODE = '00000001007'"),
+                 1);
+    }
+
+    // The grids speak Polish: no column of the card's list, turnover, components or inspections
+    // shows its raw name (SKLADANE, STAN_MINIM, NR_BADANIA, KTO).
+    void gridTitlesInPolish()
+    {
+        auto* screen = openScreen();
+        for (ui::DataGrid* grid : screen->findChildren<ui::DataGrid*>()) {
+            QAbstractItemModel* model = grid->model();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (grid->isColumnHidden(c))
+                    continue;
+                const QString title = model->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(title != grid->fieldName(c) || title.contains(QRegularExpression("[a-ząćęłńóśźż ]")),
+                         qPrintable(grid->objectName() + ": " + title));
+            }
+        }
         screen->cancel();
     }
 

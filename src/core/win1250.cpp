@@ -1,10 +1,10 @@
-#include "db/firebird/win1250.h"
+#include "core/win1250.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <array>
 
-namespace stelmar::db {
+namespace stelmar {
 
 namespace {
 
@@ -54,6 +54,25 @@ QString win1250RefusalMessage(const QString& characters)
         .arg(list.join(u", "));
 }
 
+QString fromWin1250(QByteArrayView bytes, int* unassigned)
+{
+    if (unassigned)
+        *unassigned = -1;
+    QString text;
+    text.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto byte = static_cast<unsigned char>(b);
+        char16_t c = byte < 0x80 ? char16_t(byte) : kUpperHalf[byte - 0x80];
+        if (c == 0 && byte != 0) {
+            if (unassigned && *unassigned < 0)
+                *unassigned = byte;
+            c = 0xFFFD;
+        }
+        text += QChar(c);
+    }
+    return text;
+}
+
 QByteArray toWin1250(QStringView text, char replacement)
 {
     QByteArray bytes;
@@ -70,4 +89,4 @@ QByteArray toWin1250(QStringView text, char replacement)
     return bytes;
 }
 
-} // namespace stelmar::db
+} // namespace stelmar
