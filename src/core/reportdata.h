@@ -128,6 +128,19 @@ public:
     iterator begin() { return iterator(m_entries.data()); }
     iterator end() { return iterator(m_entries.data() + m_entries.size()); }
 
+    // The same keys with equal values, in whatever order they were inserted.
+    bool operator==(const RecordMap& other) const
+    {
+        if (size() != other.size())
+            return false;
+        for (const Entry& e : m_entries) {
+            const qsizetype i = other.indexOf(e.first);
+            if (i < 0 || !(other.m_entries[i].second == e.second))
+                return false;
+        }
+        return true;
+    }
+
 private:
     qsizetype indexOf(const K& key) const
     {

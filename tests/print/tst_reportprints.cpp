@@ -3,9 +3,11 @@
 // same file as the preview's "Zapisz XLSX".
 #include "core/reportchart.h"
 #include "db/firebird/statement.h"
+#include "db/inspections/inspectionreports.h"
 #include "db/reports/reportregistry.h"
 #include "print/reportrenderer.h"
 #include "print/reports/reportprints.h"
+#include "support/inspectionfixture.h"
 #include "support/pdftext.h"
 #include "support/reportfixture.h"
 #include "support/testdatabase.h"
@@ -214,6 +216,73 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Data wydruku 2024.06.30 drukował Kowalski Jan")),
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Zakład Narzędziowy Łódź")), qPrintable(text));
+    }
+
+    // The inspections' reports run from the registry as their own dialogs run them: the same rows
+    // as the service called with the dialog's filter, the captions of the chosen kind, the footer
+    // line left out when UKRYJ_STOPKE asks so.
+    void inspectionReportsFromTheRegistry()
+    {
+        test::TestDatabase db;
+        ReportFixture f(db.transaction());
+        test::InspectionFixture inspections(db.transaction());
+        const int kind = f.kind(QStringLiteral("POMIAROWE"));
+        const int testGroup =
+            inspections.group(QStringLiteral("G"), {{QStringLiteral("Stan"), QStringLiteral("ok")}});
+        const int gauge =
+            inspections.tool(1, QStringLiteral("P'1"), QStringLiteral("PRZYMIAR ŻÓŁTY"), testGroup, 12);
+        const int other =
+            inspections.tool(1, QStringLiteral("Q-1"), QStringLiteral("SUWMIARKA"), testGroup, 12);
+        f.setCard(gauge, QStringLiteral("RODZAJ_PK = %1").arg(kind));
+        inspections.inspect(gauge, QDate(2024, 6, 5), QDate(2024, 7, 5), "12.50");
+        inspections.inspect(other, QDate(2024, 6, 6), QDate(2024, 7, 6), "7.25");
+        const int person = f.person(QStringLiteral("Zażółć O'Connor"));
+        for (const int tool : {gauge, other}) {
+            f.receive(tool, "1", "100", QDate(2024, 6, 1));
+            f.issue("WYDANIE", person, std::nullopt, tool, "1", QDate(2024, 6, 10));
+        }
+        ReportContext context = f.context(kToday);
+        context.hideFooter = true;
+
+        const ReportDefinition* costs = findReport(QStringLiteral("koszty-przegladow"));
+        QVERIFY(costs);
+        ReportData data = gatherReport(
+            *costs, db.transaction(), context,
+            parametersFor(*costs, db.transaction(), context,
+                          {QStringLiteral("od_dnia=2024.06.01"), QStringLiteral("rodzaj=POMIAROWE")}));
+        db::inspections::CostReportFilter filter;
+        filter.from = QDate(2024, 6, 1);
+        filter.to = kToday;
+        filter.rodzajPk = kind;
+        const ReportData direct = db::inspections::inspectionCostReportData(db.transaction(), filter);
+        QCOMPARE(data.lists.value(QStringLiteral("przeglady")).size(), 1);
+        QCOMPARE(data.lists.value(QStringLiteral("przeglady"))[0].values,
+                 direct.lists.value(QStringLiteral("przeglady"))[0].values);
+        QCOMPARE(data.values.value(QStringLiteral("rodzaj")).toString(), QStringLiteral("POMIAROWE"));
+        data.set(QStringLiteral("data_wydruku"), kToday);
+        const QString pdf = m_dir.filePath(QStringLiteral("koszty-przegladow.pdf"));
+        print::renderReport(*costs, std::move(data), company())->writePdf(pdf);
+        const QString text = squeezed(test::pdfText(pdf));
+        QVERIFY2(text.contains(QStringLiteral("Rodzaj narzędzia POMIAROWE")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Razem: 12,50 zł")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Kirvano - ewidencja")), qPrintable(text)); // the footer line
+
+        const ReportDefinition* recall = findReport(QStringLiteral("przyrzady-do-wezwania"));
+        QVERIFY(recall);
+        const auto holders = [&](const QStringList& assignments) {
+            QStringList indexes;
+            const ReportData d = gatherReport(*recall, db.transaction(), context,
+                                              parametersFor(*recall, db.transaction(), context, assignments));
+            for (const ReportRecord& r : d.lists.value(QStringLiteral("przyrzady")))
+                indexes << r.values.value(QStringLiteral("INDEKS")).toString() + u'/' +
+                               r.values.value(QStringLiteral("OSOBA")).toString();
+            return indexes;
+        };
+        // 5 July is 5 days after the day, 6 July 6: "dni" draws the line.
+        QCOMPARE(holders({}),
+                 (QStringList{QStringLiteral("P'1/Zażółć O'Connor"), QStringLiteral("Q-1/Zażółć O'Connor")}));
+        QCOMPARE(holders({QStringLiteral("dni=5")}), QStringList{QStringLiteral("P'1/Zażółć O'Connor")});
+        QCOMPARE(holders({QStringLiteral("indeks=Q")}), QStringList{QStringLiteral("Q-1/Zażółć O'Connor")});
     }
 
     // Two pages: "Strona 1 / 2" and "Strona 2 / 2"; the chart is one more page whose total is the

@@ -125,6 +125,7 @@ int runReportCommand(int argc, char** argv)
         const QVariantMap parameters = readParameters(tr);
         reports::ReportContext context;
         context.valueRecords = parameters.value(QStringLiteral("EWIDENCAJA_WARTOSCIOWA")).toString() == u"T";
+        context.hideFooter = parameters.value(QStringLiteral("UKRYJ_STOPKE")).toString() == u"T";
         QStringList assignments = parser.values(param);
         int warehouse = 1;
         for (auto it = assignments.begin(); it != assignments.end();) {

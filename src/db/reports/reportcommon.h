@@ -40,6 +40,7 @@ struct ReportContext
     int warehouseKey = 0;
     QString warehouseName;
     bool valueRecords = false;
+    bool hideFooter = false; // UKRYJ_STOPKE: the footer line of printed documents is left out
     QDate today = QDate::currentDate();
 };
 

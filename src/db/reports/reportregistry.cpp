@@ -1,5 +1,6 @@
 #include "db/reports/reportregistry.h"
 
+#include "db/inspections/inspectionreports.h"
 #include "db/reports/documentregister.h"
 #include "db/reports/exchangecardreport.h"
 #include "db/reports/stockreports.h"
@@ -117,6 +118,80 @@ ReportDefinition stockReport(StockVariant variant, const QString& name, const QS
     };
     if (variant == StockVariant::Iso)
         d.refusal = periodCheck;
+    return d;
+}
+
+// The inspections' two reports (db/inspections/inspectionreports.h): their filters from the
+// parameters, their footer line as the dialogs print it.
+inspections::CostReportFilter costFilter(Transaction& tr, const ReportContext& context, const QVariantMap& p)
+{
+    inspections::CostReportFilter f;
+    f.from = dateParameter(p, QStringLiteral("od_dnia"), context.today);
+    f.to = dateParameter(p, QStringLiteral("do_dnia"), context.today);
+    f.indexPrefix = textParameter(p, QStringLiteral("indeks"));
+    f.rodzajPk = keyParameter(p, QStringLiteral("rodzaj"));
+    f.grupaPk = keyParameter(p, QStringLiteral("grupa"));
+    f.rodzajText = pickText(toolKindItems(tr), f.rodzajPk);
+    f.grupaText = pickText(toolGroupItems(tr), f.grupaPk);
+    return f;
+}
+
+ReportDefinition inspectionCostReport()
+{
+    ReportDefinition d;
+    d.name = QStringLiteral("koszty-przegladow");
+    d.title = QStringLiteral("Koszty przeglądów technicznych");
+    d.parameters = {dateField(QStringLiteral("od_dnia"), QStringLiteral("Zakres daty od: ")),
+                    dateField(QStringLiteral("do_dnia"), QStringLiteral("do: ")),
+                    textField(QStringLiteral("indeks"), QStringLiteral("Początkowe znaki indeksu")),
+                    listField(QStringLiteral("rodzaj"), QStringLiteral("Rodzaj"), toolKindItems),
+                    listField(QStringLiteral("grupa"), QStringLiteral("Grupa"), toolGroupItems)};
+    d.gather = [](Transaction& tr, const ReportContext& c, const QVariantMap& p) {
+        ReportData data = inspections::inspectionCostReportData(tr, costFilter(tr, c, p));
+        data.set(QStringLiteral("pokaz_stopke"), !c.hideFooter);
+        return data;
+    };
+    d.refusal = [](Transaction& tr, const ReportContext& c, const QVariantMap& p) {
+        return inspections::costReportRefusal(costFilter(tr, c, p));
+    };
+    d.templatePath = QStringLiteral(":/print/templates/koszty_przegladow.html");
+    return d;
+}
+
+inspections::RecallFilter recallFilter(Transaction& tr, const ReportContext& context, const QVariantMap& p)
+{
+    inspections::RecallFilter f;
+    f.days = intParameter(p, QStringLiteral("dni"), 14);
+    f.today = context.today;
+    f.indexPrefix = textParameter(p, QStringLiteral("indeks"));
+    f.rodzajPk = keyParameter(p, QStringLiteral("rodzaj"));
+    f.grupaPk = keyParameter(p, QStringLiteral("grupa"));
+    f.rodzajText = pickText(toolKindItems(tr), f.rodzajPk);
+    f.grupaText = pickText(toolGroupItems(tr), f.grupaPk);
+    f.allWarehouses = flagParameter(p, QStringLiteral("wszystkie_mag"));
+    f.magPk = context.warehouseKey;
+    return f;
+}
+
+ReportDefinition recallListReport()
+{
+    ReportDefinition d;
+    d.name = QStringLiteral("przyrzady-do-wezwania");
+    d.title = QStringLiteral("Przyrządy do wezwania na kontrolę");
+    d.parameters = {numberField(QStringLiteral("dni"), QStringLiteral("W ciągu dni"), 14),
+                    textField(QStringLiteral("indeks"), QStringLiteral("Początkowe znaki indeksu")),
+                    listField(QStringLiteral("rodzaj"), QStringLiteral("Rodzaj"), toolKindItems),
+                    listField(QStringLiteral("grupa"), QStringLiteral("Grupa"), toolGroupItems),
+                    flagField(QStringLiteral("wszystkie_mag"), QStringLiteral("Obejmuj wszystkie mag."))};
+    d.gather = [](Transaction& tr, const ReportContext& c, const QVariantMap& p) {
+        ReportData data = inspections::recallListData(tr, recallFilter(tr, c, p));
+        data.set(QStringLiteral("pokaz_stopke"), !c.hideFooter);
+        return data;
+    };
+    d.refusal = [](Transaction& tr, const ReportContext& c, const QVariantMap& p) {
+        return inspections::recallListRefusal(recallFilter(tr, c, p));
+    };
+    d.templatePath = QStringLiteral(":/print/templates/przyrzady_do_wezwania.html");
     return d;
 }
 
@@ -270,6 +345,7 @@ QList<ReportDefinition> buildDefinitions()
         list << d;
     }
     // Reports of other parts of the program join here, one entry each (see docs/architecture.md).
+    list << inspectionCostReport() << recallListReport();
     return list;
 }
 

@@ -114,13 +114,24 @@ bool balancesAnswer(Transaction& tr, const StockSelection& s)
     return !st.next() || st.isNull(0) || st.value(0).toDate() <= s.day;
 }
 
+// How the lines meet their cards. With an index prefix or a control-date period the chosen cards
+// are few and indexed: the statement starts from them and reads their lines by tool (0.04 s where
+// the scan took 2.7 s for an index prefix; 1.8 s against 3.8 s for a year of control dates).
+// Otherwise the lines lead ("+ 0"): starting from the warehouse's third of all cards, as the fresh
+// index statistics suggest, read each card's lines apart and took twice as long.
+QString cardJoin(const StockSelection& s)
+{
+    const bool fewCards =
+        !s.indexPrefix.isEmpty() || s.variant == StockVariant::Iso || s.variant == StockVariant::Harmonogram;
+    return fewCards ? QStringLiteral("N.NARZ_PK = P.NARZ_PK") : QStringLiteral("N.NARZ_PK = P.NARZ_PK + 0");
+}
+
 // The aggregated stock per tool record (and lot, and party and place for "info").
 QString aggregateSql(const ReportContext& context, const StockSelection& s, bool fromBalances,
                      const SqlConditions& conditions)
 {
     const bool lots = groupsByLot(context, s);
     const bool info = s.variant == StockVariant::Info;
-    const bool withCel = s.variant == StockVariant::WgCelow || info;
     if (fromBalances) {
         return QStringLiteral(
                    "SELECT B.NARZ_PK, %1 AS PARTIA, SUM(B.ILOSC) AS STAN, CAST(0 AS NUMERIC(18,3)) "
@@ -169,12 +180,39 @@ QString aggregateSql(const ReportContext& context, const StockSelection& s, bool
         group += QStringLiteral(", W.KONT_PK, W.MIEJSCE_PK");
     return QStringLiteral(
                "SELECT P.NARZ_PK, %1 AS PARTIA, %2 AS STAN, SUM(IIF(W.RODZAJ IN %3, P.ROZCHOD - "
-               "P.PRZYCHOD, 0)) AS WYPOZ%4%5 FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK JOIN NARZ N ON "
-               "N.NARZ_PK = P.NARZ_PK + 0%6 GROUP BY %7%8")
+               "P.PRZYCHOD, 0)) AS WYPOZ%4 FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK JOIN NARZ N ON "
+               "%5%6 GROUP BY %7%8")
         .arg(lots ? QStringLiteral("P.WYDP_PK_ZAKUP") : QStringLiteral("CAST(NULL AS INTEGER)"), stan,
-             kLentKinds, withCel ? QStringLiteral(", MIN(W.CEL) AS CEL") : QString(),
-             info ? QStringLiteral(", W.KONT_PK, W.MIEJSCE_PK") : QString(), conditions.where(), group,
-             having.isEmpty() ? QString() : QStringLiteral(" HAVING ") + having);
+             kLentKinds, info ? QStringLiteral(", W.KONT_PK, W.MIEJSCE_PK") : QString(), cardJoin(s),
+             conditions.where(), group, having.isEmpty() ? QString() : QStringLiteral(" HAVING ") + having);
+}
+
+// "cel" (the purpose, WYD.CEL: the smallest of the row's documents) read apart from the stock: in the
+// grouping of every line a VARCHAR(2048) made each of two million sort records 2 KB wide and the
+// sort went to disk (14 s against 4.5 s). Only lines of documents that have a purpose take part,
+// which gives the same smallest purpose of each row.
+void readPurposes(Transaction& tr, const StockSelection& s, const SqlConditions& conditions, QList<Row>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    const bool info = s.variant == StockVariant::Info;
+    const QString keys =
+        info ? QStringLiteral("P.NARZ_PK, W.KONT_PK, W.MIEJSCE_PK") : QStringLiteral("P.NARZ_PK");
+    Statement st = runReportQuery(
+        tr,
+        QStringLiteral("SELECT %1, MIN(W.CEL) FROM WYDP P JOIN WYD W ON W.WYD_PK = P.WYD_PK JOIN NARZ N ON "
+                       "%2 WHERE W.CEL IS NOT NULL%3 GROUP BY %1")
+            .arg(keys, cardJoin(s), conditions.andAll()),
+        conditions);
+    const auto key = [](const QVariant& narz, const QVariant& kont, const QVariant& miejsce) {
+        return QStringLiteral("%1/%2/%3").arg(narz.toString(), kont.toString(), miejsce.toString());
+    };
+    QHash<QString, QString> purposes;
+    while (st.next())
+        purposes.insert(info ? key(st.value(0), st.value(1), st.value(2)) : key(st.value(0), {}, {}),
+                        st.value(info ? 3 : 1).toString());
+    for (Row& r : rows)
+        r.cel = purposes.value(info ? key(r.narzPk, r.kontPk, r.miejscePk) : key(r.narzPk, {}, {}));
 }
 
 QList<Row> readRows(Transaction& tr, const ReportContext& context, const StockSelection& s, bool fromBalances)
@@ -187,12 +225,12 @@ QList<Row> readRows(Transaction& tr, const ReportContext& context, const StockSe
         conditions += documentConditions(context, s, true);
     const QString sql =
         QStringLiteral(
-            "SELECT S.NARZ_PK, S.PARTIA, S.STAN, S.WYPOZ, %1 N.INDEKS, N.NAZWA, N.OPIS, N.JM, "
-            "N.STAN_MINIM, N.STAN_MAX, N.TERMIN_KONTR, N.CENA, N.GRUPA_PK, M.NR, %2 %3 FROM (%4) S "
-            "JOIN NARZ N ON N.NARZ_PK = S.NARZ_PK JOIN MAG M ON M.MAG_PK = N.MAG_PK %5 %6 "
-            "ORDER BY N.NAZWA, N.OPIS, N.INDEKS, N.NARZ_PK%7")
-            .arg(withCel ? QStringLiteral("S.CEL,") : QStringLiteral("CAST(NULL AS VARCHAR(1)) AS CEL,"),
-                 lots ? QStringLiteral("COALESCE(L.CENA_ZAKUPU, N.CENA) AS CENA_PARTII")
+            "SELECT S.NARZ_PK, S.PARTIA, S.STAN, S.WYPOZ, CAST(NULL AS VARCHAR(1)) AS CEL, N.INDEKS, "
+            "N.NAZWA, N.OPIS, N.JM, "
+            "N.STAN_MINIM, N.STAN_MAX, N.TERMIN_KONTR, N.CENA, N.GRUPA_PK, M.NR, %1 %2 FROM (%3) S "
+            "JOIN NARZ N ON N.NARZ_PK = S.NARZ_PK JOIN MAG M ON M.MAG_PK = N.MAG_PK %4 %5 "
+            "ORDER BY N.NAZWA, N.OPIS, N.INDEKS, N.NARZ_PK%6")
+            .arg(lots ? QStringLiteral("COALESCE(L.CENA_ZAKUPU, N.CENA) AS CENA_PARTII")
                       : QStringLiteral("N.CENA AS CENA_PARTII"),
                  info ? QStringLiteral(", S.KONT_PK, K.NAZWA AS KONT, S.MIEJSCE_PK, MI.NAZWA AS MIEJSCE")
                       : QString(),
@@ -201,7 +239,11 @@ QList<Row> readRows(Transaction& tr, const ReportContext& context, const StockSe
                  info ? QStringLiteral("LEFT JOIN KONT K ON K.KONT_PK = S.KONT_PK LEFT JOIN MIEJSCE MI ON "
                                        "MI.MIEJSCE_PK = S.MIEJSCE_PK")
                       : QString(),
-                 lots ? QStringLiteral(", S.PARTIA") : QString());
+                 lots ? QStringLiteral(", S.PARTIA")
+                 : info
+                     // One row per holder and place: the same order on every run.
+                     ? QStringLiteral(", K.NAZWA, S.KONT_PK, MI.NAZWA, S.MIEJSCE_PK")
+                     : QString());
     Statement st = runReportQuery(tr, sql, conditions);
     QList<Row> rows;
     while (st.next()) {
@@ -229,6 +271,8 @@ QList<Row> readRows(Transaction& tr, const ReportContext& context, const StockSe
         }
         rows.append(r);
     }
+    if (withCel)
+        readPurposes(tr, s, conditions, rows);
     return rows;
 }
 
@@ -264,9 +308,9 @@ void findHolders(Transaction& tr, const ReportContext& context, const StockSelec
         tr,
         QStringLiteral("SELECT P.NARZ_PK, W.KONT_PK, MAX(IIF(P.ROZCHOD > 0, W.DATA, NULL)) AS OSTATNIE, "
                        "MAX(IIF(P.ROZCHOD > 0, P.WYDP_PK, NULL)) AS LINIA FROM WYDP P JOIN WYD W ON "
-                       "W.WYD_PK = P.WYD_PK JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK + 0 WHERE W.RODZAJ IN %1%2 "
+                       "W.WYD_PK = P.WYD_PK JOIN NARZ N ON %3 WHERE W.RODZAJ IN %1%2 "
                        "GROUP BY P.NARZ_PK, W.KONT_PK HAVING SUM(P.ROZCHOD - P.PRZYCHOD) > 0")
-            .arg(kLentKinds, conditions.andAll()),
+            .arg(kLentKinds, conditions.andAll(), cardJoin(s)),
         conditions);
     struct Best
     {

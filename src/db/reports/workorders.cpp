@@ -241,14 +241,16 @@ ReportData orderCostsData(Transaction& tr, const ReportContext&, const OrderCost
         c.add(QStringLiteral("Z.STATUS = 'Z'"));
     if (!s.zamawialPk.isNull())
         c.add(QStringLiteral("Z.ZAMAWIAL_PK = :ZAMAWIAL_PK"), QStringLiteral("ZAMAWIAL_PK"), s.zamawialPk);
-    // Per order, tool, lot and price (two lines of one lot show its price once).
+    // Per order, tool, lot and price (two lines of one lot show its price once). The period's
+    // documents lead (W.ZLECENIE_PK + 0): from the orders, the engine scanned the period's date
+    // index once per order (500 orders: 0.69 s against 0.25 s).
     Statement st = runReportQuery(
         tr,
         QStringLiteral("SELECT S.ZLECENIE_PK, Z.ZLECENIE, Z.NAZWA, S.NARZ_PK, N.INDEKS, N.NAZWA, N.OPIS, "
                        "S.ROZCHOD, S.CENA, S.WARTOSC FROM (SELECT W.ZLECENIE_PK, P.NARZ_PK, "
                        "P.WYDP_PK_ZAKUP, P.CENA_ZAKUPU AS CENA, SUM(P.ROZCHOD) AS ROZCHOD, "
                        "SUM(P.ROZCHOD * P.CENA_ZAKUPU) AS WARTOSC FROM WYD W JOIN ZLECENIE Z ON "
-                       "Z.ZLECENIE_PK = W.ZLECENIE_PK JOIN WYDP P ON P.WYD_PK = W.WYD_PK") +
+                       "Z.ZLECENIE_PK = W.ZLECENIE_PK + 0 JOIN WYDP P ON P.WYD_PK = W.WYD_PK") +
             c.where() +
             QStringLiteral(" GROUP BY W.ZLECENIE_PK, P.NARZ_PK, P.WYDP_PK_ZAKUP, P.CENA_ZAKUPU) S JOIN "
                            "ZLECENIE Z ON Z.ZLECENIE_PK = S.ZLECENIE_PK JOIN NARZ N ON N.NARZ_PK = "

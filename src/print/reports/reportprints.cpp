@@ -11,22 +11,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
 #include <QSaveFile>
 
 namespace stelmar::print {
-
-const ReportTemplate& cachedTemplate(const QString& path)
-{
-    static QMutex mutex;
-    static QHash<QString, std::shared_ptr<ReportTemplate>> cache;
-    QMutexLocker lock(&mutex);
-    auto it = cache.find(path);
-    if (it == cache.end())
-        it = cache.insert(path, std::make_shared<ReportTemplate>(ReportTemplate::load(path)));
-    return **it;
-}
 
 std::shared_ptr<RenderedReport> renderReport(const db::reports::ReportDefinition& report, ReportData data,
                                              const CompanyBlock& company)
@@ -37,7 +24,12 @@ std::shared_ptr<RenderedReport> renderReport(const db::reports::ReportDefinition
         data.set(QStringLiteral("data_wydruku"), QDate::currentDate());
     if (!data.values.contains(QStringLiteral("stopka")))
         data.set(QStringLiteral("stopka"), QString::fromUtf8(db::documents::kFormFooterLine));
-    return std::make_shared<RenderedReport>(cachedTemplate(path), std::move(data), company);
+    // The built-in templates are parsed once for the whole run.
+    const QString builtIn = QStringLiteral(":/print/templates/");
+    if (path.startsWith(builtIn))
+        return std::make_shared<RenderedReport>(ReportTemplate::builtIn(path.mid(builtIn.size())),
+                                                std::move(data), company);
+    return std::make_shared<RenderedReport>(ReportTemplate::load(path), std::move(data), company);
 }
 
 namespace {

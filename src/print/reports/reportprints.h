@@ -14,9 +14,6 @@ namespace stelmar::print {
 class RenderedReport;
 class ReportTemplate;
 
-// A template of print/templates, parsed once for the whole run.
-const ReportTemplate& cachedTemplate(const QString& path);
-
 // A registered report's printout: its data filled into its template (the one the data names as
 // "@szablon", else the report's own) with the company block.
 std::shared_ptr<RenderedReport> renderReport(const db::reports::ReportDefinition& report, ReportData data,

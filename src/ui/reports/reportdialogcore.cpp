@@ -182,6 +182,7 @@ db::reports::ReportContext reportContext(db::Session& session)
     db::reports::ReportContext context;
     context.warehouseKey = session.warehouseKey;
     context.valueRecords = session.parameterOn(QStringLiteral("EWIDENCAJA_WARTOSCIOWA"));
+    context.hideFooter = session.parameterOn(QStringLiteral("UKRYJ_STOPKE"));
     try {
         db::Statement st(session.trMain().transaction(),
                          QStringLiteral("SELECT NAZWA FROM MAG WHERE MAG_PK = :K"));
