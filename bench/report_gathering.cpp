@@ -2,10 +2,12 @@
 // read-only snapshot), timed alone: `report_gathering DB NAME [KLUCZ=WARTOŚĆ]... [--render] [--sql F]`.
 // --sql writes the statements it ran, values filled in, as an isql-fb script fetching every row.
 // Prints the milliseconds of the gathering, the rows of each list of its data and a checksum of the
-// rows (so two ways of gathering can be compared); with --render also the layout and the PDF.
-// magazyn=NR picks the warehouse (number 1 by default). Compare it with its final SQL in isql-fb:
-//   farm-bench --vs "sh -c 'isql-fb -q -user SYSDBA DB -i bench/reports/NAME.sql'" --
-//   build/bin/report_gathering DB NAME
+// rows (so two ways of gathering can be compared); with --render also the layout and the PDF, and
+// for a report with a chart the same without it (what the chart's page costs). --rows N keeps the
+// first N records of each list of the data before rendering (a 1 000-row printout of a template).
+// magazyn=NR picks the warehouse (number 1 by default). bench/report_gathering.sh runs every
+// report so, beside its final SQL in isql-fb.
+#include "core/reportchart.h"
 #include "db/app/parameters.h"
 #include "db/firebird/attachment.h"
 #include "db/firebird/embeddedruntime.h"
@@ -60,6 +62,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool render = args.removeAll(QStringLiteral("--render")) > 0;
+    int keepRows = -1;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--rows")); i >= 0 && i + 1 < args.size()) {
+        keepRows = args[i + 1].toInt();
+        args.remove(i, 2);
+    }
     QString sqlFile;
     if (const qsizetype i = args.indexOf(QStringLiteral("--sql")); i >= 0 && i + 1 < args.size()) {
         sqlFile = args[i + 1];
@@ -130,15 +137,27 @@ int main(int argc, char** argv)
                 data.values.value(QStringLiteral("@ze_stanow_partii")).toBool() ? ", from the lot balances"
                                                                                 : "");
     if (render) {
-        timer.restart();
+        if (keepRows >= 0)
+            for (auto it = data.lists.begin(); it != data.lists.end(); ++it)
+                it.value() = it.value().mid(0, keepRows);
         CompanyBlock company;
         company.operNazwisko = QStringLiteral("bench");
-        const auto rendered = print::renderReport(*report, std::move(data), company);
-        const qint64 laidOut = timer.restart();
         QTemporaryDir dir;
-        rendered->writePdf(dir.filePath(QStringLiteral("raport.pdf")));
-        std::printf("layout %lld ms, PDF %lld ms, pages %d\n", laidOut, timer.elapsed(),
-                    rendered->pageCount());
+        const auto layOut = [&](ReportData copy, const char* what) {
+            timer.restart();
+            const auto rendered = print::renderReport(*report, std::move(copy), company);
+            const qint64 laidOut = timer.restart();
+            rendered->writePdf(dir.filePath(QStringLiteral("raport.pdf")));
+            std::printf("%slayout %lld ms, PDF %lld ms, together %lld ms, pages %d\n", what, laidOut,
+                        timer.elapsed(), laidOut + timer.elapsed(), rendered->pageCount());
+        };
+        const bool chart = data.values.contains(kReportChartName);
+        if (chart) {
+            ReportData without = data;
+            without.values.remove(kReportChartName);
+            layOut(std::move(without), "without the chart: ");
+        }
+        layOut(std::move(data), chart ? "with the chart: " : "");
     }
     std::printf("peak memory %ld KiB\n", peakKiB());
     return 0;

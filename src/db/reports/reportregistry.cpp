@@ -122,7 +122,15 @@ ReportDefinition stockReport(StockVariant variant, const QString& name, const QS
 }
 
 // The inspections' two reports (db/inspections/inspectionreports.h): their filters from the
-// parameters, their footer line as the dialogs print it.
+// parameters, their footer line as the dialogs print it, their statements in the benchmark's log.
+void recordQuery(const inspections::BoundQuery& query)
+{
+    QList<QPair<QString, QVariant>> values;
+    for (auto it = query.params.cbegin(); it != query.params.cend(); ++it)
+        values.append({it.key(), it.value()});
+    ReportSqlLog::record(query.sql, values);
+}
+
 inspections::CostReportFilter costFilter(Transaction& tr, const ReportContext& context, const QVariantMap& p)
 {
     inspections::CostReportFilter f;
@@ -147,7 +155,9 @@ ReportDefinition inspectionCostReport()
                     listField(QStringLiteral("rodzaj"), QStringLiteral("Rodzaj"), toolKindItems),
                     listField(QStringLiteral("grupa"), QStringLiteral("Grupa"), toolGroupItems)};
     d.gather = [](Transaction& tr, const ReportContext& c, const QVariantMap& p) {
-        ReportData data = inspections::inspectionCostReportData(tr, costFilter(tr, c, p));
+        const inspections::CostReportFilter filter = costFilter(tr, c, p);
+        recordQuery(inspections::costReportQuery(filter));
+        ReportData data = inspections::inspectionCostReportData(tr, filter);
         data.set(QStringLiteral("pokaz_stopke"), !c.hideFooter);
         return data;
     };
@@ -184,7 +194,9 @@ ReportDefinition recallListReport()
                     listField(QStringLiteral("grupa"), QStringLiteral("Grupa"), toolGroupItems),
                     flagField(QStringLiteral("wszystkie_mag"), QStringLiteral("Obejmuj wszystkie mag."))};
     d.gather = [](Transaction& tr, const ReportContext& c, const QVariantMap& p) {
-        ReportData data = inspections::recallListData(tr, recallFilter(tr, c, p));
+        const inspections::RecallFilter filter = recallFilter(tr, c, p);
+        recordQuery(inspections::recallListQuery(filter));
+        ReportData data = inspections::recallListData(tr, filter);
         data.set(QStringLiteral("pokaz_stopke"), !c.hideFooter);
         return data;
     };
