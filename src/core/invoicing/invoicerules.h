@@ -38,6 +38,9 @@ inline constexpr char kNothingToBrowse[] = "Brak faktur do podglądu!";
 // Ours, where the screen had none.
 inline constexpr char kNoToolRefusal[] = "Wybierz narzędzie pozycji faktury.";
 inline constexpr char kNoDateRefusal[] = "Podaj datę faktury.";
+// Followed by the corrected invoice's number and date.
+inline constexpr char kCorrectionBeforeInvoiceRefusal[] =
+    "Data korekty nie może być wcześniejsza niż data faktury korygowanej";
 inline constexpr char kEmptyCorrectionRefusal[] = "Korekta nie zmienia żadnej pozycji faktury: wpisz w "
                                                   "„Powinno być” nową wartość co najmniej jednej pozycji.";
 inline constexpr char kCorrectedInvoiceChanged[] =

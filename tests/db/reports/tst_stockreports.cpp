@@ -56,7 +56,7 @@ StockSelection selection(StockVariant variant, StockScope scope = StockScope::Ma
     return s;
 }
 
-// The Part's tool: received 10 times, issued 3 times, returned once, all before the day; and a later
+// The textbook tool: received 10 times, issued 3 times, returned once, all before the day; and a later
 // receipt that the day leaves out.
 struct TenThreeOne
 {

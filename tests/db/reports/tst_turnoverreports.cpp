@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(liquidations, 1);
     }
 
-    // Return deadlines, the Part's cases and what the literal "latest date differs from latest
+    // Return deadlines, the documented cases and what the literal "latest date differs from latest
     // deadline" would get wrong: a loan partly returned after its deadline stays listed (the return's
     // TERMIN is its date, as the editor sets it).
     void returnDeadlines()
