@@ -98,6 +98,8 @@ public:
             }
             if (t.kind == HtmlToken::Kind::Open &&
                 t.attributes.value(QStringLiteral("data-xlsx")) == u"skip") {
+                if (m_inRow && (t.name == u"td" || t.name == u"th"))
+                    ++m_rowSkipped;
                 if (!t.selfClosing)
                     skipUntil = closeOf(tokens, i);
                 if (skipUntil < 0)
@@ -183,6 +185,7 @@ private:
         m_inHead = false;
         m_master.clear();
         m_masterColumns = 0;
+        m_detailSkipped = 0;
         m_masterPending = false;
         m_masterHeading.clear();
         m_detailHeading.clear();
@@ -228,6 +231,7 @@ private:
                 m_row = SheetRow{};
                 m_row.heading = m_inHead;
                 m_rowRole = t.attributes.value(QStringLiteral("data-xlsx"));
+                m_rowSkipped = 0;
                 m_inRow = true;
             } else if (m_inRow) {
                 endRow();
@@ -297,6 +301,7 @@ private:
             return;
         }
         if (m_rowRole == u"detail" && !m_master.isEmpty()) {
+            m_detailSkipped = m_rowSkipped;
             SheetRow row;
             row.cells = m_master;
             row.cells += m_row.cells;
@@ -305,6 +310,11 @@ private:
             return;
         }
         flushMaster();
+        // A row of the table's own (a total) under master and detail rows: its cells stand where
+        // they stood under the detail's columns, now after the master's and without the detail's
+        // skipped (leading) cells.
+        if (m_masterColumns > 0 && m_row.cells.size() > 1)
+            m_row.cells.first().span = qMax(1, m_row.cells.first().span + m_masterColumns - m_detailSkipped);
         bool empty = true;
         for (const SheetCell& c : m_row.cells)
             empty = empty && !c.value.isValid();
@@ -499,6 +509,8 @@ private:
     SheetRow m_row;
     QList<SheetCell> m_master;
     int m_masterColumns = 0;
+    int m_rowSkipped = 0;    // cells of the row being read left out (data-xlsx="skip")
+    int m_detailSkipped = 0; // those of the table's last detail row
     bool m_masterPending = false;
     QList<SheetCell> m_masterHeading;
     QList<SheetCell> m_detailHeading;

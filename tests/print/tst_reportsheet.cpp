@@ -173,7 +173,7 @@ private slots:
     }
 
     // Master-detail: each line a row with its document's cells in front, a document without lines
-    // a row of its own, the two headings side by side.
+    // a row of its own, the two headings side by side, a total under the column it totals.
     void masterDetailFlat()
     {
         const ReportTemplate tmpl = ReportTemplate::fromText(
@@ -184,13 +184,15 @@ private slots:
                 "{{#dok}}<tr data-xlsx=\"master\"><td>{{DATA}}</td><td>{{NR}}</td><td>{{W|0.00}}</td></tr>"
                 "{{#poz}}<tr data-xlsx=\"detail\"><td "
                 "data-xlsx=\"skip\"></td><td>{{I}}</td><td>{{Q}}</td></tr>{{/poz}}"
+                "<tr><td colspan=\"2\">Razem {{NR}}:</td><td>{{S|0.###}}</td></tr>"
                 "{{/dok}}</table>"),
             QStringLiteral("rejestr.html"));
         ReportData data;
         ReportRecord a;
         a.set(QStringLiteral("DATA"), QDate(2024, 3, 1))
             .set(QStringLiteral("NR"), QStringLiteral("Rw 1/2024"))
-            .set(QStringLiteral("W"), QVariant::fromValue(d("10")));
+            .set(QStringLiteral("W"), QVariant::fromValue(d("10")))
+            .set(QStringLiteral("S"), QVariant::fromValue(d("5")));
         a.list(QStringLiteral("poz"))
             .append(ReportRecord()
                         .set(QStringLiteral("I"), QStringLiteral("X1"))
@@ -202,7 +204,8 @@ private slots:
         ReportRecord b;
         b.set(QStringLiteral("DATA"), QDate(2024, 3, 2))
             .set(QStringLiteral("NR"), QStringLiteral("Rw 2/2024"))
-            .set(QStringLiteral("W"), QVariant());
+            .set(QStringLiteral("W"), QVariant())
+            .set(QStringLiteral("S"), QVariant::fromValue(d("0")));
         b.list(QStringLiteral("poz"));
         data.list(QStringLiteral("dok")) << a << b;
         const ReportSheet sheet = buildReportSheet(tmpl, data);
@@ -216,9 +219,14 @@ private slots:
              QStringLiteral("X1"), QStringLiteral("2")},
             {QStringLiteral("2024.03.01"), QStringLiteral("Rw 1/2024"), QStringLiteral("10"),
              QStringLiteral("X2"), QStringLiteral("3")},
+            {QStringLiteral("Razem Rw 1/2024:"), QStringLiteral("5")},
             {QStringLiteral("2024.03.02"), QStringLiteral("Rw 2/2024"), QString()},
+            {QStringLiteral("Razem Rw 2/2024:"), QStringLiteral("0")},
         };
         QCOMPARE(rows, expected);
+        // A total stands under the detail's column it totals ("Ilość", the fifth), after the
+        // master's three columns: its caption spans the master's and the detail's first.
+        QCOMPARE(sheet.rows[3].cells[0].span, 4);
         QVERIFY(sheet.rows[0].heading);
     }
 
