@@ -22,7 +22,11 @@ QString orderDeleteRefusal(Transaction& tr, const QVariant& zleceniePk)
 {
     if (zleceniePk.isNull())
         return {};
-    Statement used(tr, QStringLiteral("SELECT COUNT(*) FROM WYD WHERE ZLECENIE_PK = :Z"));
+    // Documents and invoices name it without a foreign key: deleting it would leave them naming
+    // nothing.
+    Statement used(tr,
+                   QStringLiteral("SELECT (SELECT COUNT(*) FROM WYD WHERE ZLECENIE_PK = :Z) + "
+                                  "(SELECT COUNT(*) FROM FA_FA WHERE ZLECENIE_PK = :Z) FROM RDB$DATABASE"));
     used.bind(QStringLiteral("Z"), zleceniePk);
     used.execute();
     used.next();

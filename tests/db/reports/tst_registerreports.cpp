@@ -7,6 +7,7 @@
 #include "db/reports/documentregister.h"
 #include "db/reports/exchangecardreport.h"
 #include "db/reports/workorders.h"
+#include "support/invoicefixture.h"
 #include "support/reportfixture.h"
 #include "support/testdatabase.h"
 
@@ -242,6 +243,17 @@ private slots:
             f.issue("ZUZYCIE", f.person(QStringLiteral("NOWAK")), std::nullopt, tool, "1", QDate(2024, 1, 2));
         f.setHeader(used, QStringLiteral("ZLECENIE_PK = %1").arg(source));
         QVERIFY(orderDeleteRefusal(db.transaction(), source)
+                    .startsWith(QStringLiteral("Nie można usunąć zlecenia")));
+        // An order named by an invoice alone is kept too.
+        const int invoiced = order(f, QStringLiteral("Z/8"), "A");
+        test::InvoiceFixture fx(db.transaction());
+        const int sold = fx.tool(1, "FREZ");
+        const int lot = fx.stock(1, sold, "5");
+        const auto fv = fx.sales(1, fx.buyer("NABYWCA"), QDate(2024, 1, 3), {{sold, "1", "10", "0", lot}});
+        db::Statement name(db.transaction(), "UPDATE FA_FA SET ZLECENIE_PK = :Z WHERE FA_PK = :F");
+        name.bind("Z", invoiced).bind("F", fv.faPk);
+        name.execute();
+        QVERIFY(orderDeleteRefusal(db.transaction(), invoiced)
                     .startsWith(QStringLiteral("Nie można usunąć zlecenia")));
     }
 
