@@ -1,5 +1,5 @@
 // Renders a generated list report of N lines (default 1000) to PDF through the generic list template
-// and prints the time of each step and the peak memory of the process.
+// and prints the time of each step and the peak memory of the process; a second argument keeps the PDF.
 #include "core/decimal.h"
 #include "print/reportrenderer.h"
 
@@ -67,9 +67,11 @@ int main(int argc, char** argv)
         print::ReportTemplate::load(QStringLiteral(":/print/templates/zestawienie.html"));
     print::RenderedReport report(tmpl, std::move(data), company);
     const qint64 laidOut = timer.restart();
+    const long afterLayout = peakKiB();
 
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("raport.pdf"));
+    const QString pdf =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("raport.pdf"));
     report.writePdf(pdf);
     const qint64 written = timer.restart();
 
@@ -77,6 +79,7 @@ int main(int argc, char** argv)
                 QFileInfo(pdf).size() / 1024);
     std::printf("gather data %lld ms, fill and lay out %lld ms, write PDF %lld ms, total %lld ms\n", gathered,
                 laidOut, written, gathered + laidOut + written);
-    std::printf("peak memory %ld KiB (%ld KiB at start, +%ld KiB)\n", peakKiB(), before, peakKiB() - before);
+    std::printf("peak memory %ld KiB (%ld KiB at start, +%ld KiB; +%ld KiB after the layout)\n", peakKiB(),
+                before, peakKiB() - before, afterLayout - before);
     return 0;
 }

@@ -2,13 +2,14 @@
 # Installs the Debian 12 packages Stelmar needs to build, run and test. Run as root.
 set -euo pipefail
 
+# qt6-charts-dev needs libqt6opengl6-dev for its CMake package (Debian does not pull it in).
 packages=(
     cmake ninja-build ccache g++ pkg-config clang-format
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils libboost-dev
     libsodium-dev libzint-dev libxlsxwriter-dev
     xvfb xauth fonts-dejavu-core tango-icon-theme qt6-translations-l10n poppler-utils socat python3-aiosmtpd
-    zbar-tools dmtx-utils libreoffice-calc-nogui
+    zbar-tools dmtx-utils libreoffice-calc-nogui unzip
     libow-dev owserver
     libshp-dev python3-dbf konwert-filters e2fsprogs
 )

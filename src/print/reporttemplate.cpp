@@ -188,7 +188,10 @@ public:
                 out += node->text;
                 break;
             case Node::Kind::Value:
-                out += escaped(valueText(*node, stack));
+                if (m_extras.value && node->text != kPageName && node->text != kPagesName)
+                    out += m_extras.value(rawValue(*node, stack), node->picture);
+                else
+                    out += escaped(valueText(*node, stack));
                 break;
             case Node::Kind::Barcode: {
                 const QVariant* value = findValue(stack, node->barcode.name);
@@ -211,6 +214,16 @@ private:
     {
         throw PrintError(
             QStringLiteral("Szablon wydruku %1 używa nieznanej zmiennej „%2”.").arg(m_where, name));
+    }
+
+    QVariant rawValue(const Node& node, const std::vector<Frame>& stack) const
+    {
+        if (node.text == kIndexName)
+            return QVariant::fromValue(qint64(stack.back().index + 1));
+        const QVariant* value = findValue(stack, node.text);
+        if (!value)
+            unknown(node.text);
+        return *value;
     }
 
     QString valueText(const Node& node, const std::vector<Frame>& stack) const

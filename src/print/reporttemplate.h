@@ -47,6 +47,9 @@ public:
         int pages = 0;
         // Returns the markup that shows the barcode (an image reference).
         std::function<QString(const BarcodeTag&, const QVariant&)> barcode;
+        // When set, the text put for each value instead of its escaped print (the spreadsheet
+        // export marks where every typed value stands); {{@index}} gives its number as qint64.
+        std::function<QString(const QVariant& value, const QString& picture)> value;
     };
     // Throws PrintError naming a variable or list that the data does not hold.
     QString fill(const ReportRecord& data, const Extras& extras) const;

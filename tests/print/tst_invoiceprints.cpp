@@ -288,6 +288,33 @@ private slots:
         QCOMPARE(cells[4], (QStringList{"4", "2026.03.14", "1/FVK/2026", "ALFA", "-1.01", "0.00", "-1.01"}));
     }
 
+    // A year's register: long numbers, a long name, totals of ten digits. The number and the date keep to one
+    // line each (when the totals widened their columns the numbers broke after "FV/", every row
+    // took two lines and the year's register came out on twice its pages).
+    void registerRowsKeepToOneLine()
+    {
+        QList<inv::RegisterRow> rows;
+        for (int i = 0; i < 60; ++i)
+            rows.append({kDay, QStringLiteral("%1/FV/2026/3").arg(30000 + i),
+                         QStringLiteral("ODLEWNIA %1").arg(i), dec("99999999.99"), dec("22999999.99"),
+                         dec("122999999.98")});
+        rows[45].kontrahent =
+            QStringLiteral("PRZEDSIĘBIORSTWO USŁUG TECHNICZNYCH I HANDLU NARZĘDZIAMI SKRAWAJĄCYMI");
+        const inv::RegisterFilter f{kDay, kDay, 0, {}, 1, true};
+        const QString pdf = m_dir.filePath(QStringLiteral("dlugi.pdf"));
+        print::renderInvoiceRegister(rows, f, QStringLiteral("Wszystkie"), QStringLiteral("Wszyscy"),
+                                     QStringLiteral("Wszystkie magazyny"), company())
+            ->writePdf(pdf);
+        const QString text = test::pdfText(pdf).simplified();
+        QVERIFY(text.contains(QStringLiteral("Razem: 5 999 999 999,40 1 379 999 999,40 7 379 999 998,80")));
+        for (int i : {0, 31, 59})
+            QVERIFY2(text.contains(QStringLiteral("%1 2026.03.14 %2/FV/2026/3 ODLEWNIA %3 ")
+                                       .arg(i + 1)
+                                       .arg(30000 + i)
+                                       .arg(i)),
+                     qPrintable(QString::number(i)));
+    }
+
     // A period without invoices prints an empty table with sums of zero.
     void emptyRegister()
     {

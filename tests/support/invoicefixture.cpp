@@ -114,12 +114,13 @@ inv::InvoiceSaveOutcome InvoiceFixture::saveCorrection(int faPk, int salesFaPk, 
 inv::InvoiceSaveOutcome InvoiceFixture::correct(int salesFaPk, const char* kind,
                                                 const QList<const char*>& newValues, const QDate& date)
 {
-    const int faPk = correctionDraft(salesFaPk, kind, date);
-    Statement s(m_tr, "SELECT MAG_PK FROM FA_FA WHERE FA_PK = :ID");
+    Statement s(m_tr, "SELECT MAG_PK, DATA_FAKTURY FROM FA_FA WHERE FA_PK = :ID");
     s.bind("ID", salesFaPk);
     s.execute();
     s.next();
-    return saveCorrection(faPk, salesFaPk, kind, newValues, s.value(0).toInt());
+    const int magPk = s.value(0).toInt();
+    const int faPk = correctionDraft(salesFaPk, kind, date.isValid() ? date : s.value(1).toDate());
+    return saveCorrection(faPk, salesFaPk, kind, newValues, magPk);
 }
 
 int InvoiceFixture::rentalDraft(int magPk, int kontPk, const QDate& date, int wydPk, int contractPk)

@@ -49,13 +49,13 @@ public:
                                             const QList<Line>& lines);
 
     // A correction of a sales invoice: kind "I"/"C", the new value of each line as it stands
-    // (nullptr: unchanged).
+    // (nullptr: unchanged); `correct` without a date dates it as the invoice.
     int correctionDraft(int salesFaPk, const char* kind, const QDate& date);
     db::invoicing::InvoiceSaveOutcome saveCorrection(int faPk, int salesFaPk, const char* kind,
                                                      const QList<const char*>& newValues, int magPk = 1);
     db::invoicing::InvoiceSaveOutcome correct(int salesFaPk, const char* kind,
                                               const QList<const char*>& newValues,
-                                              const QDate& date = QDate(2026, 2, 1));
+                                              const QDate& date = QDate());
 
     // A rental invoice of a rental document (its contract), with lines on a price list.
     int rentalDraft(int magPk, int kontPk, const QDate& date, int wydPk, int contractPk);

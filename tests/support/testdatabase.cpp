@@ -115,7 +115,8 @@ int extensionStepNumber(const QString& name)
 void dropSchemaExtension(db::Transaction& tr)
 {
     for (const char* sql :
-         {"DROP TRIGGER STANY_PRZY_ZATWIERDZENIU",
+         {"DROP PROCEDURE WYPOZYCZENIA_DO_ZWROTU", "DROP INDEX WYD_IDX_DATA_MALEJACO",
+          "DROP TRIGGER STANY_PRZY_ZATWIERDZENIU",
           // the data model's own line triggers, as such a database has them
           "CREATE OR ALTER TRIGGER WYDP_AD0 FOR WYDP ACTIVE AFTER DELETE POSITION 0 AS BEGIN "
           "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'STELMAR_ZERUJ_DANE') IS NULL) THEN "

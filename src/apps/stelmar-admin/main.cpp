@@ -14,6 +14,7 @@
 #include "db/schema/upgrade.h"
 #include "exchangecommands.h"
 #include "paragoncommand.h"
+#include "reportcommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -123,6 +124,8 @@ const char* const kUsage =
     "                                     z fakturami i korektami)\n"
     "  backup BAZA KATALOG [--overwrite] [--gbak PROGRAM]   kopia dnia, sprawdzona\n"
     "  restore PLIK.gbk BAZA [--gbak PROGRAM]   odtworzenie (poprzednia baza zachowana)\n"
+    "  report BAZA NAZWA [--param KLUCZ=WARTOŚĆ]... --out PLIK.xlsx|.pdf|.csv   raport\n"
+    "  report --list                      raporty i ich parametry\n"
     "  paragon BAZA WYD_PK                paragon fiskalny zapisanej umowy wynajmu na drukarce\n"
     "                                     fiskalnej stanowiska ([DRUKARKA_FISKALNA] PORT)\n"
     "%1"
@@ -173,6 +176,9 @@ int main(int argc, char** argv)
     QString runtimeError;
     if (ensureFirebirdEnvironment(&runtimeError).isEmpty())
         return fail(runtimeError);
+    // Reports draw their printouts and charts: they need an application with a display of its own.
+    if (argc > 1 && qstrcmp(argv[1], "report") == 0)
+        return runReportCommand(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("stelmar-admin"));
 

@@ -40,6 +40,9 @@ inline constexpr char kNoToolRefusal[] = "Wybierz narzędzie pozycji faktury.";
 // A rental line's "Ilość dni" (NAJEM_ILOSC) must be above 0.
 inline constexpr char kRentalUnitsRefusal[] = "Okres najmu musi być większy od zera.";
 inline constexpr char kNoDateRefusal[] = "Podaj datę faktury.";
+// Followed by the corrected invoice's number and date.
+inline constexpr char kCorrectionBeforeInvoiceRefusal[] =
+    "Data korekty nie może być wcześniejsza niż data faktury korygowanej";
 inline constexpr char kEmptyCorrectionRefusal[] = "Korekta nie zmienia żadnej pozycji faktury: wpisz w "
                                                   "„Powinno być” nową wartość co najmniej jednej pozycji.";
 inline constexpr char kCorrectedInvoiceChanged[] =

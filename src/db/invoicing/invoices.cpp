@@ -846,6 +846,15 @@ InvoiceSaveOutcome saveInvoice(Transaction& tr, const InvoiceSaveRequest& rq)
     if (!isNew)
         if (const QString refusal = inv::dateChangeRefusal(h.faktura, h.rok, h.data); !refusal.isEmpty())
             throw InvoiceRefused(refusal);
+    if (rq.mode == InvoiceMode::Correction) {
+        // Goods cannot come back before they were sold, nor a correction enter an earlier register.
+        const Header corrected = readHeader(tr, h.korektaPk.toInt());
+        if (corrected.data.isValid() && h.data < corrected.data)
+            throw InvoiceRefused(QStringLiteral("%1 (%2 z dnia %3).")
+                                     .arg(text(inv::kCorrectionBeforeInvoiceRefusal),
+                                          corrected.faktura.trimmed(),
+                                          corrected.data.toString(QStringLiteral("yyyy.MM.dd"))));
+    }
 
     Savepoint save(tr, QStringLiteral("ZAPIS_FAKTURY"));
     InvoiceSaveOutcome out;

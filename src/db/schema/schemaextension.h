@@ -11,7 +11,7 @@ class Transaction;
 // procedures, the pickers' lookups and indexes). They carry a version of their own in WERSJA_ROZSZERZENIA so
 // that the data model's version (WERSJA, kSchemaVersion) does not move. Step N is the script
 // ":/sql/extension/NNN_*.sql".
-inline constexpr int kSchemaExtensionVersion = 7;
+inline constexpr int kSchemaExtensionVersion = 8;
 
 // The extension's scripts in the order they apply (Qt resource paths).
 QStringList schemaExtensionScripts();

@@ -37,14 +37,19 @@ const ReportTemplate& demandTemplate()
 
 CompanyBlock companyBlock(const db::Session& session)
 {
+    return companyBlock(session.company, session.oper.fullName);
+}
+
+CompanyBlock companyBlock(const QVariantMap& company, const QString& operatorName)
+{
     CompanyBlock block;
-    block.nazwa1 = companyValue(session.company, QStringLiteral("NAZWA"));
-    block.nazwa2 = companyValue(session.company, QStringLiteral("NAZWA2"));
-    block.miasto = companyValue(session.company, QStringLiteral("MIASTO"));
-    block.kodPocztowy = companyValue(session.company, QStringLiteral("KOD_POCZT"));
-    block.ulica = companyValue(session.company, QStringLiteral("ULICA"));
-    block.nip = companyValue(session.company, QStringLiteral("NIP"));
-    block.operNazwisko = session.oper.fullName;
+    block.nazwa1 = companyValue(company, QStringLiteral("NAZWA"));
+    block.nazwa2 = companyValue(company, QStringLiteral("NAZWA2"));
+    block.miasto = companyValue(company, QStringLiteral("MIASTO"));
+    block.kodPocztowy = companyValue(company, QStringLiteral("KOD_POCZT"));
+    block.ulica = companyValue(company, QStringLiteral("ULICA"));
+    block.nip = companyValue(company, QStringLiteral("NIP"));
+    block.operNazwisko = operatorName;
     return block;
 }
 

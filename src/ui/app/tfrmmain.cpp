@@ -35,6 +35,8 @@
 #include "ui/invoicing/tfrmrejestrfaktur.h"
 #include "ui/rental/tfrmcennikwynajmu.h"
 #include "ui/rental/tfrmokreswypozyczenia.h"
+#include "ui/reports/reportdialogs.h"
+#include "ui/reports/tfrmkarzlecen.h"
 #include "ui/tools/tfrmetykiety.h"
 #include "ui/tools/tfrmlista.h"
 #include "ui/tools/tfrmtoolcard.h"
@@ -179,8 +181,10 @@ void TfrmMain::buildMenus()
     addEntry(kartoteki, QStringLiteral("actMPK"), QStringLiteral("Słownik miejsc powstawania kosztów  MPK"),
              dictionary("TfrmMPK"));
     kartoteki->addSeparator();
-    addEntry(kartoteki, QStringLiteral("actKarZlecen"), QStringLiteral("Kartoteka zleceń"));
-    addEntry(kartoteki, QStringLiteral("actKosztyZlecen"), QStringLiteral("Zestawienie kosztów wg zleceń"));
+    addEntry(kartoteki, QStringLiteral("actKarZlecen"), QStringLiteral("Kartoteka zleceń"),
+             [this] { (new TfrmKarZlecen(session(), this))->exec(); });
+    addEntry(kartoteki, QStringLiteral("actKosztyZlecen"), QStringLiteral("Zestawienie kosztów wg zleceń"),
+             [this] { (new TfrmKosztyZlecen(session(), this))->exec(); });
     QAction* sepMagazyny = kartoteki->addSeparator();
     sepMagazyny->setObjectName(QStringLiteral("sepKarMagazyny"));
     addEntry(kartoteki, QStringLiteral("actKarMagazyny"), QStringLiteral("Słownik magazynów"),
@@ -267,17 +271,32 @@ void TfrmMain::buildMenus()
              dictionary("TfrmSlownikJednostekWynajmu"));
 
     QMenu* raporty = bar->addMenu(QStringLiteral("&Raporty"));
-    addEntry(raporty, QStringLiteral("actStany"), QStringLiteral("Stany narzędzi w Kirvano"), {},
-             QStringLiteral("x-office-spreadsheet"));
-    addEntry(raporty, QStringLiteral("actStanyInfo"), QStringLiteral("Stany narzędzi u użytkowników"));
+    // The stock reports: one dialog, opened with the variant of its entry.
+    const auto stockReport = [this](const char* variant) {
+        return std::function<void()>([this, v = QString::fromUtf8(variant)] {
+            auto* screen = new TfrmStanyWydruk(session(), this);
+            screen->setVariant(v);
+            screen->exec();
+        });
+    };
+    addEntry(raporty, QStringLiteral("actStany"), QStringLiteral("Stany narzędzi w Kirvano"),
+             stockReport("stany"), QStringLiteral("x-office-spreadsheet"));
+    addEntry(raporty, QStringLiteral("actStanyInfo"), QStringLiteral("Stany narzędzi u użytkowników"),
+             stockReport("info"));
     addEntry(raporty, QStringLiteral("actStanyMinimalne"),
-             QStringLiteral("Narzędzia z przekroczonymi stanami minimalnymi"));
+             QStringLiteral("Narzędzia z przekroczonymi stanami minimalnymi"), stockReport("minimalne"));
     addEntry(raporty, QStringLiteral("actStanyIso"),
-             QStringLiteral("Narzędzia przewidziane do kontroli ISO / przeglądu technicznego"));
-    addEntry(raporty, QStringLiteral("actStanyHarmonogram"), QStringLiteral("Harmonogram kontroli narzędzi"));
+             QStringLiteral("Narzędzia przewidziane do kontroli ISO / przeglądu technicznego"),
+             stockReport("iso"));
+    addEntry(raporty, QStringLiteral("actStanyWgCelow"), QStringLiteral("Narzędzia wg celu wypożyczenia"),
+             stockReport("wg_celów"));
+    addEntry(raporty, QStringLiteral("actStanyHarmonogram"), QStringLiteral("Harmonogram kontroli narzędzi"),
+             stockReport("harmonogram"));
     raporty->addSeparator();
-    addEntry(raporty, QStringLiteral("actToolTurnover"), QStringLiteral("Obrót narzędziami "));
-    addEntry(raporty, QStringLiteral("actTerminyZwrotow"), QStringLiteral("Terminy zwrotów narzędzi"));
+    addEntry(raporty, QStringLiteral("actToolTurnover"), QStringLiteral("Obrót narzędziami "),
+             [this] { (new TfrmToolTurnover(session(), this))->exec(); });
+    addEntry(raporty, QStringLiteral("actTerminyZwrotow"), QStringLiteral("Terminy zwrotów narzędzi"),
+             [this] { (new TfrmTerminyZwrotow(session(), this))->exec(); });
     raporty->addSeparator();
     addEntry(
         raporty, QStringLiteral("actEtykiety"), QStringLiteral("Drukowanie etykiet"),
@@ -289,7 +308,8 @@ void TfrmMain::buildMenus()
                  screen->exec();
              });
     raporty->addSeparator();
-    addEntry(raporty, QStringLiteral("actRejestrDokumentow"), QStringLiteral("Rejestr dokumentów"));
+    addEntry(raporty, QStringLiteral("actRejestrDokumentow"), QStringLiteral("Rejestr dokumentów"),
+             [this] { (new TfrmRejestrDokumentow(session(), this))->exec(); });
     addEntry(raporty, QStringLiteral("actRejestrFaktur"), QStringLiteral("Rejestr Faktur VAT"),
              [this] { (new TfrmRejestrFaktur(session(), this))->exec(); });
     raporty->addSeparator();
@@ -297,11 +317,14 @@ void TfrmMain::buildMenus()
              QStringLiteral("Okres wypożyczenia narzędzi unikatowych"),
              [this] { (new TfrmOkresWypozyczenia(session(), this))->exec(); });
     addEntry(raporty, QStringLiteral("actOverdueTools"),
-             QStringLiteral("Narzędzia unikatowe z przekroczonym terminem zwrotu"));
+             QStringLiteral("Narzędzia unikatowe z przekroczonym terminem zwrotu"),
+             [this] { (new TfrmOverdueTools(session(), this))->exec(); });
     addEntry(raporty, QStringLiteral("actToolsOutside"),
-             QStringLiteral("Przebieg lub zużycie narzędzi unikatowych"));
+             QStringLiteral("Przebieg lub zużycie narzędzi unikatowych"),
+             [this] { (new TfrmToolsOutside(session(), this))->exec(); });
     addEntry(raporty, QStringLiteral("actExchangeCardReport"),
-             QStringLiteral("Raport-zestawienie kart zwrotu"));
+             QStringLiteral("Raport-zestawienie kart zwrotu"),
+             [this] { (new TfrmExchangeCardReport(session(), this))->exec(); });
 
     // Every menu of the bar has its own Alt letter: "P&omoc" shared O with "&Obrót" and "Ko&niec" N
     // with "&Narzędzia", so Alt+O opened one and then the other.

@@ -61,6 +61,9 @@ public:
     void setReadOnly(bool readOnly);
     // Puts the focus into "Powinno być" of the current line.
     void focusNewValue();
+    // Takes "Powinno być" as the field shows it into the current line's record, as Enter does (an
+    // empty field: "Było"); false, with `refused` emitted, when the value cannot stand.
+    bool takeValue();
 
 signals:
     // A refusal to show (the screen shows it through its Messages).
@@ -73,7 +76,6 @@ private:
     void rowChanged();
     void showChange();
     void edited(const QString& text);
-    bool takeValue();
 
     CorrectionModel* m_model;
     QTableView* m_grid;

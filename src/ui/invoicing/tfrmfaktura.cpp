@@ -905,6 +905,7 @@ void TfrmFaktura::switchToBrowsing()
         messages().error(e.message());
     }
     m_newKey = QVariant();
+    m_changed.clear(); // the rollback took every change with it
     m_browsing = true;
     m_tsKorekta->model()->clear();
     m_pages->setTabVisible(m_pages->indexOf(m_tsKorekta), false);
@@ -1103,6 +1104,9 @@ void TfrmFaktura::showRefusal(const QString& text)
         focus(m_tsDane, control(QStringLiteral("SPOSOB_ZAP_PK")));
     else if (t == QString::fromUtf8(inv::kNoCorrectionKindRefusal))
         focus(m_tsDane, control(QStringLiteral("KOREKTA_RODZAJ")));
+    else if (t == QString::fromUtf8(inv::kNoDateRefusal) ||
+             t.startsWith(QString::fromUtf8(inv::kCorrectionBeforeInvoiceRefusal)))
+        focus(m_tsDane, control(QStringLiteral("DATA_FAKTURY")));
     else if (t == QString::fromUtf8(inv::kNoCorrectedInvoiceRefusal))
         focus(m_tsDane, m_buttons.value(QStringLiteral("btnNarz")));
     else if (t.startsWith(QStringLiteral("Cena zbytu")))
@@ -1119,6 +1123,13 @@ void TfrmFaktura::showRefusal(const QString& text)
 void TfrmFaktura::ok()
 {
     db::Dataset* h = m_ds.qrFaktury;
+    // "Powinno być" as the field shows it, judged as Enter judges it.
+    if (m_mode == Mode::Correction && isNewInvoice() && !m_tsKorekta->model()->records().isEmpty() &&
+        !m_tsKorekta->takeValue()) {
+        goToPage(m_tsKorekta);
+        m_tsKorekta->focusNewValue();
+        return;
+    }
     if (!postLine() || !postHeader())
         return;
     db::TransactionLink& tr = session().trMain();

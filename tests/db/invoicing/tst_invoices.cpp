@@ -358,6 +358,41 @@ private slots:
         QCOMPARE(fx.count(QString("SELECT COUNT(*) FROM FA_PO WHERE FA_PK = %1").arg(faPk)), 0);
     }
 
+    // A correction dated before its invoice would bring the goods back before they were sold (and
+    // put the correction into an earlier register): refused, nothing written. The same day and
+    // later are taken.
+    void correctionNotBeforeItsInvoice_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the day before") << -1 << true;
+        QTest::newRow("the year before") << -103 << true;
+        QTest::newRow("the same day") << 0 << false;
+        QTest::newRow("the day after") << 1 << false;
+    }
+    void correctionNotBeforeItsInvoice()
+    {
+        QFETCH(int, days);
+        QFETCH(bool, refused);
+        test::TestDatabase db;
+        InvoiceFixture fx(db.transaction());
+        const int t = fx.tool(1, "FREZ");
+        const int lot = fx.stock(1, t, "5");
+        const auto fv = fx.sales(1, fx.buyer("NABYWCA"), kDay, {{t, "2", "10", "0", lot}});
+        const int faPk = fx.correctionDraft(fv.faPk, "I", kDay.addDays(days));
+        const QString text = refusalOf([&] { fx.saveCorrection(faPk, fv.faPk, "I", {"1"}); });
+        if (refused) {
+            QCOMPARE(text, QStringLiteral("Data korekty nie może być wcześniejsza niż data faktury "
+                                          "korygowanej (1/FV/2026 z dnia 2026.03.14)."));
+            QCOMPARE(fx.count("SELECT COUNT(*) FROM WYD WHERE RODZAJ = 'FVK'"), 0);
+            QCOMPARE(fx.count(QString("SELECT COUNT(*) FROM FA_PO WHERE FA_PK = %1").arg(faPk)), 0);
+            QCOMPARE(db::documents::lotBalance(db.transaction(), t, lot), dec("3"));
+        } else {
+            QCOMPARE(text, QString());
+            QCOMPARE(db::documents::lotBalance(db.transaction(), t, lot), dec("4"));
+        }
+    }
+
     // 10 x 5.00 at 22 % corrected to 8: one line of 8 taking 2 back into the lot, the totals the
     // difference, the stock back; a second correction sees 8 as "Było".
     void quantityCorrection()

@@ -205,6 +205,7 @@ private slots:
     void extensionObjects_data();
     void extensionObjects();
     void extensionAppliesOnce();
+    void reportStepRunsAgain();
     void rights_data();
     void rights();
     void builtInCounterparties_data();
@@ -723,10 +724,12 @@ void TestSchema::version()
     QCOMPARE(db::schemaExtensionVersion(db.transaction()), db::kSchemaExtensionVersion);
     QCOMPARE(column(db.transaction(), "select nr_wersji from wersja_rozszerzenia"),
              QStringList{QString::number(db::kSchemaExtensionVersion)});
-    // Every step has one script, numbered in ascending order, the last one the version. (Steps are
-    // numbered on the branches that write them and made contiguous when they come together.)
+    // Steps are numbered by the branch that adds them and renumbered when they meet: every step
+    // number once, increasing, the last one the version.
+    const QStringList scripts = db::schemaExtensionScripts();
+    QVERIFY(!scripts.isEmpty());
     int previous = 0;
-    for (const QString& script : db::schemaExtensionScripts()) {
+    for (const QString& script : scripts) {
         const int step = QFileInfo(script).fileName().section(u'_', 0, 0).toInt();
         QVERIFY2(step > previous, qPrintable(script));
         previous = step;
@@ -759,7 +762,8 @@ void TestSchema::extensionObjects_data()
                                 "and rdb$field_name = '%1'")
                                 .arg(c);
     for (const char* p : {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ", "STANY_NARZ",
-                          "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU", "NARZ_DO_PRZELICZENIA_DODAJ"})
+                          "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU", "NARZ_DO_PRZELICZENIA_DODAJ",
+                          "WYPOZYCZENIA_DO_ZWROTU"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
     QTest::newRow("inspection numbers")
@@ -777,7 +781,8 @@ void TestSchema::extensionObjects_data()
           std::tuple{"PRZE_BADANIA_IDX_NARZ_DATA", "PRZE_BADANIA", 1},
           std::tuple{"NARZ_IDX_TERMIN_KONTR", "NARZ", 0}, std::tuple{"FA_FA_IDX_NR_DESC", "FA_FA", 1},
           std::tuple{"FA_FA_IDX_KOREKTA", "FA_FA", 0}, std::tuple{"FA_FA_IDX_WYD", "FA_FA", 0},
-          std::tuple{"FA_PO_IDX_WYDP", "FA_PO", 0}})
+          std::tuple{"FA_PO_IDX_WYDP", "FA_PO", 0},
+          std::tuple{"WYD_IDX_DATA_MALEJACO", "WYD", 1}})
         QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "
                                         "and rdb$relation_name = '%2' and coalesce(rdb$index_type, 0) = %3")
                                     .arg(index, table)
@@ -798,6 +803,24 @@ void TestSchema::extensionAppliesOnce()
     db.transaction().commit();
     QCOMPARE(db::applySchemaExtension(db.attachment()), db::kSchemaExtensionVersion);
     QCOMPARE(column(db.transaction(), "select count(*) from wersja_rozszerzenia"), QStringList{"1"});
+}
+
+void TestSchema::reportStepRunsAgain()
+{
+    // The reports' step taken up from its beginning on a database that already has its objects
+    // (a run interrupted after the index): it ends again with the index and the procedure.
+    test::TestDatabase db;
+    db::Statement(db.transaction(), QString("UPDATE WERSJA_ROZSZERZENIA SET NR_WERSJI = %1")
+                                        .arg(test::extensionStepNumber("raporty") - 1))
+        .execute();
+    db.transaction().commit();
+    QCOMPARE(db::applySchemaExtension(db.attachment()), db::kSchemaExtensionVersion);
+    QCOMPARE(column(db.transaction(), "select count(*) from rdb$indices "
+                                      "where rdb$index_name = 'WYD_IDX_DATA_MALEJACO'"),
+             QStringList{"1"});
+    QCOMPARE(column(db.transaction(), "select count(*) from rdb$procedures "
+                                      "where rdb$procedure_name = 'WYPOZYCZENIA_DO_ZWROTU'"),
+             QStringList{"1"});
 }
 
 void TestSchema::rights_data()

@@ -495,6 +495,97 @@ private slots:
         QCOMPARE(m_printed.size(), 1);
     }
 
+    // A new invoice with a line, given up with the bar's Cancel; then a saved invoice edited and
+    // OK. The given-up invoice is gone with the rollback and must not be saved again (it made
+    // every later OK fail with "Faktura ... nie istnieje").
+    void givingUpANewInvoiceThenEditingASavedOne()
+    {
+        int fv1 = 0;
+        {
+            test::InvoiceFixture fx(m_db->transaction());
+            fv1 = fx.sales(1, m_buyer, kToday, {{m_frez, "1", "10", "0", m_lotFrez}}).faPk;
+            const int oper = test::addOperator(m_db->transaction(), {"KSIEGOWA", "sekret1"});
+            test::grantRights(m_db->transaction(), oper, {16});
+            m_db->transaction().commit();
+            m_session->oper.key = oper;
+        }
+        QPointer<ui::TfrmFaktura> s = openScreen(Mode::Sales);
+        answerPicker(s->goodsPicker(), pickerKey(m_klucz, m_lotKlucz));
+        s->pages()->setCurrentWidget(s->linesPage());
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QCoreApplication::processEvents();
+        QTest::keyClicks(s->lineControl("ROZCHOD"), "2");
+        enter(s->lineControl("ROZCHOD"));
+        typeInto(s->lineControl("CENA_ZBYTU"), "5");
+        enter(s->lineControl("CENA_ZBYTU"));
+        enter(s->lineControl("BONIFIKATA"));
+        enter(s->lineControl("OPIS_TOWARU"));
+        QCOMPARE(s->datasets().qrFakturyPoz->rowCount(), 1);
+        s->pages()->setCurrentWidget(s->headerPage());
+        QCoreApplication::processEvents();
+        db::Dataset* h = s->datasets().qrFaktury;
+        if (h->state() == State::Browse)
+            s->updateBar()->action(ui::UpdateBar::Edit)->trigger();
+        s->updateBar()->action(ui::UpdateBar::Cancel)->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(s->browsing());
+        QVERIFY(h->locateKey(fv1));
+        QCoreApplication::processEvents();
+        s->pages()->setCurrentWidget(s->headerPage());
+        s->updateBar()->action(ui::UpdateBar::Edit)->trigger();
+        typeInto(s->control("NR_ZAMOWIENIA"), "ZAM-7");
+        s->updateBar()->action(ui::UpdateBar::Post)->trigger();
+        QCoreApplication::processEvents();
+        QTest::keyClick(s, Qt::Key_F10);
+        QVERIFY2(s.isNull() || !s->isVisible(), qPrintable(m_messages.texts().join("|")));
+        QCOMPARE(committedText(QString("SELECT NR_ZAMOWIENIA FROM FA_FA WHERE FA_PK = %1").arg(fv1)),
+                 QStringLiteral("ZAM-7"));
+        QCOMPARE(committed("SELECT COUNT(*) FROM FA_FA"), 1);
+    }
+
+    // F10 takes "Powinno być" as the field shows it, as Enter would: a value the record could not
+    // hold is refused with the screen kept (it saved the last value that could), an emptied field
+    // means "Było" (it saved the value typed before).
+    void correctionValueAsShown_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("four decimals") << "3,1234"
+                                       << "Ilość może mieć najwyżej 3 miejsca po przecinku.";
+        QTest::newRow("emptied") << "" << QString::fromUtf8(invoicing::kEmptyCorrectionRefusal);
+    }
+    void correctionValueAsShown()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        int fv1 = 0;
+        {
+            test::InvoiceFixture fx(m_db->transaction());
+            fv1 = fx.sales(1, m_buyer, kToday, {{m_frez, "5", "10", "0", m_lotFrez}}).faPk;
+            m_db->transaction().commit();
+        }
+        QPointer<ui::TfrmFaktura> s = openScreen(Mode::Correction);
+        QTest::keyClick(s->control("KOREKTA_RODZAJ"), Qt::Key_Down); // "I - korekta ilościowa"
+        answerPicker(s->invoicePicker(), fv1);
+        s->button("btnNarz")->click();
+        QCoreApplication::processEvents();
+        QLineEdit* powinno = s->correctionPage()->newValueEdit();
+        QCOMPARE(s->focusWidget(), powinno);
+        powinno->selectAll();
+        QTest::keyClicks(powinno, "3");
+        powinno->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(powinno, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(powinno, typed);
+        QCOMPARE(powinno->text(), typed);
+        QTest::keyClick(s, Qt::Key_F10);
+        QVERIFY(!s.isNull() && s->isVisible());
+        QCOMPARE(m_messages.last().text, refusal);
+        QCOMPARE(committed("SELECT COUNT(*) FROM FA_FA WHERE FA_TYPDOK_PK = 2"), 0);
+        QCOMPARE(s->pages()->currentWidget(), s->correctionPage());
+    }
+
     // The new invoice given up with the update bar's Cancel: the invoices of the warehouse, the
     // last one current; a corrected one is shown locked and cannot be edited or deleted.
     void browsingAndLocks()
