@@ -37,6 +37,8 @@ inline constexpr char kNothingToBrowse[] = "Brak faktur do podglądu!";
 
 // Ours, where the screen had none.
 inline constexpr char kNoToolRefusal[] = "Wybierz narzędzie pozycji faktury.";
+// A rental line's "Ilość dni" (NAJEM_ILOSC) must be above 0.
+inline constexpr char kRentalUnitsRefusal[] = "Okres najmu musi być większy od zera.";
 inline constexpr char kNoDateRefusal[] = "Podaj datę faktury.";
 // Followed by the corrected invoice's number and date.
 inline constexpr char kCorrectionBeforeInvoiceRefusal[] =

@@ -7,6 +7,7 @@
 #include "db/documents/editordatasets.h"
 #include "db/firebird/dberror.h"
 #include "db/invoicing/invoices.h"
+#include "db/invoicing/rentalinvoices.h"
 
 namespace stelmar::db::invoicing {
 
@@ -60,6 +61,26 @@ QString toolColumn(const char* column)
         .arg(QLatin1String(column));
 }
 
+// The line takes `rate` as it is now (its copies in the line), and ILOSC is its quantity.
+void takeRate(Dataset& lines, const ToolRate& rate, const Decimal& quantity)
+{
+    lines.setValue(QStringLiteral("STAWKI_VAT_PK"), rate.stawkiVatPk);
+    lines.setValue(QStringLiteral("VAT_STAWKA"), QVariant::fromValue(rate.rate.percent));
+    lines.setValue(QStringLiteral("VAT_NAZWA"), rate.rate.name);
+    lines.setValue(QStringLiteral("VAT_KOD"), rate.rate.code);
+    lines.setValue(QStringLiteral("VAT_ZWOLNIONA"),
+                   rate.rate.exempt ? QStringLiteral("T") : QStringLiteral("N"));
+    lines.setValue(QStringLiteral("ILOSC"), QVariant::fromValue(quantity));
+}
+
+// The key of the line being posted when it is stored already (an edit), none for a new one.
+std::optional<int> storedLineKey(const Dataset& lines)
+{
+    const QVariant po = lines.value(QStringLiteral("PO_PK"));
+    return lines.state() == Dataset::State::Insert || po.isNull() ? std::nullopt
+                                                                  : std::optional<int>(po.toInt());
+}
+
 } // namespace
 
 QList<Dataset*> InvoiceScreenDatasets::all() const
@@ -83,18 +104,9 @@ QString invoiceLineRefusal(Dataset& lines, const InvoiceScreenContext& context)
         const std::optional<ToolRate> rate = toolRate(tr, narz.toInt());
         if (!rate)
             return QString::fromUtf8(inv::kNoRateRefusal);
-        lines.setValue(QStringLiteral("STAWKI_VAT_PK"), rate->stawkiVatPk);
-        lines.setValue(QStringLiteral("VAT_STAWKA"), QVariant::fromValue(rate->rate.percent));
-        lines.setValue(QStringLiteral("VAT_NAZWA"), rate->rate.name);
-        lines.setValue(QStringLiteral("VAT_KOD"), rate->rate.code);
-        lines.setValue(QStringLiteral("VAT_ZWOLNIONA"),
-                       rate->rate.exempt ? QStringLiteral("T") : QStringLiteral("N"));
-        lines.setValue(QStringLiteral("ILOSC"), QVariant::fromValue(quantity));
+        takeRate(lines, *rate, quantity);
         const int faPk = lines.value(QStringLiteral("FA_PK")).toInt();
-        const QVariant po = lines.value(QStringLiteral("PO_PK"));
-        const std::optional<int> poPk = lines.state() == Dataset::State::Insert || po.isNull()
-                                            ? std::nullopt
-                                            : std::optional<int>(po.toInt());
+        const std::optional<int> poPk = storedLineKey(lines);
         if (!context.belowStockAllowed) {
             const Decimal available =
                 availableForLine(tr, faPk, poPk, narz.toInt(), lines.value(QStringLiteral("WYDP_PK_ZAKUP")),
@@ -112,6 +124,50 @@ QString invoiceLineRefusal(Dataset& lines, const InvoiceScreenContext& context)
         line.quantity = quantity;
         line.rate = rate->rate;
         inv::storedTotals(workingTotals(tr, faPk, InvoiceMode::Sales, line, poPk));
+    } catch (const inv::AmountOutOfRange& e) {
+        return e.text();
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QString rentalInvoiceLineRefusal(Dataset& lines, const InvoiceScreenContext& context)
+{
+    const QVariant narz = lines.value(QStringLiteral("NARZ_PK"));
+    if (narz.isNull() || narz.toInt() == 0)
+        return QString::fromUtf8(inv::kNoToolRefusal);
+    const Decimal pieces = dec(lines.value(QString::fromLatin1(kLineQuantityColumn)));
+    const Decimal price = dec(lines.value(QString::fromLatin1(kLinePriceColumn)));
+    const Decimal discount = dec(lines.value(QString::fromLatin1(kLineDiscountColumn)));
+    const Decimal units = dec(lines.value(QStringLiteral("NAJEM_ILOSC")));
+    if (const QString refusal = inv::lineValuesRefusal(price, discount, pieces); !refusal.isEmpty())
+        return refusal;
+    if (!(units > Decimal()))
+        return QString::fromUtf8(inv::kRentalUnitsRefusal);
+    Transaction& tr = lines.transaction();
+    try {
+        const QVariant list = lines.value(QStringLiteral("NAJEM_CENY_PK"));
+        const std::optional<ToolRate> rate =
+            list.isNull() || list.toInt() == 0 ? toolRate(tr, narz.toInt()) : priceListRate(tr, list.toInt());
+        if (!rate)
+            return QString::fromUtf8(inv::kNoRateRefusal);
+        takeRate(lines, *rate, pieces);
+        if (!context.belowStockAllowed)
+            if (const QString refusal = rentalQuantityRefusal(tr, lines.value(QStringLiteral("WYDP_PK")),
+                                                              narz.toInt(), pieces, context.valueRecords);
+                !refusal.isEmpty())
+                return refusal;
+        const std::optional<int> poPk = storedLineKey(lines);
+        inv::InvoiceLine line;
+        line.price = price;
+        line.discount = discount;
+        line.quantity = pieces;
+        line.rentalUnits = units;
+        line.rate = rate->rate;
+        line.priceList = list.toInt();
+        inv::storedTotals(
+            workingTotals(tr, lines.value(QStringLiteral("FA_PK")).toInt(), InvoiceMode::Rental, line, poPk));
     } catch (const inv::AmountOutOfRange& e) {
         return e.text();
     } catch (const DbError& e) {
@@ -142,13 +198,22 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
                 "SPOSOB_ZAP_PK, "
                 "FIRMY_BANKI_PK, NR_ZAMOWIENIA, OSOBA_ODBIERAJACA, OSOBA_ZAMAWIAJACA, ODBIORCA_NAZWA, "
                 "ODBIORCA_MIASTO, ODBIORCA_KODPOCZT, ODBIORCA_ULICA, WYDANE_WG, ZLECENIE_PK, AKCYZA_PROC, "
-                "KWOTA_AKCYZY, KOREKTA, KOREKTA_PK, WYD_PK, ZAKSIEGOWANE, OPER_WPR_PK FROM FA_FA "
-                "WHERE FA_TYPDOK_PK = :ID AND MAG_PK = :MAG_PK AND NAJEM_UMOWY_PK IS NULL ORDER BY FA_PK FOR "
-                "UPDATE"),
+                "KWOTA_AKCYZY, KOREKTA, KOREKTA_PK, WYD_PK, ZAKSIEGOWANE, OPER_WPR_PK, NAJEM_UMOWY_PK, "
+                "(SELECT U.NUMER_UMOWY || '/UW/' || W.ROK FROM NAJEM_UMOWY U JOIN WYD W ON W.WYD_PK = "
+                "U.WYD_PK WHERE U.NAJEM_UMOWY_PK = FA_FA.NAJEM_UMOWY_PK) AS NUMER_UMOWY FROM FA_FA ") +
+            (context.rental
+                 ? QStringLiteral("WHERE MAG_PK = :MAG_PK AND NAJEM_UMOWY_PK IS NOT NULL AND (:ONE = 0 "
+                                  "OR FA_PK = :ONE)")
+                 : QStringLiteral("WHERE FA_TYPDOK_PK = :ID AND MAG_PK = :MAG_PK AND NAJEM_UMOWY_PK IS "
+                                  "NULL")) +
+            QStringLiteral(" ORDER BY FA_PK FOR UPDATE"),
         "FA_PK");
     r.qrFaktury->setTableName(QStringLiteral("FA_FA"));
     r.qrFaktury->setGenerator(QStringLiteral("GEN_FA_FA_PK"));
-    r.qrFaktury->setParam(QStringLiteral("ID"), int(context.type));
+    if (!context.rental)
+        r.qrFaktury->setParam(QStringLiteral("ID"), int(context.type));
+    else
+        r.qrFaktury->setParam(QStringLiteral("ONE"), context.onlyInvoice);
     r.qrFaktury->setParam(QStringLiteral("MAG_PK"), context.magPk);
     r.qrFaktury->setUpperCaseColumns({QStringLiteral("FAKTURA")});
     r.qrFaktury->setDeleteConfirmation(QString::fromUtf8(inv::kDeleteInvoiceQuestion));
@@ -185,7 +250,8 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
             {"VAT", "VAT", 90},
             {"BRUTTO", "Brutto", 100},
             {"FAKTURA_KORYGOWANA", "Faktura korygowana", context.type == InvoiceType::Correction ? 130 : -1},
-            {"KOREKTA_RODZAJ", "Rodzaj korekty", context.type == InvoiceType::Correction ? 60 : -1}});
+            {"KOREKTA_RODZAJ", "Rodzaj korekty", context.type == InvoiceType::Correction ? 60 : -1},
+            {"NUMER_UMOWY", "Numer umowy", context.rental ? 110 : -1}});
     hide(r.qrFaktury, {"ID",
                        "MIASTO",
                        "KOD_POCZT",
@@ -220,15 +286,21 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
                        "KOREKTA_PK",
                        "WYD_PK",
                        "ZAKSIEGOWANE",
-                       "OPER_WPR_PK"});
+                       "OPER_WPR_PK",
+                       "NAJEM_UMOWY_PK"});
 
     r.qrFakturyPoz = make(
         tr, parent, "qrFakturyPoz",
         QStringLiteral("SELECT ") + toolColumn("INDEKS") + u',' + toolColumn("NAZWA") +
             QStringLiteral(", ROZCHOD, CENA_ZBYTU, BONIFIKATA, VAT_NAZWA, CENA_EWID, ") + toolColumn("JM") +
-            QStringLiteral(", OPIS_TOWARU, PO_PK, FA_PK, NARZ_PK, ILOSC, PRZYCHOD, WYDP_PK_ZAKUP, WYDP_PK, "
-                           "STAWKI_VAT_PK, VAT_STAWKA, VAT_KOD, VAT_ZWOLNIONA, KOREKTA_PO_PK FROM FA_PO "
-                           "WHERE FA_PK = :FA_PK ORDER BY PO_PK FOR UPDATE"),
+            QStringLiteral(
+                ", OPIS_TOWARU, PO_PK, FA_PK, NARZ_PK, ILOSC, PRZYCHOD, WYDP_PK_ZAKUP, WYDP_PK, "
+                "STAWKI_VAT_PK, VAT_STAWKA, VAT_KOD, VAT_ZWOLNIONA, KOREKTA_PO_PK, NAJEM_ILOSC, "
+                "NAJEM_CENY_PK, (SELECT J.NAZWA FROM NAJEM_CENY C JOIN NAJEM_JEDN J ON "
+                "J.NAJEM_JADN_PK = C.NAJEM_JEDN_PK WHERE C.NAJEM_CENY_PK = FA_PO.NAJEM_CENY_PK) AS JM2, "
+                "(SELECT C.STAWKA_VAT FROM NAJEM_CENY C WHERE C.NAJEM_CENY_PK = FA_PO.NAJEM_CENY_PK) "
+                "AS STAWKA2 FROM FA_PO "
+                "WHERE FA_PK = :FA_PK ORDER BY PO_PK FOR UPDATE"),
         "PO_PK");
     r.qrFakturyPoz->setTableName(QStringLiteral("FA_PO"));
     r.qrFakturyPoz->setGenerator(QStringLiteral("GEN_FA_PO_PK"));
@@ -246,32 +318,39 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
         return QVariant::fromValue(inv::shownDiscountedPrice(dec(row.value(QStringLiteral("CENA_ZBYTU"))),
                                                              dec(row.value(QStringLiteral("BONIFIKATA")))));
     });
-    r.qrFakturyPoz->addCalculatedColumn(QStringLiteral("WARTOSC"), [](const DatasetRow& row) {
+    const bool rental = context.rental;
+    r.qrFakturyPoz->addCalculatedColumn(QStringLiteral("WARTOSC"), [rental](const DatasetRow& row) {
         inv::InvoiceLine line;
         line.price = dec(row.value(QStringLiteral("CENA_ZBYTU")));
         line.discount = dec(row.value(QStringLiteral("BONIFIKATA")));
         line.quantity = dec(row.value(QStringLiteral("ROZCHOD")));
+        line.rentalUnits = dec(row.value(QStringLiteral("NAJEM_ILOSC")));
         try {
-            return QVariant::fromValue(inv::shownAmount(inv::salesLineValue(line)));
+            return QVariant::fromValue(
+                inv::shownAmount(rental ? inv::rentalLineValue(line) : inv::salesLineValue(line)));
         } catch (const std::overflow_error&) {
             return QVariant();
         }
     });
-    r.qrFakturyPoz->setPostCheck([ds = r.qrFakturyPoz, ctx] { return invoiceLineRefusal(*ds, ctx); });
+    r.qrFakturyPoz->setPostCheck([ds = r.qrFakturyPoz, ctx] {
+        return ctx.rental ? rentalInvoiceLineRefusal(*ds, ctx) : invoiceLineRefusal(*ds, ctx);
+    });
     titles(r.qrFakturyPoz, {{"INDEKS", "Indeks", 110},
                             {"NAZWA", "Nazwa", 260},
-                            {"ROZCHOD", "Rozchód", 80},
-                            {"CENA_ZBYTU", "Cena", 80},
+                            {"ROZCHOD", rental ? "Ilość" : "Rozchód", 80},
+                            {"NAJEM_ILOSC", rental ? "Ilość dni" : "", rental ? 70 : -1},
+                            {"JM2", rental ? "jm" : "", rental ? 60 : -1},
+                            {"CENA_ZBYTU", rental ? "Cena wynajmu" : "Cena", 80},
                             {"BONIFIKATA", "Bonifikata", 70},
                             {"VAT_NAZWA", "", -1},
                             {"STAWKA", "Stawka vat", 70},
-                            {"CENA_EWID", "Cena ewidencyjna", 100},
-                            {"JM", "jm", 40},
+                            {"CENA_EWID", "Cena ewidencyjna", rental ? -1 : 100},
+                            {"JM", "jm", rental ? -1 : 40},
                             {"CENA_Z_RABATEM", "Cena z rabatem", 90},
                             {"WARTOSC", "Wartość netto", 100}});
-    hide(r.qrFakturyPoz,
-         {"OPIS_TOWARU", "PO_PK", "FA_PK", "NARZ_PK", "ILOSC", "PRZYCHOD", "WYDP_PK_ZAKUP", "WYDP_PK",
-          "STAWKI_VAT_PK", "VAT_STAWKA", "VAT_KOD", "VAT_ZWOLNIONA", "KOREKTA_PO_PK"});
+    hide(r.qrFakturyPoz, {"OPIS_TOWARU", "PO_PK", "FA_PK", "NARZ_PK", "ILOSC", "PRZYCHOD", "WYDP_PK_ZAKUP",
+                          "WYDP_PK", "STAWKI_VAT_PK", "VAT_STAWKA", "VAT_KOD", "VAT_ZWOLNIONA",
+                          "KOREKTA_PO_PK", "NAJEM_CENY_PK", "STAWKA2"});
 
     r.qrXFaktury = make(
         tr, parent, "qrXFaktury",
@@ -316,9 +395,9 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
                       {"STAN", "Stan", 70},
                       {"JM", "jm", 40},
                       {"CENA", "Cena ewidencyjna", 90}});
-    hide(r.qrNarz, {"NR_PRZYCHODU", "POLOZENIE", "NR_DKJ", "NR_KATALOG", "INDEKS_GMM", "TERMIN_KONTROLI",
-                    "ODCHYLKA_DOLNA", "ODCHYLKA_GORNA", "NARZ_PK", "SKLADANE", "UNIKATOWE", "WYDP_PK_ZAKUP",
-                    "KLUCZ"});
+    hide(r.qrNarz,
+         {"NR_PRZYCHODU", "POLOZENIE", "NR_DKJ", "NR_KATALOG", "INDEKS_GMM", "TERMIN_KONTROLI",
+          "ODCHYLKA_DOLNA", "ODCHYLKA_GORNA", "NARZ_PK", "SKLADANE", "UNIKATOWE", "WYDP_PK_ZAKUP", "KLUCZ"});
     return r;
 }
 

@@ -25,6 +25,11 @@ struct InvoiceScreenContext
     bool valueRecords = false;      // EWIDENCAJA_WARTOSCIOWA: a line takes its lot
     bool belowStockAllowed = false; // WYDAJ_PONIZEJ_STANOW
     QVariant operatorPk;
+    // Rental invoices (NAJEM_UMOWY_PK set, all types of the warehouse) instead of one type of sales
+    // or corrections; `onlyInvoice` limits the list to that invoice (opened for a rental document; the
+    // parameter "ONE", 0 for all).
+    bool rental = false;
+    int onlyInvoice = 0;
 };
 
 // The datasets of TfrmFaktura, all on the screen's transaction (trMain):
@@ -43,6 +48,10 @@ struct InvoiceScreenContext
 //   methods by name.
 // - qrNarz: the goods picker over the lot balances of the warehouse (barcode first, a scanned code
 //   found through its index), one row per lot with value records, per tool record without.
+// Rental invoices (context.rental): qrFaktury lists the rental invoices of the warehouse with
+// "NUMER_UMOWY" (the contract as "number/UW/year"); the lines carry "Ilość dni" (NAJEM_ILOSC), the
+// price list with its unit (JM2) and rate (STAWKA2), their value is the rental line value, and
+// their post check is rentalInvoiceLineRefusal.
 struct InvoiceScreenDatasets
 {
     Dataset* qrFaktury = nullptr;
@@ -60,6 +69,9 @@ InvoiceScreenDatasets createInvoiceScreenDatasets(Transaction& tr, const Invoice
 // The refusal of the line being edited in qrFakturyPoz (empty: it may be stored), with the
 // columns its rate and ILOSC fill written into the row. Exposed for the screen's own early checks.
 QString invoiceLineRefusal(Dataset& lines, const InvoiceScreenContext& context);
+// The same for a rental invoice's line: values, "Ilość dni" above 0, the rate of its price list
+// (its tool's without one), the pieces within the stock (rentalQuantityRefusal) and totals that fit.
+QString rentalInvoiceLineRefusal(Dataset& lines, const InvoiceScreenContext& context);
 
 // The columns of qrFakturyPoz holding the line values the operator types, and the Polish names
 // the refusals use for them.

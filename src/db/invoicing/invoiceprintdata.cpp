@@ -10,6 +10,8 @@
 #include "db/firebird/transaction.h"
 #include "db/invoicing/invoices.h"
 
+#include <QHash>
+
 namespace stelmar::db::invoicing {
 
 namespace {
@@ -34,6 +36,7 @@ struct PrintHeader
     QString korektaRodzaj;
     inv::StoredTotals stored;
     Decimal akcyza;
+    bool rental = false; // a rental invoice (NAJEM_UMOWY_PK set)
 };
 
 PrintHeader readPrintHeader(Transaction& tr, int faPk)
@@ -46,7 +49,9 @@ PrintHeader readPrintHeader(Transaction& tr, int faPk)
                          "F.NR_ZAMOWIENIA, F.OSOBA_ODBIERAJACA, F.OSOBA_ZAMAWIAJACA, F.KOREKTA_PK, "
                          "F.KOREKTA_RODZAJ, F.KWOTA_AKCYZY, K.NAZWA, K.KOD_POCZT, K.MIASTO, K.ULICA, K.NIP, "
                          "S.NAZWA, B.BANK, B.KONTO, F.ODBIORCA_NAZWA, F.ODBIORCA_KODPOCZT, "
-                         "F.ODBIORCA_MIASTO, F.ODBIORCA_ULICA, F.NR, %1 FROM FA_FA F "
+                         "F.ODBIORCA_MIASTO, F.ODBIORCA_ULICA, F.NR, F.NAJEM_UMOWY_PK, "
+                         "(SELECT U.NUMER_UMOWY || '/UW/' || W.ROK FROM NAJEM_UMOWY U JOIN WYD W ON "
+                         "W.WYD_PK = U.WYD_PK WHERE U.NAJEM_UMOWY_PK = F.NAJEM_UMOWY_PK), %1 FROM FA_FA F "
                          "LEFT JOIN KONT K ON K.KONT_PK = F.KONT_PK "
                          "LEFT JOIN FA_SPOSOB_ZAP S ON S.SPOSOB_ZAP_PK = F.SPOSOB_ZAP_PK "
                          "LEFT JOIN FIRMY_BANKI B ON B.FIRMY_BANKI_PK = F.FIRMY_BANKI_PK "
@@ -85,12 +90,14 @@ PrintHeader readPrintHeader(Transaction& tr, int faPk)
     h.korektaPk = st.value(8).toInt();
     h.korektaRodzaj = text(9);
     h.akcyza = dec(st.value(10));
-    h.stored.netto = dec(st.value(24));
-    h.stored.vat = dec(st.value(25));
-    h.stored.brutto = dec(st.value(26));
+    h.rental = !st.isNull(24);
+    d.set(QStringLiteral("UMOWA"), text(25));
+    h.stored.netto = dec(st.value(26));
+    h.stored.vat = dec(st.value(27));
+    h.stored.brutto = dec(st.value(28));
     for (int i = 0; i < inv::kRateCodes; ++i) {
-        h.stored.nettoByCode[size_t(i)] = dec(st.value(27 + 2 * i));
-        h.stored.vatByCode[size_t(i)] = dec(st.value(28 + 2 * i));
+        h.stored.nettoByCode[size_t(i)] = dec(st.value(29 + 2 * i));
+        h.stored.vatByCode[size_t(i)] = dec(st.value(30 + 2 * i));
     }
     return h;
 }
@@ -174,6 +181,67 @@ void salesData(Transaction& tr, int faPk, PrintHeader& h)
                                                      QStringLiteral(" zł"));
     else
         d.set(QStringLiteral("wartosc_podatku"), QString());
+}
+
+// The rate of a rental line as printed: "23,00 %" (the line's stored rate).
+QString rentalRateText(const inv::VatRate& rate)
+{
+    return formatNumber(rate.percent, u"#,##0.00") + QStringLiteral(" %");
+}
+
+// A rental invoice: the rental columns ("Okres najmu" with the price list's unit, "Ilość sztuk",
+// the discounted price, the rate, the rental line value and its gross), the rate table of the
+// rental groups and the contract ("Do umowy najmu:").
+void rentalData(Transaction& tr, int faPk, PrintHeader& h)
+{
+    ReportData& d = h.data;
+    const QList<StoredLine> lines = invoiceLines(tr, faPk);
+    QHash<int, QString> units;
+    {
+        Statement st(
+            tr, QStringLiteral("SELECT DISTINCT P.NAJEM_CENY_PK, J.NAZWA FROM FA_PO P JOIN NAJEM_CENY C ON "
+                               "C.NAJEM_CENY_PK = P.NAJEM_CENY_PK LEFT JOIN NAJEM_JEDN J ON J.NAJEM_JADN_PK "
+                               "= C.NAJEM_JEDN_PK WHERE P.FA_PK = :ID"));
+        st.bind(QStringLiteral("ID"), faPk);
+        st.execute();
+        while (st.next())
+            units.insert(st.value(0).toInt(), st.value(1).toString().trimmed());
+    }
+    QList<ReportRecord>& list = d.list(QStringLiteral("pozycje"));
+    QList<inv::InvoiceLine> values;
+    for (const StoredLine& l : lines) {
+        values << l.values;
+        const Money value = inv::rentalLineValue(l.values);
+        const Money vat = inv::vatOf(value, l.values.rate.percent);
+        const QString opis = l.opis.trimmed();
+        ReportRecord r;
+        r.set(QStringLiteral("NAZWA"), opis.isEmpty() ? l.nazwa : l.nazwa + u' ' + opis)
+            .set(QStringLiteral("INDEKS"), l.indeks)
+            .set(QStringLiteral("OKRES"), QVariant::fromValue(l.values.rentalUnits))
+            .set(QStringLiteral("JM2"), units.value(l.values.priceList))
+            .set(QStringLiteral("SZTUK"), QVariant::fromValue(l.values.quantity))
+            .set(QStringLiteral("CENA_NETTO"),
+                 QVariant::fromValue(inv::shownDiscountedPrice(l.values.price, l.values.discount)))
+            .set(QStringLiteral("VAT"), rentalRateText(l.values.rate))
+            .set(QStringLiteral("WARTOSC_NETTO"), QVariant::fromValue(inv::shownAmount(value)))
+            .set(QStringLiteral("WARTOSC_BRUTTO"), QVariant::fromValue(inv::shownAmount(value + vat)));
+        list << r;
+    }
+    QList<ReportRecord>& table = d.list(QStringLiteral("stawki"));
+    for (const inv::RateGroup& g : inv::rentalTotals(values).groups) {
+        ReportRecord r;
+        r.set(QStringLiteral("NETTO"), QVariant::fromValue(inv::shownAmount(g.net)))
+            .set(QStringLiteral("STAWKA"), rentalRateText(g.rate))
+            .set(QStringLiteral("VAT"), QVariant::fromValue(inv::shownAmount(g.vat)))
+            .set(QStringLiteral("BRUTTO"), QVariant::fromValue(inv::shownAmount(g.gross())));
+        table << r;
+    }
+    d.set(QStringLiteral("razem_netto"), QVariant::fromValue(inv::shownAmount(h.stored.netto)))
+        .set(QStringLiteral("razem_vat"), QVariant::fromValue(inv::shownAmount(h.stored.vat)))
+        .set(QStringLiteral("razem_brutto"), QVariant::fromValue(inv::shownAmount(h.stored.brutto)));
+    const Decimal gross = inv::shownAmount(h.stored.brutto);
+    d.set(QStringLiteral("wartosc_brutto"), QVariant::fromValue(gross))
+        .set(QStringLiteral("slownie_zlotych"), signedAmountInWords(gross));
 }
 
 void correctionData(Transaction& tr, int faPk, PrintHeader& h)
@@ -261,12 +329,15 @@ void correctionData(Transaction& tr, int faPk, PrintHeader& h)
 ReportData invoicePrintData(Transaction& tr, int faPk, bool hideFooter)
 {
     PrintHeader h = readPrintHeader(tr, faPk);
-    if (h.type == int(InvoiceType::Correction))
+    if (h.rental)
+        rentalData(tr, faPk, h);
+    else if (h.type == int(InvoiceType::Correction))
         correctionData(tr, faPk, h);
     else
         salesData(tr, faPk, h);
     addCopies(h.data);
     h.data.set(QStringLiteral("korekta"), h.type == int(InvoiceType::Correction))
+        .set(QStringLiteral("wynajem"), h.rental)
         .set(QStringLiteral("pokaz_stopke"), !hideFooter)
         .set(QStringLiteral("stopka"), QString::fromUtf8(documents::kFormFooterLine));
     return h.data;

@@ -14,7 +14,8 @@ class Transaction;
 
 namespace invoicing {
 
-// The printed sales invoice (faktura.html) or correction invoice (faktura_korygujaca.html) of a
+// The printed sales invoice (faktura.html), correction invoice (faktura_korygujaca.html) or rental
+// invoice (faktura_wynajem.html, "Do umowy najmu:" with the contract as "number/UW/year") of a
 // saved invoice, read in `tr`. Amounts are what the invoice stores, shown to grosze; each
 // "Słownie złotych" spells the amount printed above it. Two copies ("egzemplarze": ORYGINAŁ and
 // KOPIA), each the whole invoice. `hideFooter`: FIRMY.UKRYJ_STOPKE. Throws DbError.

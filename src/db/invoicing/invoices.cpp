@@ -12,6 +12,7 @@
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
 #include "db/invoicing/invoicenumbering.h"
+#include "db/invoicing/rentalinvoices.h"
 
 #include <QHash>
 #include <QMap>
@@ -195,7 +196,7 @@ QList<StoredLine> checkedLines(Transaction& tr, const Header& h, InvoiceMode mod
             !refusal.isEmpty())
             throw InvoiceRefused(refusal + QStringLiteral(" Pozycja: ") + toolLabel(l) + u'.');
         if (mode == InvoiceMode::Rental && !(l.values.rentalUnits > Decimal()))
-            throw InvoiceRefused(QStringLiteral("Okres najmu musi być większy od zera. Pozycja: ") +
+            throw InvoiceRefused(text(inv::kRentalUnitsRefusal) + QStringLiteral(" Pozycja: ") +
                                  toolLabel(l) + u'.');
         if (!hasRate(st))
             withoutRate << int(lines.size());
@@ -929,6 +930,8 @@ InvoiceSaveOutcome saveInvoice(Transaction& tr, const InvoiceSaveRequest& rq)
         out.totals = inv::storedTotals(rq.mode == InvoiceMode::Rental ? inv::rentalTotals(values)
                                                                       : inv::salesTotals(values));
         writeTotals(tr, rq.faPk, out.totals);
+        if (rq.mode == InvoiceMode::Rental)
+            writeBackRentalInvoice(tr, rq.faPk, rq.belowStockAllowed, rq.valueRecords);
         if (rq.mode == InvoiceMode::Sales) {
             if (!wydPk)
                 wydPk = createMovementDocument(tr, h, rq.operatorPk);

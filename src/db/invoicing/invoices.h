@@ -196,7 +196,9 @@ struct InvoiceSaveOutcome
 //     its lines kept in step with the invoice lines; on sales with issuing below stock forbidden
 //     the stock check of the document services, under their locks;
 //  4. the totals (stored rounded once; a correction's fixed at its first save), refused when beyond
-//     the amount columns; the stored stock of the tools recounted;
+//     the amount columns; a rental invoice written back to its rental document and contract
+//     (writeBackRentalInvoice: pieces under the document services' stock check); the stored stock
+//     of the tools recounted;
 //  5. a new invoice is numbered (numberInvoice), last before the commit.
 // Nothing is committed. Any failure undoes everything the save wrote (a savepoint) and is thrown:
 // InvoiceRefused, AmountOutOfRange or DbError; the header and lines stay as posted.

@@ -53,9 +53,11 @@ std::shared_ptr<RenderedReport> renderInvoice(db::Transaction& tr, int faPk, con
     ReportData data = db::invoicing::invoicePrintData(tr, faPk, hideFooter);
     addLogo(data, workingDirectory);
     const bool correction = data.values.value(QStringLiteral("korekta")).toBool();
-    return std::make_shared<RenderedReport>(
-        loadOnce(correction ? QStringLiteral("faktura_korygujaca.html") : QStringLiteral("faktura.html")),
-        std::move(data), company);
+    const bool rental = data.values.value(QStringLiteral("wynajem")).toBool();
+    return std::make_shared<RenderedReport>(loadOnce(rental       ? QStringLiteral("faktura_wynajem.html")
+                                                     : correction ? QStringLiteral("faktura_korygujaca.html")
+                                                                  : QStringLiteral("faktura.html")),
+                                            std::move(data), company);
 }
 
 std::shared_ptr<RenderedReport> renderInvoiceRegister(const QList<db::invoicing::RegisterRow>& rows,

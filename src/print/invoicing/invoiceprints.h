@@ -15,7 +15,8 @@ namespace stelmar::print {
 
 class RenderedReport;
 
-// The printed invoice of a saved sales or correction invoice (faktura.html / faktura_korygujaca.html),
+// The printed invoice of a saved sales, correction or rental invoice (faktura.html /
+// faktura_korygujaca.html / faktura_wynajem.html),
 // two copies, with "logo.bmp" of `workingDirectory` at its head when that file is there and can be
 // read (otherwise no logo, no error). Throws PrintError or DbError.
 std::shared_ptr<RenderedReport> renderInvoice(db::Transaction& tr, int faPk, const CompanyBlock& company,

@@ -31,6 +31,7 @@
 #include "ui/inspections/tfrmwezwanianakontrole.h"
 #include "ui/invoicing/invoicedictionaries.h"
 #include "ui/invoicing/tfrmfaktura.h"
+#include "ui/invoicing/tfrmfakturawynajem.h"
 #include "ui/invoicing/tfrmrejestrfaktur.h"
 #include "ui/rental/tfrmcennikwynajmu.h"
 #include "ui/rental/tfrmokreswypozyczenia.h"
@@ -262,7 +263,8 @@ void TfrmMain::buildMenus()
              [this] { (new TfrmFaKar_sposobzap(session(), this))->exec(); });
     obrot->addSeparator();
     addEntry(obrot, QStringLiteral("actWynajem"), QStringLiteral("Wynajem"), documents("WYNAJEM"));
-    addEntry(obrot, QStringLiteral("actFakturaWynajem"), QStringLiteral("Podgląd faktur wynajmu"));
+    addEntry(obrot, QStringLiteral("actFakturaWynajem"), QStringLiteral("Podgląd faktur wynajmu"),
+             [this] { TfrmFakturaWynajem::browseRentalInvoices(session(), this); });
     addEntry(obrot, QStringLiteral("actCennikWynajmu"), QStringLiteral("Kartoteka cen najmu"),
              [this] { (new TfrmCennikWynajmu(session(), this))->exec(); });
     addEntry(obrot, QStringLiteral("actSlownikJednostekWynajmu"), QStringLiteral("Słownik jednostek wynajmu"),

@@ -94,9 +94,10 @@ void DocumentSaveCoordinator::setInvoiceHandler(InvoiceHandler handler)
     m_invoice = std::move(handler);
 }
 
-void DocumentSaveCoordinator::setReceiptHandler(ReceiptHandler handler)
+void DocumentSaveCoordinator::setReceiptHandler(ReceiptHandler handler, std::function<bool()> busy)
 {
     m_receipt = std::move(handler);
+    m_receiptBusy = std::move(busy);
 }
 
 bool DocumentSaveCoordinator::printPrices() const
@@ -120,7 +121,8 @@ void DocumentSaveCoordinator::updateControls(bool linesPage, bool headerPages)
     const bool rentalActions = m_ctx.isRental() && m_ctx.headerEditable() && browsing;
     button(QStringLiteral("btnFaktura"))->setEnabled(rentalActions && m_invoice);
     button(QStringLiteral("btnNowaFaktura"))->setEnabled(rentalActions && m_invoice);
-    button(QStringLiteral("btnParagon"))->setEnabled(m_ctx.isRental() && savedShown && m_receipt);
+    button(QStringLiteral("btnParagon"))
+        ->setEnabled(m_ctx.isRental() && savedShown && m_receipt && !(m_receiptBusy && m_receiptBusy()));
     for (const char* b : {"btnFaktura", "btnNowaFaktura"})
         button(QString::fromLatin1(b))->setVisible(m_ctx.isRental() && m_ctx.headerEditable());
     // "Autoryzacja" belongs to the new document of a kind the site confirms; OK saves that one
@@ -342,9 +344,13 @@ bool DocumentSaveCoordinator::newInvoice()
 bool DocumentSaveCoordinator::fiscalReceipt()
 {
     db::Dataset* h = m_ctx.ds().qrWyd;
-    if (!m_receipt || !m_ctx.isRental() || h->isEmpty() || m_ctx.isNewDocumentShown())
+    if (!m_receipt || !m_ctx.isRental() || h->isEmpty() || m_ctx.isNewDocumentShown() ||
+        (m_receiptBusy && m_receiptBusy()))
         return false;
+    QPushButton* paragon = button(QStringLiteral("btnParagon"));
+    paragon->setEnabled(false); // not pressed twice while the receipt is sent
     m_receipt(h->keyValue().toInt());
+    updateControls(m_linesPage, m_headerPages);
     return true;
 }
 

@@ -55,7 +55,8 @@ public:
     using InvoiceHandler = std::function<void(int wydPk, bool newInvoice)>;
     void setInvoiceHandler(InvoiceHandler handler);
     using ReceiptHandler = std::function<void(int wydPk)>;
-    void setReceiptHandler(ReceiptHandler handler);
+    // `busy`: a receipt is being sent now ("Paragon" is disabled and does nothing meanwhile).
+    void setReceiptHandler(ReceiptHandler handler, std::function<bool()> busy = {});
 
     // "Drukować ceny": prices go on the printed forms only while the box is shown and checked.
     bool printPrices() const;
@@ -106,6 +107,7 @@ private:
     AuthorizationHandler m_authorize;
     InvoiceHandler m_invoice;
     ReceiptHandler m_receipt;
+    std::function<bool()> m_receiptBusy;
     bool m_saving = false;
     bool m_linesPage = false;
     bool m_headerPages = true;

@@ -5,12 +5,15 @@
 #include "print/tools/toolprints.h"
 #include "ui/base/messages.h"
 #include "ui/documents/documentlinescontroller.h"
+#include "ui/documents/documentsavecoordinator.h"
 #include "ui/documents/issueconfirmation.h"
 #include "ui/documents/tfrmwyd.h"
 #include "ui/employees/badgeinput.h"
 #include "ui/employees/registryreaders.h"
 #include "ui/employees/tfrmkarkont.h"
 #include "ui/exchange/collectorimport.h"
+#include "ui/invoicing/tfrmfakturawynajem.h"
+#include "ui/rental/fiscalreceiptprinting.h"
 
 #include <QPointer>
 
@@ -56,6 +59,22 @@ void attachDocumentScreen(TfrmWyd& screen, const print::DocumentPrintOutput& out
                                       target->kind().name)
                 .saved;
         });
+    }
+
+    // "Fakturuj" / "Nowa Faktura": the rental invoice editor for the saved rental document (the
+    // document screen closes after it); "Paragon": the fiscal receipt of the saved rental shown.
+    if (screen.kind().code == u"Y") {
+        screen.coordinator()->setInvoiceHandler([target](int wydPk, bool newInvoice) {
+            if (target)
+                TfrmFakturaWynajem::invoiceRentalDocument(target->session(), wydPk, newInvoice, target);
+        });
+        screen.coordinator()->setReceiptHandler(
+            [target](int wydPk) {
+                if (target)
+                    rental::printFiscalReceipt(target, target->session(), wydPk);
+            },
+            [] { return rental::fiscalReceiptInProgress(); });
+        screen.coordinator()->updateControls(false, true);
     }
 
     screen.setPrintHandler([output](TfrmWyd& s, const QList<db::documents::Printout>& printouts) {

@@ -14,6 +14,9 @@ class TfrmWyd;
 //   reader or, in PIN mode ("P"), with the PIN dialog;
 // - "Kolektor" reads the data collector's readings into the document shown, where the site's
 //   settings offer the collector for the kind;
+// - on a rental, "Fakturuj" and "Nowa Faktura" open the rental invoice editor for the saved document
+//   (TfrmFakturaWynajem::invoiceRentalDocument) and "Paragon" prints its fiscal receipt
+//   (rental::printFiscalReceipt; disabled while a receipt is being sent);
 // - the forms a save or "Drukuj" asks for are printed to `output` (the print preview over the screen
 //   unless told otherwise) with the screen's "Drukować ceny"; a failure is shown and the saved
 //   documents stay as they are.

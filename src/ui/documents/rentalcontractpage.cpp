@@ -4,6 +4,7 @@
 #include "core/decimal.h"
 #include "db/dataset/dataset.h"
 #include "db/firebird/dberror.h"
+#include "db/rental/rentalcharge.h"
 #include "ui/base/tdictionary.h"
 #include "ui/documents/documentlinescontroller.h"
 #include "ui/documents/documentscreencontext.h"
@@ -164,8 +165,9 @@ void RentalContractPage::linesEntered()
     }
 }
 
-// Prices the current rental line from the price list of the lines: the list's price of the
-// line's tool, 0 when the list has none; the line takes the list. An empty deposit becomes 0; the
+// Prices the current rental line from the price list of the lines by the charge rule
+// (db::rental::chargeRentalLine): 0.00 first; the list's price and the list when the list prices
+// the line's tool, otherwise the line keeps its own list. An empty deposit becomes 0; the
 // line is posted (one still without a quantity stays being typed) and the lines are re-read.
 void RentalContractPage::priceCurrentLine()
 {
@@ -177,12 +179,10 @@ void RentalContractPage::priceCurrentLine()
     if (narzPk == 0 || (lines->state() == State::Browse && !lines->edit()))
         return;
     try {
-        lines->setValue(QStringLiteral("NAJEM_CENA"), QVariant::fromValue(Decimal::fromInt(0)));
-        lines->setValue(QStringLiteral("NAJEM_CENY_PK"), m_priceList);
-        if (m_priceList.isValid())
-            if (const auto price =
-                    db::documents::rentalPrice(m_ctx.transaction(), m_priceList.toInt(), narzPk))
-                lines->setValue(QStringLiteral("NAJEM_CENA"), QVariant::fromValue(*price));
+        const db::rental::RentalLineCharge charge = db::rental::chargeRentalLine(
+            m_ctx.transaction(), m_priceList, narzPk, lines->value(QStringLiteral("NAJEM_CENY_PK")));
+        lines->setValue(QStringLiteral("NAJEM_CENA"), QVariant::fromValue(charge.price));
+        lines->setValue(QStringLiteral("NAJEM_CENY_PK"), charge.priceList);
     } catch (const db::DbError& e) {
         m_ctx.messages().error(e.message());
         return;

@@ -45,6 +45,8 @@ namespace dbi = db::invoicing;
 const QString kDiscard = QStringLiteral("Czy na pewno chcesz pominąć wprowadzone zmiany?");
 
 enum HeaderGroup { CorrectionGroup = 0, InvoiceGroup = 1, BuyerGroup = 2, RecipientGroup = 3 };
+// Fields of one kind of invoice only (FormField::group): sales and corrections, or rental.
+enum FieldOwner { AllInvoices = 0, SalesOnly = 1, RentalOnly = 2 };
 
 // The header, in tab order: the corrected invoice (corrections only), the invoice, the buyer, the
 // recipient.
@@ -77,7 +79,15 @@ QList<FormField> headerFields()
          .label = "Nr zamówienia",
          .kind = Kind::Text,
          .objectName = "edNrZamowienia",
-         .layout = InvoiceGroup},
+         .layout = InvoiceGroup,
+         .group = SalesOnly},
+        {.column = "NUMER_UMOWY",
+         .label = "Numer umowy",
+         .kind = Kind::Text,
+         .objectName = "edNrUmowy",
+         .layout = InvoiceGroup,
+         .group = RentalOnly,
+         .readOnly = true},
         {.column = "DATA_FAKTURY",
          .label = "Data",
          .kind = Kind::Date,
@@ -110,12 +120,14 @@ QList<FormField> headerFields()
          .label = "Osoba zamawiająca",
          .kind = Kind::Text,
          .objectName = "edOsobaZamawiajaca",
-         .layout = InvoiceGroup},
+         .layout = InvoiceGroup,
+         .group = SalesOnly},
         {.column = "OSOBA_ODBIERAJACA",
          .label = "Osoba odbierająca",
          .kind = Kind::Text,
          .objectName = "edOsobaOdbierajaca",
-         .layout = InvoiceGroup},
+         .layout = InvoiceGroup,
+         .group = SalesOnly},
         {.column = "ID",
          .label = "Kontrahent",
          .kind = Kind::Text,
@@ -188,13 +200,87 @@ QString zl(const Decimal& shown)
     return formatNumber(shown, u"#,##0.00") + QStringLiteral(" zł");
 }
 
+// The fields of one kind of invoice.
+QList<FormField> fieldsOf(const QList<FormField>& all, bool rental)
+{
+    QList<FormField> list;
+    for (const FormField& f : all)
+        if (f.group == AllInvoices || f.group == (rental ? RentalOnly : SalesOnly))
+            list << f;
+    return list;
+}
+
+// The lines, in tab order: sales (the goods with "Rozchód") and rental (pieces and rental time).
+QList<FormField> lineFields(QLabel* unit, QLabel* rentalUnit, QLabel* percent)
+{
+    return {
+        {.column = "INDEKS",
+         .label = "Indeks materiałowy",
+         .kind = Kind::Text,
+         .objectName = "edIndeks",
+         .readOnly = true},
+        {.column = "NAZWA",
+         .label = "Nazwa towaru",
+         .kind = Kind::Text,
+         .objectName = "edNazwaTowaru",
+         .readOnly = true},
+        {.column = "ROZCHOD",
+         .label = "Rozchód",
+         .kind = Kind::Number,
+         .objectName = "edRozchod",
+         .format = "#0.###",
+         .group = SalesOnly,
+         .beside = {unit}},
+        {.column = "ROZCHOD",
+         .label = "Ilość",
+         .kind = Kind::Number,
+         .objectName = "edIlosc",
+         .format = "#0.###",
+         .group = RentalOnly},
+        {.column = "NAJEM_ILOSC",
+         .label = "Ilość dni",
+         .kind = Kind::Number,
+         .objectName = "edIloscDni",
+         .format = "#0.###",
+         .group = RentalOnly,
+         .beside = {rentalUnit}},
+        {.column = "CENA_ZBYTU",
+         .label = "Cena zbytu",
+         .kind = Kind::Number,
+         .objectName = "edCenaZbytu",
+         .format = "#,##0.00##",
+         .group = SalesOnly},
+        {.column = "CENA_ZBYTU",
+         .label = "Cena wynajmu",
+         .kind = Kind::Number,
+         .objectName = "edCenaWynajmu",
+         .format = "#,##0.00##",
+         .group = RentalOnly},
+        {.column = "BONIFIKATA",
+         .label = "Bonifikata",
+         .kind = Kind::Number,
+         .objectName = "edBonifikata",
+         .format = "#0.####",
+         .beside = {percent}},
+        {.column = "OPIS_TOWARU", .label = "Opis towaru", .kind = Kind::Text, .objectName = "edOpisTowaru"},
+    };
+}
+
+// The number fields of a line: a field entered is selected whole; Enter takes the number first.
+const QList<const char*> kNumberColumns = {"ROZCHOD", "NAJEM_ILOSC", "CENA_ZBYTU", "BONIFIKATA"};
+
 } // namespace
 
 TfrmFaktura::TfrmFaktura(db::Session& session, Mode mode, QWidget* parent)
-    : TfrmFormatka(session, parent), m_mode(mode)
+    : TfrmFaktura(session, mode, 0, parent)
+{}
+
+TfrmFaktura::TfrmFaktura(db::Session& session, Mode mode, int rentalInvoice, QWidget* parent)
+    : TfrmFormatka(session, parent), m_mode(mode), m_rentalInvoice(rentalInvoice)
 {
-    setObjectName(QStringLiteral("frmFaktura"));
-    setWindowTitle(QStringLiteral("Fakturowanie"));
+    setObjectName(mode == Mode::Rental ? QStringLiteral("frmFakturaWynajem") : QStringLiteral("frmFaktura"));
+    setWindowTitle(mode == Mode::Rental ? QStringLiteral("Fakturowanie wynajmu")
+                                        : QStringLiteral("Fakturowanie"));
     setStoresGridLayouts(true);
     resize(1000, 680);
     m_valueRecords = session.parameterOn(QStringLiteral("EWIDENCAJA_WARTOSCIOWA"));
@@ -217,6 +303,11 @@ TfrmFaktura::TfrmFaktura(db::Session& session, Mode mode, QWidget* parent)
     });
     if (m_mode == Mode::Correction) // a correction's lines are fixed once it is written
         m_ds.qrFakturyPoz->setReadOnly(true);
+    if (m_mode == Mode::Rental) {
+        // The lines come only from the rental document: changed, never added or removed here.
+        m_ds.qrFakturyPoz->setPreventInsert(true);
+        m_ds.qrFakturyPoz->setPreventDelete(true);
+    }
 
     m_dictNarz = new TDictionary(session, this, QStringLiteral("dictNarz"));
     m_dictNarz->DataSource = m_ds.qrNarz;
@@ -242,6 +333,8 @@ TfrmFaktura::TfrmFaktura(db::Session& session, Mode mode, QWidget* parent)
         m_pages->setTabVisible(m_pages->indexOf(m_tsPozycje), false);
     else
         m_gbKorekta->hide();
+    if (m_mode == Mode::Rental)
+        m_buttons.value(QStringLiteral("btnTowar"))->hide();
     m_pages->setCurrentWidget(m_tsDane);
     connect(m_pages, &QTabWidget::currentChanged, this, &TfrmFaktura::pageChanged);
 
@@ -282,6 +375,8 @@ dbi::InvoiceScreenContext TfrmFaktura::context() const
 {
     dbi::InvoiceScreenContext c;
     c.type = m_mode == Mode::Correction ? inv::InvoiceType::Correction : inv::InvoiceType::Sales;
+    c.rental = m_mode == Mode::Rental;
+    c.onlyInvoice = m_rentalInvoice;
     c.magPk = session().warehouseKey;
     c.firmyId = session().company.value(QStringLiteral("FIRMY_ID"), 1).toInt();
     c.valueRecords = m_valueRecords;
@@ -361,7 +456,7 @@ void TfrmFaktura::buildBrowsePage()
     setGridDataset(m_grFaktury, m_ds.qrFaktury);
     m_pages->addTab(m_tsFaktury, QStringLiteral("Faktury"));
     connect(m_grFaktury, &QAbstractItemView::doubleClicked, this,
-            [this] { goToPage(m_mode == Mode::Sales || !isNewInvoice() ? m_tsPozycje : m_tsDane); });
+            [this] { goToPage(m_mode != Mode::Correction || !isNewInvoice() ? m_tsPozycje : m_tsDane); });
 }
 
 void TfrmFaktura::buildHeaderPage()
@@ -399,7 +494,7 @@ void TfrmFaktura::buildHeaderPage()
                 return ds;
         return nullptr;
     };
-    m_headerFields.build(headerFields(), m_ds.qrFaktury, forms, lists);
+    m_headerFields.build(fieldsOf(headerFields(), m_mode == Mode::Rental), m_ds.qrFaktury, forms, lists);
     for (const char* name : {"btnNarz", "btnKont"})
         m_buttons.insert(QString::fromLatin1(name), m_headerFields.button(QString::fromLatin1(name)));
     m_buttons.value(QStringLiteral("btnNarz"))->setEnabled(false);
@@ -407,8 +502,9 @@ void TfrmFaktura::buildHeaderPage()
     connect(m_buttons.value(QStringLiteral("btnNarz")), &QPushButton::clicked, this,
             &TfrmFaktura::chooseCorrectedInvoice);
     for (const char* column :
-         {"FAKTURA", "FAKTURA_KORYGOWANA", "ID", "NAZWA", "MIASTO", "KOD_POCZT", "ULICA"})
-        m_headerFields.control(QString::fromLatin1(column))->setFocusPolicy(Qt::NoFocus);
+         {"FAKTURA", "FAKTURA_KORYGOWANA", "NUMER_UMOWY", "ID", "NAZWA", "MIASTO", "KOD_POCZT", "ULICA"})
+        if (QWidget* w = m_headerFields.control(QString::fromLatin1(column)))
+            w->setFocusPolicy(Qt::NoFocus);
 }
 
 void TfrmFaktura::buildLinesPage()
@@ -421,9 +517,16 @@ void TfrmFaktura::buildLinesPage()
     m_grFakturyPoz->setObjectName(QStringLiteral("grFakturyPoz"));
     m_grFakturyPoz->setDataset(m_ds.qrFakturyPoz);
     auto* model = m_grFakturyPoz->datasetModel();
-    model->setColumns({QStringLiteral("INDEKS"), QStringLiteral("NAZWA"), QStringLiteral("ROZCHOD"),
-                       QStringLiteral("CENA_ZBYTU"), QStringLiteral("BONIFIKATA"), QStringLiteral("STAWKA"),
-                       QStringLiteral("CENA_EWID"), QStringLiteral("WARTOSC")});
+    if (m_mode == Mode::Rental)
+        model->setColumns({QStringLiteral("INDEKS"), QStringLiteral("NAZWA"), QStringLiteral("ROZCHOD"),
+                           QStringLiteral("NAJEM_ILOSC"), QStringLiteral("JM2"), QStringLiteral("CENA_ZBYTU"),
+                           QStringLiteral("BONIFIKATA"), QStringLiteral("STAWKA"),
+                           QStringLiteral("WARTOSC")});
+    else
+        model->setColumns({QStringLiteral("INDEKS"), QStringLiteral("NAZWA"), QStringLiteral("ROZCHOD"),
+                           QStringLiteral("CENA_ZBYTU"), QStringLiteral("BONIFIKATA"),
+                           QStringLiteral("STAWKA"), QStringLiteral("CENA_EWID"), QStringLiteral("WARTOSC")});
+    model->setDisplayFormat(QStringLiteral("NAJEM_ILOSC"), QStringLiteral("#0.###"));
     model->setDisplayFormat(QStringLiteral("ROZCHOD"), QStringLiteral("#0.000"));
     model->setDisplayFormat(QStringLiteral("CENA_ZBYTU"), QStringLiteral("#0.00"));
     model->setDisplayFormat(QStringLiteral("BONIFIKATA"), QStringLiteral("#0.00"));
@@ -447,50 +550,26 @@ void TfrmFaktura::buildLinesPage()
     m_lblJm->setObjectName(QStringLiteral("lblJm"));
     m_lblJm->setMinimumWidth(40);
     auto* percent = new QLabel(QStringLiteral(" % "), m_tsPozycje);
-    m_lineFields.build(
-        {
-            {.column = "INDEKS",
-             .label = "Indeks materiałowy",
-             .kind = Kind::Text,
-             .objectName = "edIndeks",
-             .readOnly = true},
-            {.column = "NAZWA",
-             .label = "Nazwa towaru",
-             .kind = Kind::Text,
-             .objectName = "edNazwaTowaru",
-             .readOnly = true},
-            {.column = "ROZCHOD",
-             .label = "Rozchód",
-             .kind = Kind::Number,
-             .objectName = "edRozchod",
-             .format = "#0.###",
-             .beside = {m_lblJm}},
-            {.column = "CENA_ZBYTU",
-             .label = "Cena zbytu",
-             .kind = Kind::Number,
-             .objectName = "edCenaZbytu",
-             .format = "#,##0.00##"},
-            {.column = "BONIFIKATA",
-             .label = "Bonifikata",
-             .kind = Kind::Number,
-             .objectName = "edBonifikata",
-             .format = "#0.####",
-             .beside = {percent}},
-            {.column = "OPIS_TOWARU",
-             .label = "Opis towaru",
-             .kind = Kind::Text,
-             .objectName = "edOpisTowaru"},
-        },
-        m_ds.qrFakturyPoz, {form}, [](const QString&) { return nullptr; });
+    m_lblJm2 = new QLabel(m_tsPozycje);
+    m_lblJm2->setObjectName(QStringLiteral("lblJm2"));
+    m_lblJm2->setMinimumWidth(40);
+    m_lineFields.build(fieldsOf(lineFields(m_lblJm, m_lblJm2, percent), m_mode == Mode::Rental),
+                       m_ds.qrFakturyPoz, {form}, [](const QString&) { return nullptr; });
     for (const char* column : {"INDEKS", "NAZWA"})
         m_lineFields.control(QString::fromLatin1(column))->setFocusPolicy(Qt::NoFocus);
     QWidget::setTabOrder(pick, m_lineFields.control(QStringLiteral("ROZCHOD")));
+    if (m_mode == Mode::Rental) {
+        m_lblJm->hide();
+    } else {
+        m_lblJm2->hide();
+    }
     m_lblCenaZRabatem = new QLabel(m_tsPozycje);
     m_lblCenaZRabatem->setObjectName(QStringLiteral("lblCenaZRabatem"));
     form->insertRow(form->rowCount() - 1, QStringLiteral("Cena z rabatem"), m_lblCenaZRabatem);
     m_lineFields.control(QStringLiteral("OPIS_TOWARU"))->installEventFilter(this);
 
     auto* totals = new QFormLayout;
+    m_totalsForm = totals;
     totals->setLabelAlignment(Qt::AlignRight);
     editors->addLayout(totals, 2);
     m_lblNetto = new QLabel(m_tsPozycje);
@@ -523,7 +602,31 @@ QWidget* TfrmFaktura::lineControl(const QString& column) const
 void TfrmFaktura::firstShown()
 {
     TfrmFormatka::firstShown();
-    startNewInvoice();
+    if (m_mode != Mode::Rental)
+        startNewInvoice();
+    else if (m_rentalInvoice)
+        startRentalInvoice();
+    else
+        switchToBrowsing();
+}
+
+// The invoice prepared for a rental document: shown alone, in editing, on its lines.
+void TfrmFaktura::startRentalInvoice()
+{
+    db::Dataset* h = m_ds.qrFaktury;
+    if (!h->locateKey(m_rentalInvoice) || !h->edit()) {
+        messages().error(h->lastErrorText());
+        return;
+    }
+    if (!dbi::isNumbered(h->value(QStringLiteral("NR")).toInt()))
+        m_newKey = m_rentalInvoice;
+    m_changed.insert(m_rentalInvoice); // its lines were built again: OK saves it
+    m_headerTouched = true;
+    m_browsing = false;
+    setWindowTitle(QStringLiteral("Fakturowanie - wystawianie faktury VAT do wynajmu"));
+    m_pages->setCurrentWidget(m_tsPozycje);
+    refreshTotals();
+    updateControls();
 }
 
 void TfrmFaktura::startNewInvoice()
@@ -580,12 +683,17 @@ void TfrmFaktura::updateControls()
     const bool changeable = isNew || (m_mayEdit && lock.isEmpty());
     h->setPreventEdit(!changeable);
     h->setPreventDelete(!m_mayEdit || !lock.isEmpty());
-    const bool linesChangeable = changeable && m_mode == Mode::Sales;
-    m_ds.qrFakturyPoz->setPreventInsert(!linesChangeable);
+    const bool rental = m_mode == Mode::Rental;
+    const bool linesChangeable = changeable && m_mode != Mode::Correction;
+    m_ds.qrFakturyPoz->setPreventInsert(!linesChangeable || rental);
     m_ds.qrFakturyPoz->setPreventEdit(!linesChangeable);
-    m_ds.qrFakturyPoz->setPreventDelete(!linesChangeable);
-    m_buttons.value(QStringLiteral("btnTowar"))->setEnabled(linesChangeable);
-    m_buttons.value(QStringLiteral("btnKont"))->setEnabled(changeable && m_mode == Mode::Sales);
+    m_ds.qrFakturyPoz->setPreventDelete(!linesChangeable || rental);
+    m_buttons.value(QStringLiteral("btnTowar"))->setEnabled(linesChangeable && !rental);
+    // A rental invoice's buyer is the document's; it is changed only while browsing.
+    if (rental)
+        m_buttons.value(QStringLiteral("btnKont"))->setVisible(m_browsing && m_mayEdit);
+    m_buttons.value(QStringLiteral("btnKont"))
+        ->setEnabled(changeable && (m_mode == Mode::Sales || (rental && m_browsing)));
     m_buttons.value(QStringLiteral("btnDrukPK"))->setEnabled(!h->isEmpty() && !isNew);
     const QVariant kind = h->value(QStringLiteral("KOREKTA_RODZAJ"));
     m_buttons.value(QStringLiteral("btnNarz"))->setEnabled(isNew && !kind.toString().trimmed().isEmpty());
@@ -614,8 +722,13 @@ void TfrmFaktura::refreshTotals()
             m_lblBrutto->setText(zl(inv::shownAmount(dec(h->value(QStringLiteral("BRUTTO"))))));
             return;
         }
+        const bool rental = m_mode == Mode::Rental;
+        // A new rental invoice shows no working totals while it is entered.
+        m_totalsForm->setRowVisible(m_lblNetto, !rental || !isNewInvoice());
+        m_totalsForm->setRowVisible(m_lblBrutto, !rental || !isNewInvoice());
         const inv::StoredTotals t = inv::storedTotals(
-            dbi::workingTotals(h->transaction(), h->keyValue().toInt(), dbi::InvoiceMode::Sales));
+            dbi::workingTotals(h->transaction(), h->keyValue().toInt(),
+                               rental ? dbi::InvoiceMode::Rental : dbi::InvoiceMode::Sales));
         m_lblNetto->setText(zl(inv::shownAmount(t.netto)));
         m_lblBrutto->setText(zl(inv::shownAmount(t.brutto)));
     } catch (const inv::AmountOutOfRange& e) {
@@ -633,6 +746,7 @@ void TfrmFaktura::refreshDiscountedPrice()
     if (l->isEmpty() && !editing(l)) {
         m_lblCenaZRabatem->clear();
         m_lblJm->clear();
+        m_lblJm2->clear();
         return;
     }
     const QVariant discount = l->value(QStringLiteral("BONIFIKATA"));
@@ -642,6 +756,7 @@ void TfrmFaktura::refreshDiscountedPrice()
                                              dec(l->value(QStringLiteral("CENA_ZBYTU"))), dec(discount)),
                                          u"#,##0.00"));
     m_lblJm->setText(l->value(QStringLiteral("JM")).toString().trimmed());
+    m_lblJm2->setText(l->value(QStringLiteral("JM2")).toString().trimmed());
 }
 
 // ---- Pages ---------------------------------------------------------------------------------------------
@@ -734,13 +849,18 @@ void TfrmFaktura::pageChanged(int index)
     m_nbFaktury->setVisible(page != m_tsKorekta);
     m_sbFaktury->setVisible(page != m_tsKorekta);
     if (lines) {
-        m_ubFaktury->setButtons(UpdateBar::Buttons(UpdateBar::Insert | UpdateBar::Edit | UpdateBar::Delete |
-                                                   UpdateBar::Post | UpdateBar::Cancel));
+        m_ubFaktury->setButtons(
+            m_mode == Mode::Rental
+                ? UpdateBar::Buttons(UpdateBar::Edit | UpdateBar::Post | UpdateBar::Cancel)
+                : UpdateBar::Buttons(UpdateBar::Insert | UpdateBar::Edit | UpdateBar::Delete |
+                                     UpdateBar::Post | UpdateBar::Cancel));
         refreshTotals();
         // A new invoice without lines asks for its first tool at once.
         if (isNewInvoice() && m_mode == Mode::Sales && m_ds.qrFakturyPoz->isEmpty() &&
             !editing(m_ds.qrFakturyPoz) && !m_pickingGoods)
             QTimer::singleShot(0, this, &TfrmFaktura::pickGoods);
+        else if (m_mode == Mode::Rental)
+            m_lineFields.control(QStringLiteral("ROZCHOD"))->setFocus();
         else
             m_buttons.value(QStringLiteral("btnTowar"))->setFocus();
     } else {
@@ -774,6 +894,10 @@ void TfrmFaktura::switchToBrowsing()
             ds->cancel();
     try {
         session().trMain().rollbackRetaining();
+        if (m_mode == Mode::Rental) {
+            m_rentalInvoice = 0;
+            m_ds.qrFaktury->setParam(QStringLiteral("ONE"), 0); // every rental invoice of the warehouse
+        }
         m_ds.qrFaktury->refresh();
         m_ds.qrFaktury->lastPage();
         m_ds.qrFaktury->last();
@@ -790,7 +914,8 @@ void TfrmFaktura::switchToBrowsing()
         m_pages->setTabVisible(m_pages->indexOf(m_tsPozycje), true);
     m_pages->setCurrentWidget(m_tsFaktury);
     m_sbFaktury->setEnabled(true);
-    setWindowTitle(QStringLiteral("Fakturowanie"));
+    setWindowTitle(m_mode == Mode::Rental ? QStringLiteral("Fakturowanie wynajmu")
+                                          : QStringLiteral("Fakturowanie"));
     if (!m_mayEdit) {
         // Browsing and printing only.
         for (const char* name : {"btnNarz", "btnKont", "btnTowar"})
@@ -1039,7 +1164,9 @@ void TfrmFaktura::ok()
         return;
     }
     dbi::InvoiceSaveRequest rq;
-    rq.mode = m_mode == Mode::Correction ? dbi::InvoiceMode::Correction : dbi::InvoiceMode::Sales;
+    rq.mode = m_mode == Mode::Correction ? dbi::InvoiceMode::Correction
+              : m_mode == Mode::Rental   ? dbi::InvoiceMode::Rental
+                                         : dbi::InvoiceMode::Sales;
     rq.magPk = session().warehouseKey;
     rq.form = inv::numberFormOf(session().parameter(QStringLiteral("FA_NUMERACJA_TYP")).toInt());
     rq.belowStockAllowed = m_belowStock;
@@ -1069,7 +1196,8 @@ void TfrmFaktura::ok()
         h->locateKey(faPk);
     } catch (const db::DbError&) {
     }
-    if (isNew)
+    // A new invoice is printed; so is a rental invoice made again for its document.
+    if (isNew || (m_mode == Mode::Rental && !m_browsing))
         sendInvoice(faPk);
     accept();
 }
@@ -1149,8 +1277,8 @@ bool TfrmFaktura::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         // A number field entered (also when the window comes back from a picker) is selected
         // whole, so what is typed replaces it; after the field's own handling of the focus.
-        for (const char* column : {"ROZCHOD", "CENA_ZBYTU", "BONIFIKATA"})
-            if (watched == m_lineFields.control(QString::fromLatin1(column))) {
+        for (const char* column : kNumberColumns)
+            if (watched && watched == m_lineFields.control(QString::fromLatin1(column))) {
                 auto* edit = static_cast<QLineEdit*>(watched);
                 QTimer::singleShot(0, edit, [edit] {
                     if (edit->hasFocus())
@@ -1164,17 +1292,24 @@ bool TfrmFaktura::eventFilter(QObject* watched, QEvent* event)
                            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (enter)
             // A number typed is taken into the line before the focus moves on (Enter then moves).
-            for (const char* column : {"ROZCHOD", "CENA_ZBYTU", "BONIFIKATA"})
-                if (watched == m_lineFields.control(QString::fromLatin1(column)))
+            for (const char* column : kNumberColumns)
+                if (watched && watched == m_lineFields.control(QString::fromLatin1(column)))
                     static_cast<DbNumberEdit*>(watched)->commitText();
     }
     if (event->type() == QEvent::KeyPress && watched == m_lineFields.control(QStringLiteral("OPIS_TOWARU"))) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            // The last field of a line: the line is stored and the next one starts at "Narzędzie".
-            if (postLine())
-                m_buttons.value(QStringLiteral("btnTowar"))->setFocus();
+            // The last field of a line: the line is stored and the next one starts at "Narzędzie"
+            // (a rental invoice: at the next line's "Ilość").
+            if (postLine()) {
+                if (m_mode == Mode::Rental) {
+                    m_ds.qrFakturyPoz->next();
+                    m_lineFields.control(QStringLiteral("ROZCHOD"))->setFocus();
+                } else {
+                    m_buttons.value(QStringLiteral("btnTowar"))->setFocus();
+                }
+            }
             return true;
         }
     }

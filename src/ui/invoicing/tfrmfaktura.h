@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <functional>
 
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -46,7 +47,8 @@ class TfrmFaktura : public TfrmFormatka
     Q_OBJECT
 
 public:
-    enum class Mode { Sales = 1, Correction = 2 };
+    // Rental: the rental invoices (TfrmFakturaWynajem).
+    enum class Mode { Sales = 1, Correction = 2, Rental = 3 };
     TfrmFaktura(db::Session& session, Mode mode, QWidget* parent = nullptr);
     ~TfrmFaktura() override;
 
@@ -97,6 +99,9 @@ public slots:
     bool goToPage(QWidget* page);
 
 protected:
+    // Rental mode: `rentalInvoice` the invoice prepared for a rental document (openRentalInvoice),
+    // shown alone and in editing; 0 browses the rental invoices of the warehouse.
+    TfrmFaktura(db::Session& session, Mode mode, int rentalInvoice, QWidget* parent);
     void firstShown() override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -109,6 +114,7 @@ private:
     void buildHeaderPage();
     void buildLinesPage();
     void startNewInvoice();
+    void startRentalInvoice();
     void switchToBrowsing();
     void pageChanged(int index);
     bool postHeader();
@@ -127,6 +133,7 @@ private:
     db::invoicing::InvoiceScreenContext context() const;
 
     Mode m_mode;
+    int m_rentalInvoice = 0;
     db::invoicing::InvoiceScreenDatasets m_ds;
     FormFields m_headerFields;
     FormFields m_lineFields;
@@ -141,10 +148,12 @@ private:
     NavigationBar* m_nbFaktury = nullptr;
     DataGrid* m_grFaktury = nullptr;
     DataGrid* m_grFakturyPoz = nullptr;
+    QFormLayout* m_totalsForm = nullptr;
     QLabel* m_lblNetto = nullptr;
     QLabel* m_lblBrutto = nullptr;
     QLabel* m_lblCenaZRabatem = nullptr;
     QLabel* m_lblJm = nullptr;
+    QLabel* m_lblJm2 = nullptr; // rental: the unit of the line's price list beside "Ilość dni"
     QLabel* m_lblBlokada = nullptr;
     QHash<QString, QPushButton*> m_buttons;
     TDictionary* m_dictNarz = nullptr;

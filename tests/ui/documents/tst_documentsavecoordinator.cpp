@@ -48,6 +48,17 @@ class TestDocumentSaveCoordinator : public QObject
         return m_f->committed(QStringLiteral("SELECT DOKUMENT FROM WYD WHERE WYD_PK = %1").arg(wydPk));
     }
 
+    // A saved rental of yesterday with one line and its contract, committed.
+    int savedRental()
+    {
+        test::DocumentFixture f(m_f->tr());
+        const int saved = f.document("WYNAJEM", 1, m_f->person, QDate::currentDate().addDays(-1), 1);
+        f.line(saved, m_f->drill, "0", "1", "5");
+        f.contract(saved);
+        m_f->tr().commit();
+        return saved;
+    }
+
 private slots:
     void init() { m_f = std::make_unique<test::DocumentScreenFixture>(); }
     void cleanup()
@@ -180,11 +191,7 @@ private slots:
     // "Fakturuj" saves the contract shown and hands it to the invoice after the commit.
     void rentalHooks()
     {
-        test::DocumentFixture f(m_f->tr());
-        const int saved = f.document("WYNAJEM", 1, m_f->person, QDate::currentDate().addDays(-1), 1);
-        f.line(saved, m_f->drill, "0", "1", "5");
-        f.contract(saved);
-        m_f->tr().commit();
+        const int saved = savedRental();
         ui::DocumentSaveCoordinator* c = coordinator("WYNAJEM", 1);
         QVERIFY(m_f->ctx().ds().qrWyd->locateKey(saved));
         c->updateControls(false, true);
@@ -208,6 +215,29 @@ private slots:
         QVERIFY(!newInvoice);
         QCOMPARE(numberThen, 2);
         QCOMPARE(finished.count(), 1);
+    }
+
+    // "Paragon" while a receipt is being sent (the handler's busy predicate): disabled, and a press
+    // sends nothing; once it is done, enabled again and the press reaches the handler once.
+    void receiptBusy()
+    {
+        const int saved = savedRental();
+        ui::DocumentSaveCoordinator* c = coordinator("WYNAJEM", 1);
+        QVERIFY(m_f->ctx().ds().qrWyd->locateKey(saved));
+        bool busy = true;
+        QList<int> sent;
+        c->setReceiptHandler([&](int wydPk) { sent << wydPk; }, [&] { return busy; });
+        c->updateControls(false, true);
+        QPushButton* paragon = c->button(QStringLiteral("btnParagon"));
+        QVERIFY(!paragon->isEnabled());
+        QVERIFY(!c->fiscalReceipt());
+        QVERIFY(sent.isEmpty());
+        busy = false;
+        c->updateControls(false, true);
+        QVERIFY(paragon->isEnabled());
+        QTest::mouseClick(paragon, Qt::LeftButton);
+        QCOMPARE(sent, QList<int>{saved});
+        QVERIFY(paragon->isEnabled()); // enabled again after the receipt
     }
 };
 

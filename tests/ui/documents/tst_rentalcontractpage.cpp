@@ -105,7 +105,9 @@ private slots:
         QVERIFY(m_header->checkLeaving());
         m_lines->entered();
         db::Dataset* lines = m_f->ctx().ds().qrWydP;
+        // The mill has no price in the list: 0.00, and the line keeps the list it had (none).
         for (const auto& [tool, price] : {std::pair{m_f->drill, "12.5"}, std::pair{m_f->mill, "0"}}) {
+            const bool priced = tool == m_f->drill;
             QVERIFY(lines->insert());
             lines->setValue(QStringLiteral("WYD_PK"), m_f->ctx().newKey);
             lines->setValue(QStringLiteral("NARZ_PK"), tool);
@@ -117,7 +119,10 @@ private slots:
             QCOMPARE(lines->state(), State::Browse); // priced and posted
             QCOMPARE(lines->value(QStringLiteral("NAJEM_CENA")).value<Decimal>(),
                      test::DocumentFixture::d(price));
-            QCOMPARE(lines->value(QStringLiteral("NAJEM_CENY_PK")).toInt(), list);
+            if (priced)
+                QCOMPARE(lines->value(QStringLiteral("NAJEM_CENY_PK")).toInt(), list);
+            else
+                QVERIFY(lines->value(QStringLiteral("NAJEM_CENY_PK")).isNull());
         }
         QCOMPARE(m_f->messages().count(), 0);
     }

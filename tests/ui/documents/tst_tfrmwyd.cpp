@@ -1363,12 +1363,12 @@ private slots:
         QCOMPARE(lines->state(), State::Browse);
         QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(60));
         QCOMPARE(lines->value(QStringLiteral("NAJEM_CENY_PK")).toInt(), listB);
-        // A list without the tool: price 0.
+        // A list without the tool: price 0, and the line keeps the list it had.
         QTest::keyClick(lists, Qt::Key_Down);
         QCOMPARE(screen->priceList().toInt(), listC);
         QCOMPARE(screen->rentalUnitLabel()->text(), QStringLiteral("DOBA"));
         QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(0));
-        QCOMPARE(lines->value(QStringLiteral("NAJEM_CENY_PK")).toInt(), listC);
+        QCOMPARE(lines->value(QStringLiteral("NAJEM_CENY_PK")).toInt(), listB);
         QTest::keyClick(lists, Qt::Key_Up);
         QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(60));
         const int drillLine = lines->keyValue().toInt();
@@ -1378,6 +1378,7 @@ private slots:
         QVERIFY(screen->addLine());
         QCOMPARE(lines->value(QStringLiteral("NARZ_PK")).toInt(), m_mill);
         QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(0));
+        QVERIFY(lines->value(QStringLiteral("NAJEM_CENY_PK")).isNull()); // no list priced it yet
         QTest::keyClick(lists, Qt::Key_Up);
         QCOMPARE(screen->priceList().toInt(), listA);
         QCOMPARE(lines->value(QStringLiteral("NARZ_PK")).toInt(), m_mill);

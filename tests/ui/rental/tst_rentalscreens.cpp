@@ -472,12 +472,7 @@ private slots:
         QTest::keyClick(box, Qt::Key_Down); // CENNIK C, without the tool's price
         QCOMPARE(screen->priceList().toInt(), listC);
         QCOMPARE(dec(lines, "NAJEM_CENA"), Decimal::fromInt(0)); // step 1: 0.00, no price to take
-        // Step 3 leaves the line's list as it was when the list has no price for the tool. The
-        // screen gives the line the chosen list all the same (TfrmWyd::lookUpRentalPrice sets
-        // NAJEM_CENY_PK before it asks for the price); db::rental::chargeRentalLine is the rule.
-        QEXPECT_FAIL("",
-                     "TfrmWyd::lookUpRentalPrice gives the line a list without a price (issue 28, item 2)",
-                     Continue);
+        // Step 3 leaves the line's list as it was when the list has no price for the tool.
         QCOMPARE(lines->value(QStringLiteral("NAJEM_CENY_PK")).toInt(), listB);
         screenshot(screen, QStringLiteral("wynajem-cennik.png"));
         if (screen->hasUnsavedWork())
