@@ -179,12 +179,14 @@ int DocumentFixture::contract(int wydPk, std::optional<const char*> deposit)
     return key;
 }
 
-int DocumentFixture::rentalInvoice(int wydPk, int kontPk, int narzPk)
+int DocumentFixture::rentalInvoice(int wydPk, int kontPk, int narzPk, bool numbered)
 {
     const int key = int(db::nextGeneratorValue(m_tr, "GEN_FA_FA_PK"));
-    Statement st(m_tr, "INSERT INTO FA_FA (FA_PK, FA_TYPDOK_PK, NR, FAKTURA, KONT_PK, WYD_PK, ZAKSIEGOWANE, "
-                       "MAG_PK, ROK, DATA_FAKTURY) VALUES (:K, 1, :K, :F, :P, :W, 'N', 1, :R, CURRENT_DATE)");
+    Statement st(m_tr,
+                 "INSERT INTO FA_FA (FA_PK, FA_TYPDOK_PK, NR, FAKTURA, KONT_PK, WYD_PK, ZAKSIEGOWANE, "
+                 "MAG_PK, ROK, DATA_FAKTURY) VALUES (:K, 1, :NR, :F, :P, :W, 'N', 1, :R, CURRENT_DATE)");
     st.bind("K", key)
+        .bind("NR", numbered ? key : -key)
         .bind("F", QString("FV %1").arg(key))
         .bind("P", kontPk)
         .bind("W", wydPk)

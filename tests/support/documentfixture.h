@@ -49,7 +49,9 @@ public:
     void rentalPrice(int listPk, int narzPk, const char* price);
     void setPartyPriceList(int kontPk, int listPk);
     int contract(int wydPk, std::optional<const char*> deposit = "0");
-    int rentalInvoice(int wydPk, int kontPk, int narzPk);
+    // An invoice of the rental with one line of the tool; numbered (NR = its key) or a draft
+    // (NR = -key, as an invoice being made).
+    int rentalInvoice(int wydPk, int kontPk, int narzPk, bool numbered = true);
 
     QVariant value(const QString& sql); // the first column of the first row
     Decimal decimal(const QString& sql);

@@ -32,6 +32,10 @@ inline constexpr const char* kYearChangeRefusal =
 inline constexpr const char* kDerivedReadOnly =
     "Dokument MM+ powstaje z przeniesienia w magazynie źródłowym i nie może być zmieniany ani "
     "usuwany. Zmień lub usuń jego dokument MM-.";
+// Followed by the invoice's number: a rental billed on a numbered (tax) invoice stays; the invoice
+// is deleted first where the invoice rules allow it.
+inline constexpr const char* kInvoicedRentalKept =
+    "Wynajem jest zafakturowany (faktura %1): usuń najpierw fakturę, dokumentu nie można usunąć.";
 inline constexpr const char* kDerivedStockMovedOn =
     "Nie można usunąć dokumentu: narzędzia przyjęte dokumentem %1 zostały już wydane z magazynu "
     "docelowego.";

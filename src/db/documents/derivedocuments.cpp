@@ -342,6 +342,17 @@ QSet<int> deleteDocumentWithDerived(Transaction& tr, int wydPk, bool rental)
     const QString code = h.rodzaj.trimmed();
     if (code == QLatin1String("MM+"))
         throw DocumentRefused(QString::fromUtf8(stelmar::documents::kDerivedReadOnly));
+    if (rental) {
+        // Its numbered invoices are tax documents: deleting the rental took them along, leaving a
+        // gap in their series. Drafts (not numbered) go with it.
+        Statement st(tr, QStringLiteral("SELECT FIRST 1 FAKTURA FROM FA_FA WHERE WYD_PK = :ID AND NR > 0 "
+                                        "ORDER BY FA_PK"));
+        st.bind(QStringLiteral("ID"), wydPk);
+        st.execute();
+        if (st.next())
+            throw DocumentRefused(QString::fromUtf8(stelmar::documents::kInvoicedRentalKept)
+                                      .arg(st.value(0).toString().trimmed()));
+    }
     recountDeletedLinesAtCommit(tr); // the deletion stays in the screen's work until OK
 
     // The documents made from it, the ones that received stock last.

@@ -54,7 +54,8 @@ OnwardTransfer passReturnToWarehouse(Transaction& tr, int zwrotPk, int followMag
 // (kDerivedReadOnly); when what an MM+ brought into its warehouse has gone out again since, the
 // deletion is refused (kDerivedStockMovedOn with the MM+ number): deleting it would leave that
 // stock below 0. Refusals (DocumentRefused) come before anything is deleted. `rental` deletes the
-// invoices and contract of a rental too. Returns the tool records of every deleted line, for the
+// contract and invoice drafts of a rental too; a rental with a numbered invoice is refused
+// (kInvoicedRentalKept). Returns the tool records of every deleted line, for the
 // stock recount at save.
 QSet<int> deleteDocumentWithDerived(Transaction& tr, int wydPk, bool rental);
 

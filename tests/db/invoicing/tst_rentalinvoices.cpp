@@ -4,8 +4,10 @@
 // the stock check of the pieces and the printout.
 
 #include "core/documents/issuequantity.h"
+#include "core/documents/stockrules.h"
 #include "core/format.h"
 #include "core/invoicing/invoicerules.h"
+#include "db/documents/derivedocuments.h"
 #include "db/firebird/statement.h"
 #include "db/invoicing/invoices.h"
 #include "db/invoicing/rentalinvoices.h"
@@ -82,6 +84,17 @@ inv::InvoiceSaveOutcome save(db::Transaction& tr, int faPk, bool belowStock = fa
     rq.magPk = 1;
     rq.belowStockAllowed = belowStock;
     return inv::saveInvoice(tr, rq);
+}
+
+// The refusal text of a deletion, empty when it went through.
+template <class F> QString refusalOf(F&& run)
+{
+    try {
+        run();
+    } catch (const stelmar::documents::DocumentRefused& e) {
+        return e.text();
+    }
+    return {};
 }
 
 } // namespace
@@ -218,6 +231,30 @@ private slots:
     // Invoicing the document again rebuilds the lines from it: each tool keeps the discount and
     // description it had on the invoice, a tool new on the document starts without them; the
     // invoice keeps its key and number. "Nowa Faktura" starts another invoice from scratch.
+    // A rental billed on a numbered invoice is not deleted (it took the invoice along, leaving a
+    // gap in the series); one with an invoice still being made goes with its draft.
+    void invoicedRentalIsKept()
+    {
+        test::TestDatabase db;
+        db::Transaction& tr = db.transaction();
+        RentalFixture f(tr);
+        const auto [list, party] = priced(f);
+        const int a = f.tool(QStringLiteral("WIERTARKA"));
+        const int billed = paid(tr, f.rental(party, {{a, "1", "2", "10", list}}));
+        const auto saved = save(tr, open(tr, billed).faPk);
+        const QString refusal =
+            refusalOf([&] { db::documents::deleteDocumentWithDerived(tr, billed, true); });
+        QCOMPARE(refusal, QString::fromUtf8(stelmar::documents::kInvoicedRentalKept).arg(saved.faktura));
+        QCOMPARE(scalar(tr, QString("SELECT COUNT(*) FROM FA_FA WHERE WYD_PK = %1").arg(billed)).toInt(), 1);
+        QCOMPARE(scalar(tr, QString("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(billed)).toInt(), 1);
+
+        const int drafted = paid(tr, f.rental(party, {{a, "1", "1", "10", list}}));
+        open(tr, drafted);
+        db::documents::deleteDocumentWithDerived(tr, drafted, true);
+        QCOMPARE(scalar(tr, QString("SELECT COUNT(*) FROM FA_FA WHERE WYD_PK = %1").arg(drafted)).toInt(), 0);
+        QCOMPARE(scalar(tr, QString("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(drafted)).toInt(), 0);
+    }
+
     void reinvoicingKeepsDiscountsAndDescriptions()
     {
         test::TestDatabase db;

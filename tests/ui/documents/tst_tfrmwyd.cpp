@@ -1565,8 +1565,8 @@ private slots:
             rental = f.document("WYNAJEM", 1, m_person, QDate::currentDate(), 1);
             f.line(rental, m_drill, "0", "2", "5");
             f.contract(rental);
-            f.rentalInvoice(rental, m_person, m_drill);
-            f.rentalInvoice(rental, m_person, m_drill);
+            f.rentalInvoice(rental, m_person, m_drill, false);
+            f.rentalInvoice(rental, m_person, m_drill, false);
             tr().commit();
         }
         QPointer<ui::TfrmWyd> screen = open("WYNAJEM", DocumentAccess{true, true, true, {}});
@@ -1592,6 +1592,35 @@ private slots:
             QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(doc)), left);
         }
         QCOMPARE(committed("SELECT COUNT(*) FROM FA_PO"), 1);
+    }
+
+    // A rental billed on a numbered invoice is refused with the reason (deleting it took the tax
+    // invoice along and left a gap in its series); nothing is deleted.
+    void deleteInvoicedRentalRefused()
+    {
+        int rental = 0;
+        int invoice = 0;
+        {
+            test::DocumentFixture f(tr());
+            rental = f.document("WYNAJEM", 1, m_person, QDate::currentDate(), 1);
+            f.line(rental, m_drill, "0", "2", "5");
+            f.contract(rental);
+            invoice = f.rentalInvoice(rental, m_person, m_drill);
+            tr().commit();
+        }
+        QPointer<ui::TfrmWyd> screen = open("WYNAJEM", DocumentAccess{true, true, true, {}});
+        QCOMPARE(screen->datasets().qrWyd->keyValue().toInt(), rental);
+        m_messages.answer(Answer::Yes);
+        screen->updateBar()->action(ui::UpdateBar::Delete)->trigger();
+        QVERIFY2(
+            m_messages.texts().join(u'|').contains(QString::fromUtf8(stelmar::documents::kInvoicedRentalKept)
+                                                       .arg(QString("FV %1").arg(invoice))),
+            qPrintable(m_messages.texts().join(u'|')));
+        QCOMPARE(screen->datasets().qrWyd->keyValue().toInt(), rental);
+        screen->ok();
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(rental)), 1);
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM FA_FA WHERE WYD_PK = %1").arg(rental)), 1);
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM WYDP WHERE WYD_PK = %1").arg(rental)), 1);
     }
 
     // A saved reservation or purchase correction cannot be changed, even by an operator holding
