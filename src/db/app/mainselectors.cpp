@@ -22,6 +22,14 @@ void WarehouseSelection::keep(int key)
         selected = i;
 }
 
+QString warehouseName(Transaction& tr, int magPk)
+{
+    Statement st(tr, QStringLiteral("SELECT NAZWA FROM MAG WHERE MAG_PK = :K"));
+    st.bind(QStringLiteral("K"), magPk);
+    st.execute();
+    return st.next() ? st.value(0).toString().trimmed() : QString();
+}
+
 WarehouseSelection operatorWarehouses(Transaction& tr, int operKey)
 {
     // The operator's warehouses: key -> marked as default.

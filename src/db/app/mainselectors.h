@@ -30,6 +30,9 @@ struct WarehouseSelection
 
 WarehouseSelection operatorWarehouses(Transaction& tr, int operKey);
 
+// The name of a warehouse (MAG.NAZWA, trimmed); empty when there is none of that key.
+QString warehouseName(Transaction& tr, int magPk);
+
 // The years of the documents ("SELECT DISTINCT ROK FROM WYD"), as text, in the server's order.
 QStringList documentYears(Transaction& tr);
 

@@ -82,18 +82,6 @@ QList<KeyedName> toolGroupsByName(Transaction& tr)
     return names(tr, QStringLiteral("SELECT NAZWA, GRUPA_PK FROM GRUPA ORDER BY NAZWA"));
 }
 
-QString warehouseName(Transaction& tr, int magPk)
-{
-    Statement st(tr, QStringLiteral("SELECT NAZWA FROM MAG WHERE MAG_PK = :K"));
-    st.bind(QStringLiteral("K"), magPk);
-    st.execute();
-    if (!st.next())
-        return {};
-    const QString name = trimmed(st.value(0));
-    st.close();
-    return name;
-}
-
 ReportData loanPeriodReportData(Dataset& rows, const LoanPeriodHeading& heading)
 {
     ReportData data;

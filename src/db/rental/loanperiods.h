@@ -44,7 +44,6 @@ QList<KeyedName>
 activeParties(Transaction& tr); // SELECT NAZWA, KONT_PK FROM KONT where aktywny='T' ORDER BY NAZWA
 QList<KeyedName> toolKindsByName(Transaction& tr);  // RODZAJ ORDER BY NAZWA
 QList<KeyedName> toolGroupsByName(Transaction& tr); // GRUPA ORDER BY NAZWA
-QString warehouseName(Transaction& tr, int magPk);
 
 // The values the printout shows besides the rows.
 struct LoanPeriodHeading

@@ -3,10 +3,10 @@
 #include "core/app/messages.h"
 #include "core/exchange/collectormodel.h"
 #include "core/exchange/exchangesettings.h"
+#include "db/app/mainselectors.h"
 #include "db/app/session.h"
 #include "db/exchange/collectorexport.h"
 #include "db/firebird/dberror.h"
-#include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
 
 #include <QApplication>
@@ -26,10 +26,7 @@ QString warehouseName(db::Session& s)
 {
     try {
         db::Transaction tr(s.cnMain(), db::TransactionOptions{.readOnly = true});
-        db::Statement st(tr, QStringLiteral("SELECT NAZWA FROM MAG WHERE MAG_PK = :MAG_PK"));
-        st.bind(QStringLiteral("MAG_PK"), s.warehouseKey);
-        st.execute();
-        return st.next() ? st.value(0).toString() : QString();
+        return db::warehouseName(tr, s.warehouseKey);
     } catch (const db::DbError&) {
         return {};
     }

@@ -1,9 +1,9 @@
 #include "ui/invoicing/tfrmrejestrfaktur.h"
 
 #include "core/app/messages.h"
+#include "db/app/mainselectors.h"
 #include "db/app/session.h"
 #include "db/firebird/dberror.h"
-#include "db/firebird/statement.h"
 #include "db/invoicing/invoiceprintdata.h"
 #include "print/invoicing/invoiceprints.h"
 #include "print/printerror.h"
@@ -30,16 +30,6 @@ QDateEdit* dateEdit(const QString& name, QWidget* parent)
     e->setDisplayFormat(QStringLiteral("yyyy.MM.dd"));
     e->setCalendarPopup(true);
     return e;
-}
-
-// The name of the current warehouse of the main window.
-QString warehouseName(db::Session& session)
-{
-    db::Statement st(session.trMain().transaction(),
-                     QStringLiteral("SELECT NAZWA FROM MAG WHERE MAG_PK = :ID"));
-    st.bind(QStringLiteral("ID"), session.warehouseKey);
-    st.execute();
-    return st.next() ? st.value(0).toString().trimmed() : QString();
 }
 
 } // namespace
@@ -97,7 +87,9 @@ void TfrmRejestrFaktur::ok()
     QString magazyn;
     try {
         rows = dbi::invoiceRegister(session().trMain().transaction(), f);
-        magazyn = f.allWarehouses ? QStringLiteral("Wszystkie magazyny") : warehouseName(session());
+        magazyn = f.allWarehouses
+                      ? QStringLiteral("Wszystkie magazyny")
+                      : db::warehouseName(session().trMain().transaction(), session().warehouseKey);
     } catch (const db::DbError& e) {
         messages().error(e.message());
         return;
@@ -116,14 +108,16 @@ void TfrmRejestrFaktur::ok()
     }
     const QString rodzaj = m_cbRodzajDok->currentText();
     const QString grupa = m_cbKontrahent->currentText();
-    toollines::printReport(
+    // A printout that failed keeps the dialog with its choices (the message is shown).
+    const bool printed = toollines::printReport(
         [&] {
             return print::renderInvoiceRegister(rows, f, rodzaj, grupa, magazyn,
                                                 print::companyBlock(session()),
                                                 session().parameterOn(QStringLiteral("UKRYJ_STOPKE")));
         },
         m_reportHandler, messages(), this);
-    accept();
+    if (printed)
+        accept();
 }
 
 } // namespace stelmar::ui

@@ -1,6 +1,7 @@
 #include "ui/rental/tfrmokreswypozyczenia.h"
 
 #include "core/app/messages.h"
+#include "db/app/mainselectors.h"
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
 #include "db/firebird/dberror.h"
@@ -152,9 +153,8 @@ void TfrmOkresWypozyczenia::ok()
         db::rental::describeLoanPeriods(*m_qrOkres, filter);
         m_qrOkres->open();
         m_qrOkres->fetchAll();
-        heading.warehouse = filter.magPk
-                                ? db::rental::warehouseName(session().trMain().transaction(), *filter.magPk)
-                                : QString::fromUtf8(db::rental::kAllWarehouses);
+        heading.warehouse = filter.magPk ? db::warehouseName(session().trMain().transaction(), *filter.magPk)
+                                         : QString::fromUtf8(db::rental::kAllWarehouses);
     } catch (const db::DbError& e) {
         messages().error(e.message());
         return;

@@ -1,10 +1,10 @@
 #include "ui/reports/reportdialogcore.h"
 
 #include "core/app/messages.h"
+#include "db/app/mainselectors.h"
 #include "db/app/session.h"
 #include "db/firebird/attachment.h"
 #include "db/firebird/dberror.h"
-#include "db/firebird/statement.h"
 #include "db/reports/reportrunner.h"
 #include "print/printerror.h"
 #include "print/reportrenderer.h"
@@ -184,12 +184,7 @@ db::reports::ReportContext reportContext(db::Session& session)
     context.valueRecords = session.parameterOn(QStringLiteral("EWIDENCAJA_WARTOSCIOWA"));
     context.hideFooter = session.parameterOn(QStringLiteral("UKRYJ_STOPKE"));
     try {
-        db::Statement st(session.trMain().transaction(),
-                         QStringLiteral("SELECT NAZWA FROM MAG WHERE MAG_PK = :K"));
-        st.bind(QStringLiteral("K"), session.warehouseKey);
-        st.execute();
-        if (st.next())
-            context.warehouseName = st.value(0).toString();
+        context.warehouseName = db::warehouseName(session.trMain().transaction(), session.warehouseKey);
     } catch (const db::DbError&) {
         // the caption stays empty; the report itself reads its own attachment
     }
