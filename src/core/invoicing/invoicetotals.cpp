@@ -54,7 +54,8 @@ QString rateCodeLetter(int index)
 QString rateLabel(const VatRate& rate)
 {
     const QString name = rate.name.trimmed();
-    return rate.exempt ? name : name + u'%';
+    // A name typed with its sign ("23 %") keeps it; "23 %%" was printed.
+    return rate.exempt || name.endsWith(u'%') ? name : name + u'%';
 }
 
 Money discountedPrice(const Decimal& price, const Decimal& discount)

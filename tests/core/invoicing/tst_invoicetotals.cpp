@@ -188,6 +188,8 @@ private slots:
     {
         QCOMPARE(rateLabel(kA22), QStringLiteral("22%"));
         QCOMPARE(rateLabel(kE), QStringLiteral("ZW"));
+        QCOMPARE(rateLabel(rate("23", "A", "23 %")), QStringLiteral("23 %"));
+        QCOMPARE(rateLabel(rate("8", "B", " 8% ")), QStringLiteral("8%"));
         QCOMPARE(rateCodeIndex(QStringLiteral("a")), 0);
         QCOMPARE(rateCodeIndex(QStringLiteral("F")), 5);
         QCOMPARE(rateCodeIndex(QStringLiteral("G")), -1);
