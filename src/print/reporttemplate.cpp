@@ -366,13 +366,49 @@ QString TemplatePart::fill(const ReportRecord& data, const Extras& extras) const
     return out;
 }
 
-ReportTemplate ReportTemplate::load(const QString& path)
+namespace {
+
+QString readTemplateFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PrintError(
             QStringLiteral("Nie można odczytać szablonu wydruku %1: %2").arg(path, file.errorString()));
-    return fromText(QString::fromUtf8(file.readAll()), QFileInfo(path).fileName());
+    return QString::fromUtf8(file.readAll());
+}
+
+// "{{> nazwa}}" stands for the text of "_nazwa.html" of the template's folder (the parts several
+// printouts share: their styles, the company block, the footer), which may include others.
+QString withIncludedParts(const QString& text, const QString& folder, const QString& name, int depth = 0)
+{
+    static const QRegularExpression include(QStringLiteral("\\{\\{>\\s*([A-Za-z0-9_]+)\\s*\\}\\}"));
+    if (!text.contains(QStringLiteral("{{>")))
+        return text;
+    if (depth > 4)
+        throw PrintError(
+            QStringLiteral("Szablon wydruku %1: części dołączają się nawzajem bez końca.").arg(name));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = include.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString partPath = folder + QStringLiteral("/_") + m.captured(1) + QStringLiteral(".html");
+        if (!QFileInfo::exists(partPath))
+            throw PrintError(QStringLiteral("Szablon wydruku %1 dołącza część „%2”, której nie ma (%3).")
+                                 .arg(name, m.captured(1), partPath));
+        out += text.mid(from, m.capturedStart() - from);
+        out += withIncludedParts(readTemplateFile(partPath), folder, name, depth + 1);
+        from = m.capturedEnd();
+    }
+    return out + text.mid(from);
+}
+
+} // namespace
+
+ReportTemplate ReportTemplate::load(const QString& path)
+{
+    const QFileInfo info(path);
+    return fromText(withIncludedParts(readTemplateFile(path), info.absolutePath(), info.fileName()),
+                    info.fileName());
 }
 
 const ReportTemplate& ReportTemplate::builtIn(const QString& fileName)

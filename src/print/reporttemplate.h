@@ -68,7 +68,8 @@ private:
 //   <header>...</header>, <footer>...</footer>       repeated on every page
 // and in all parts {{name}}, {{name|#,##0.00}}, {{#list}}...{{/list}}, {{^list}}...{{/list}},
 // {{@index}}, {{! comment}}, {{barcode SYMBOLOGY name W H}}; [PAGE#] and [TOTALPAGES] in the header
-// and footer. See docs/architecture.md.
+// and footer; {{> part}} (read by `load`) stands for the text of "_part.html" of the template's
+// folder, the parts several printouts share. See docs/architecture.md.
 class ReportTemplate
 {
 public:

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -105,6 +106,8 @@ private slots:
     void threePagesRepeatHeaderAndNumberPages();
     void templateErrors_data();
     void templateErrors();
+    void sharedParts_data();
+    void sharedParts();
     void valuesAndPictures();
     void fillEscapesValues_data();
     void fillEscapesValues();
@@ -198,6 +201,46 @@ void TestReportRenderer::templateErrors()
     } catch (const PrintError& e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         QVERIFY(e.message().contains(QStringLiteral("test.html")));
+    }
+}
+
+// "{{> part}}" takes "_part.html" of the template's folder, which may include others; a part that
+// is missing or includes itself is refused with the template's name.
+void TestReportRenderer::sharedParts_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("parts within parts") << "<p>[{{> czesc}}]</p>" << QString();
+    QTest::newRow("missing part") << "<p>{{> brak}}</p>"
+                                  << "część „brak”, której nie ma";
+    QTest::newRow("a part including itself") << "<p>{{>petla}}</p>"
+                                             << "bez końca";
+}
+
+void TestReportRenderer::sharedParts()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, message);
+    const QString folder = m_dir.filePath(QStringLiteral("czesci"));
+    QDir().mkpath(folder);
+    const auto write = [&](const QString& name, const QString& text) {
+        QFile f(QDir(folder).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    };
+    write(QStringLiteral("_czesc.html"), QStringLiteral("<b>{{> wnetrze}}</b>"));
+    write(QStringLiteral("_wnetrze.html"), QStringLiteral("część wspólna {{tytul}}\n"));
+    write(QStringLiteral("_petla.html"), QStringLiteral("x{{> petla}}"));
+    write(QStringLiteral("raport.html"), body);
+    try {
+        RenderedReport report(ReportTemplate::load(QDir(folder).filePath(QStringLiteral("raport.html"))),
+                              listData(1), company());
+        QVERIFY2(message.isEmpty(), "the template was accepted");
+        QCOMPARE(report.findText(QStringLiteral("część wspólna")), 0);
+    } catch (const PrintError& e) {
+        QVERIFY2(!message.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("raport.html")));
     }
 }
 
