@@ -573,8 +573,9 @@ int insertInvoiceLine(Transaction& tr, const InvoiceLineValues& v)
         .bind(QStringLiteral("LOT"), v.lot)
         .bind(QStringLiteral("OPIS"), v.opis)
         .bind(QStringLiteral("CENNIK"), v.najemCenyPk)
+        // A rental line (of a price list or of a rental document's line) keeps its rental time.
         .bind(QStringLiteral("NAJEM_ILOSC"),
-              v.najemCenyPk.isNull() ? QVariant() : QVariant::fromValue(v.rentalUnits))
+              v.najemCenyPk.isNull() && v.wydpPk.isNull() ? QVariant() : QVariant::fromValue(v.rentalUnits))
         .bind(QStringLiteral("WYDP_PK"), v.wydpPk)
         .bind(QStringLiteral("SV"), rate->stawkiVatPk)
         .bind(QStringLiteral("STAWKA"), QVariant::fromValue(rate->rate.percent))

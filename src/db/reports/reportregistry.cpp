@@ -1,6 +1,7 @@
 #include "db/reports/reportregistry.h"
 
 #include "db/inspections/inspectionreports.h"
+#include "db/invoicing/invoiceprintdata.h"
 #include "db/reports/documentregister.h"
 #include "db/reports/exchangecardreport.h"
 #include "db/reports/stockreports.h"
@@ -207,6 +208,42 @@ ReportDefinition recallListReport()
     return d;
 }
 
+// The invoice register (db/invoicing/invoiceprintdata.h) with the fields of its dialog
+// (TfrmRejestrFaktur), printed as the dialog prints it.
+ReportDefinition invoiceRegisterReport()
+{
+    ReportDefinition d;
+    d.name = QStringLiteral("rejestr-faktur");
+    d.title = QStringLiteral("Rejestr Faktur VAT");
+    d.parameters = {
+        choiceField(QStringLiteral("rodzaj_dokumentu"), QStringLiteral("Rodzaj dokumentu"),
+                    {kAllKinds, QStringLiteral("Faktury VAT"), QStringLiteral("Korekty faktur VAT")}),
+        dateField(QStringLiteral("od_dnia"), QStringLiteral("Za okres do dnia ")),
+        dateField(QStringLiteral("do_dnia"), QStringLiteral("Do dnia")),
+        listField(QStringLiteral("kontrahent"), QStringLiteral("Kontrahent/Pracownik"), documentPartyItems),
+        flagField(QStringLiteral("wszystkie_mag"), QStringLiteral("Obejmuj wszystkie magazyny"))};
+    d.gather = [](Transaction& tr, const ReportContext& c, const QVariantMap& p) {
+        invoicing::RegisterFilter f;
+        f.from = dateParameter(p, QStringLiteral("od_dnia"), c.today);
+        f.to = dateParameter(p, QStringLiteral("do_dnia"), c.today);
+        f.kind = intParameter(p, QStringLiteral("rodzaj_dokumentu"));
+        f.kontPk = keyParameter(p, QStringLiteral("kontrahent"));
+        f.magPk = c.warehouseKey;
+        f.allWarehouses = flagParameter(p, QStringLiteral("wszystkie_mag"));
+        const QStringList kinds{kAllKinds, QStringLiteral("Faktury VAT"), QStringLiteral("Korekty faktur VAT")};
+        const QString party = f.kontPk.isNull() ? kAllPeople : pickText(documentPartyItems(tr), f.kontPk);
+        ReportData data = invoicing::registerPrintData(invoicing::invoiceRegister(tr, f), f,
+                                                       kinds.value(f.kind, kAllKinds), party,
+                                                       f.allWarehouses ? kAllWarehouses : c.warehouseName,
+                                                       c.hideFooter);
+        data.set(QStringLiteral("data_wydruku"), c.today);
+        return data;
+    };
+    d.refusal = periodCheck;
+    d.templatePath = QStringLiteral(":/print/templates/rejestr_faktur.html");
+    return d;
+}
+
 QList<ReportDefinition> buildDefinitions()
 {
     QList<ReportDefinition> list;
@@ -357,7 +394,7 @@ QList<ReportDefinition> buildDefinitions()
         list << d;
     }
     // Reports of other parts of the program join here, one entry each (see docs/architecture.md).
-    list << inspectionCostReport() << recallListReport();
+    list << inspectionCostReport() << recallListReport() << invoiceRegisterReport();
     return list;
 }
 

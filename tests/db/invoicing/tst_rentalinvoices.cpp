@@ -255,6 +255,25 @@ private slots:
         QCOMPARE(scalar(tr, QString("SELECT COUNT(*) FROM WYD WHERE WYD_PK = %1").arg(drafted)).toInt(), 0);
     }
 
+    // A rental line without a price list (its tool's rate): billed for its rental time, which the
+    // save leaves on the document (it was billed as one day and wrote 1 back).
+    void lineWithoutPriceList()
+    {
+        test::TestDatabase db;
+        db::Transaction& tr = db.transaction();
+        RentalFixture f(tr);
+        const auto [list, party] = priced(f);
+        Q_UNUSED(list);
+        const int a = f.tool(QStringLiteral("WIERTARKA"));
+        exec(tr, QString("UPDATE NARZ SET STAWKI_VAT_PK = 2 WHERE NARZ_PK = %1").arg(a)); // 22 %
+        const int wydPk = paid(tr, f.rental(party, {{a, "2", "3", "10", std::nullopt}}));
+        const auto saved = save(tr, open(tr, wydPk).faPk);
+        QCOMPARE(decimal(tr, QString("SELECT NETTO FROM FA_FA WHERE FA_PK = %1").arg(saved.faPk)), d("60"));
+        QCOMPARE(decimal(tr, QString("SELECT BRUTTO FROM FA_FA WHERE FA_PK = %1").arg(saved.faPk)),
+                 d("73.2"));
+        QCOMPARE(decimal(tr, QString("SELECT NAJEM_ILOSC FROM WYDP WHERE WYD_PK = %1").arg(wydPk)), d("3"));
+    }
+
     void reinvoicingKeepsDiscountsAndDescriptions()
     {
         test::TestDatabase db;
