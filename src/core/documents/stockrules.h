@@ -34,6 +34,9 @@ inline constexpr const char* kDerivedReadOnly =
     "usuwany. Zmień lub usuń jego dokument MM-.";
 // Followed by the invoice's number: a rental billed on a numbered (tax) invoice stays; the invoice
 // is deleted first where the invoice rules allow it.
+// Followed by the invoice's number.
+inline constexpr const char* kInvoicedLineKept =
+    "Pozycja jest zafakturowana na fakturze %1: nie można jej usunąć z dokumentu.";
 inline constexpr const char* kInvoicedRentalKept =
     "Wynajem jest zafakturowany (faktura %1): usuń najpierw fakturę, dokumentu nie można usunąć.";
 inline constexpr const char* kDerivedStockMovedOn =

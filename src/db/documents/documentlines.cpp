@@ -221,6 +221,17 @@ void takeReceiptPricesIntoCards(Transaction& tr, int wydPk)
 
 QSet<int> deleteLineWithMirrors(Transaction& tr, int wydpPk)
 {
+    {
+        // A rental line billed on a numbered invoice: the invoice would bill a line the document
+        // no longer has, and could not be saved again.
+        Statement billed(tr, QStringLiteral("SELECT FIRST 1 F.FAKTURA FROM FA_PO P JOIN FA_FA F ON F.FA_PK = "
+                                            "P.FA_PK WHERE P.WYDP_PK = :ID AND F.NR > 0 ORDER BY F.FA_PK"));
+        billed.bind(QStringLiteral("ID"), wydpPk);
+        billed.execute();
+        if (billed.next())
+            throw stelmar::documents::DocumentRefused(QString::fromUtf8(stelmar::documents::kInvoicedLineKept)
+                                                          .arg(billed.value(0).toString().trimmed()));
+    }
     recountDeletedLinesAtCommit(tr);
     QSet<int> tools;
     QList<int> pending{wydpPk};

@@ -86,7 +86,8 @@ void makeReceiptLineItsOwnLot(Transaction& tr, int wydpPk);
 // Deletes a line with every line that mirrors it (WYDP_LINK_PK), and their mirrors in turn (a
 // return line, its onward MM- line and that one's MM+ line). Mirrors live in the documents the
 // line's document links to (WYD_LINK_PK), so they are found through the document keys.
-// Returns the tool records of every deleted line, for the stock recount at save.
+// Returns the tool records of every deleted line, for the stock recount at save. A line billed on
+// a numbered invoice is refused (DocumentRefused, kInvoicedLineKept).
 QSet<int> deleteLineWithMirrors(Transaction& tr, int wydpPk);
 
 // Unique tool records on the document's lines become liquidated in the warehouse.

@@ -201,8 +201,12 @@ void TfrmWyd::setupDeletes()
             m_ctx->newKey = QVariant();
     });
     ds.qrWydP->setDeleteFunction([this](db::Transaction& tr, const db::DatasetRow& row) {
-        m_ctx->removedTools +=
-            db::documents::deleteLineWithMirrors(tr, row.value(QStringLiteral("WYDP_PK")).toInt());
+        try {
+            m_ctx->removedTools +=
+                db::documents::deleteLineWithMirrors(tr, row.value(QStringLiteral("WYDP_PK")).toInt());
+        } catch (const DocumentRefused& e) {
+            throw db::DbError(e.text());
+        }
     });
 }
 

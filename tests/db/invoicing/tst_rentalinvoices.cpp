@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/invoicing/invoicerules.h"
 #include "db/documents/derivedocuments.h"
+#include "db/documents/documentlines.h"
 #include "db/firebird/statement.h"
 #include "db/invoicing/invoices.h"
 #include "db/invoicing/rentalinvoices.h"
@@ -272,6 +273,28 @@ private slots:
         QCOMPARE(decimal(tr, QString("SELECT BRUTTO FROM FA_FA WHERE FA_PK = %1").arg(saved.faPk)),
                  d("73.2"));
         QCOMPARE(decimal(tr, QString("SELECT NAJEM_ILOSC FROM WYDP WHERE WYD_PK = %1").arg(wydPk)), d("3"));
+    }
+
+    // A document line billed on a numbered invoice is not deleted (the invoice would bill a line
+    // the document no longer has and could not be saved again); an unbilled one is.
+    void billedLineIsKept()
+    {
+        test::TestDatabase db;
+        db::Transaction& tr = db.transaction();
+        RentalFixture f(tr);
+        const auto [list, party] = priced(f);
+        const int a = f.tool(QStringLiteral("WIERTARKA"));
+        const int b = f.tool(QStringLiteral("SZLIFIERKA"));
+        const int wydPk = paid(tr, f.rental(party, {{a, "1", "2", "10", list}}));
+        const auto saved = save(tr, open(tr, wydPk).faPk);
+        const int billed =
+            scalar(tr, QString("SELECT WYDP_PK FROM WYDP WHERE WYD_PK = %1").arg(wydPk)).toInt();
+        const int later = f.f.line(wydPk, b, "0", "1");
+        const QString refusal = refusalOf([&] { db::documents::deleteLineWithMirrors(tr, billed); });
+        QCOMPARE(refusal, QString::fromUtf8(stelmar::documents::kInvoicedLineKept).arg(saved.faktura));
+        QCOMPARE(scalar(tr, QString("SELECT COUNT(*) FROM WYDP WHERE WYDP_PK = %1").arg(billed)).toInt(), 1);
+        QVERIFY(refusalOf([&] { db::documents::deleteLineWithMirrors(tr, later); }).isEmpty());
+        QCOMPARE(scalar(tr, QString("SELECT COUNT(*) FROM WYDP WHERE WYDP_PK = %1").arg(later)).toInt(), 0);
     }
 
     void reinvoicingKeepsDiscountsAndDescriptions()
