@@ -21,12 +21,16 @@ struct ReceiptPosition
     QString unit;
     WideDecimal price; // gross unit price in złoty
     char vatCode = 0;  // the printer's VAT group '1'..'6', or 0 without a rate code
+
+    bool operator==(const ReceiptPosition&) const = default;
 };
 
 struct Receipt
 {
     WideDecimal total; // gross value of the whole receipt in złoty ("suma razem"), unrounded
     QList<ReceiptPosition> positions;
+
+    bool operator==(const Receipt&) const = default;
 };
 
 // The printer's VAT group of a rate code: "A" → '1' … "F" → '6'; any other code or none → 0.

@@ -11,6 +11,12 @@ class Transaction;
 
 namespace rental {
 
+// "Paragon" while the screen holds changes of the document's lines not saved yet: the receipt is
+// made of the saved lines only.
+inline constexpr const char* kReceiptOfUnsavedChanges =
+    "Paragon powstaje z zapisanych pozycji wynajmu: zapisz najpierw zmiany dokumentu (OK) albo je "
+    "anuluj.";
+
 // A document a receipt cannot be made of (missing, not a rental, not saved), with the reason in
 // Polish.
 class ReceiptDocumentRefused : public std::runtime_error

@@ -3,6 +3,7 @@
 #include "core/app/messages.h"
 #include "db/app/session.h"
 #include "db/firebird/dberror.h"
+#include "db/firebird/transaction.h"
 #include "db/rental/fiscalreceipts.h"
 #include "devices/fiscalprinter.h"
 
@@ -86,7 +87,14 @@ bool printFiscalReceipt(QWidget* parent, db::Session& session, int wydPk)
     Messages& messages = session.messages();
     stelmar::rental::Receipt receipt;
     try {
-        receipt = db::rental::receiptOfRentalDocument(session.trMain().transaction(), wydPk);
+        // A receipt enters a fiscal memory that cannot be corrected: it is made of the saved lines,
+        // and refused while the screen holds changes of them not saved yet.
+        db::Transaction committed(session.cnMain(), db::TransactionOptions{.readOnly = true});
+        receipt = db::rental::receiptOfRentalDocument(committed, wydPk);
+        if (!(db::rental::receiptOfRentalDocument(session.trMain().transaction(), wydPk) == receipt)) {
+            messages.warning(QString::fromUtf8(db::rental::kReceiptOfUnsavedChanges));
+            return false;
+        }
     } catch (const db::rental::ReceiptDocumentRefused& e) {
         messages.warning(e.text());
         return false;

@@ -9,7 +9,8 @@ class Session;
 namespace stelmar::ui::rental {
 
 // What the document screen's "Paragon" does for the saved rental document shown: the receipt is
-// built from the document's stored lines (read in trMain) and sent to the fiscal printer on the
+// built from the document's committed lines (refused with kReceiptOfUnsavedChanges while trMain
+// holds changes of them not saved yet) and sent to the fiscal printer on the
 // workstation's port ([DRUKARKA_FISKALNA] PORT of the workstation file) on a thread of its own,
 // while a small modal window over `parent` says so: the screens stay painted and nothing can be
 // pressed meanwhile. Then every message of the outcome is shown, in order. Returns true when the

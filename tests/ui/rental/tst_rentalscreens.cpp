@@ -7,6 +7,7 @@
 #include "db/dataset/dataset.h"
 #include "db/documents/editordatasets.h"
 #include "db/firebird/statement.h"
+#include "db/rental/fiscalreceipts.h"
 #include "print/reportrenderer.h"
 #include "support/fakemessages.h"
 #include "support/fiscalprinterfixture.h"
@@ -398,6 +399,17 @@ private slots:
         QCOMPARE(m_messages.texts(),
                  QStringList{QStringLiteral(
                      "Paragon wystawia się tylko do zapisanej umowy wynajmu. Zapisz najpierw dokument.")});
+        m_messages.clear();
+
+        // A line changed on the screen and not saved: refused, nothing sent (the unsaved quantity
+        // went into the fiscal memory).
+        QVERIFY(printer.start({"ack", "ack", "ack", "ack", "ack"}));
+        db::Statement(tr(), QStringLiteral("UPDATE WYDP SET ROZCHOD = 4 WHERE WYD_PK = %1").arg(wyd))
+            .execute();
+        QVERIFY(!ui::rental::printFiscalReceipt(&owner, *m_session, wyd));
+        QCOMPARE(m_messages.texts(), QStringList{QString::fromUtf8(db::rental::kReceiptOfUnsavedChanges)});
+        QCOMPARE(printer.sequences(), QList<int>{});
+        tr().rollbackRetaining();
         m_messages.clear();
 
         // The second position refused: the message, then the note that the receipt is open.
