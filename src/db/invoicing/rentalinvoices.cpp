@@ -97,6 +97,22 @@ RentalInvoiceOpening openRentalInvoice(Transaction& tr, const RentalInvoiceReque
     if (existing) {
         if (const QString lock = invoiceLockReason(tr, *existing); !lock.isEmpty())
             throw InvoiceRefused(lock);
+        Statement issued(tr, QStringLiteral("SELECT FAKTURA, NR, MAG_PK FROM FA_FA WHERE FA_PK = :ID"));
+        issued.bind(QStringLiteral("ID"), *existing);
+        issued.execute();
+        if (issued.next()) {
+            const QString number = issued.value(0).toString().trimmed();
+            if (issued.value(2).toInt() != rq.magPk)
+                throw InvoiceRefused(
+                    QStringLiteral("Faktura %1 tego wynajmu należy do innego magazynu: popraw ją w tamtym "
+                                   "magazynie.")
+                        .arg(number));
+            if (issued.value(1).toInt() > 0 && !rq.mayChangeIssued)
+                throw InvoiceRefused(QStringLiteral("Faktura %1 jest już wystawiona: jej ponowne "
+                                                    "fakturowanie wymaga uprawnienia do poprawiania "
+                                                    "dokumentów.")
+                                         .arg(number));
+        }
         out.faPk = *existing;
         for (const StoredLine& l : invoiceLines(tr, *existing))
             if (!kept.contains(l.narzPk))

@@ -33,6 +33,9 @@ struct RentalInvoiceRequest
     int magPk = 0;
     int firmyId = 1;
     QDate today;
+    // Right 16 ("Poprawianie i usuwanie dokumentów"): without it an invoice already numbered is
+    // not rebuilt (its lines would change while its totals stay).
+    bool mayChangeIssued = true;
 };
 
 struct RentalInvoiceOpening

@@ -118,7 +118,8 @@ void DocumentSaveCoordinator::updateControls(bool linesPage, bool headerPages)
     button(QStringLiteral("btnCreateWyd"))
         ->setEnabled(m_ctx.kind().code == u"R" && savedShown && headerPages);
     // The rental's hooks: the saved contract shown, an operator who may change it.
-    const bool rentalActions = m_ctx.isRental() && m_ctx.headerEditable() && browsing;
+    const bool rentalActions =
+        m_ctx.isRental() && m_ctx.headerEditable() && browsing && !anotherNewDocumentUnsaved();
     button(QStringLiteral("btnFaktura"))->setEnabled(rentalActions && m_invoice);
     button(QStringLiteral("btnNowaFaktura"))->setEnabled(rentalActions && m_invoice);
     button(QStringLiteral("btnParagon"))
@@ -326,18 +327,32 @@ bool DocumentSaveCoordinator::createIssueFromReservation()
 
 // The rental's invoice: the document is saved as by OK, then the invoice handler opens the invoice
 // of the saved document; the screen closes after it.
-bool DocumentSaveCoordinator::invoice()
+bool DocumentSaveCoordinator::anotherNewDocumentUnsaved() const
+{
+    return m_ctx.newKey.isValid() && m_ctx.newStored && !m_ctx.isNewDocumentShown();
+}
+
+bool DocumentSaveCoordinator::invoiceShownDocument(bool newInvoice)
 {
     if (!m_invoice || !m_ctx.isRental())
         return false;
-    return runSave([this](int wydPk) { m_invoice(wydPk, false); });
+    if (anotherNewDocumentUnsaved()) {
+        m_ctx.messages().warning(
+            QStringLiteral("Nowy dokument tego okna nie jest zapisany: zapisz go (OK) albo usuń, zanim "
+                           "zafakturujesz inny."));
+        return false;
+    }
+    return runSave([this, newInvoice](int wydPk) { m_invoice(wydPk, newInvoice); });
+}
+
+bool DocumentSaveCoordinator::invoice()
+{
+    return invoiceShownDocument(false);
 }
 
 bool DocumentSaveCoordinator::newInvoice()
 {
-    if (!m_invoice || !m_ctx.isRental())
-        return false;
-    return runSave([this](int wydPk) { m_invoice(wydPk, true); });
+    return invoiceShownDocument(true);
 }
 
 // "Paragon": the fiscal receipt of the saved rental document shown.

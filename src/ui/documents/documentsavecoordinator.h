@@ -93,6 +93,10 @@ signals:
     void listChanged();
 
 private:
+    // A new document of this opening is stored but not shown: "Fakturuj" would save and invoice
+    // that one, not the document on the screen.
+    bool anotherNewDocumentUnsaved() const;
+    bool invoiceShownDocument(bool newInvoice);
     bool confirmationNeeded() const;
     void confirmAndSave();
     // The save and its commit; `afterCommit` runs before the screen is told to close.

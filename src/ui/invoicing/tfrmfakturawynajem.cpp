@@ -45,6 +45,7 @@ int TfrmFakturaWynajem::invoiceRentalDocument(db::Session& session, int wydPk, b
     rq.magPk = session.warehouseKey;
     rq.firmyId = session.company.value(QStringLiteral("FIRMY_ID"), 1).toInt();
     rq.today = QDate::currentDate();
+    rq.mayChangeIssued = db::jestDostep(session, db::Right::PoprawianieIUsuwanieDokumentow, false);
     dbi::RentalInvoiceOpening opening;
     try {
         opening = dbi::openRentalInvoice(tr.transaction(), rq);

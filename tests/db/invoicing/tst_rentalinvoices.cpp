@@ -297,6 +297,42 @@ private slots:
         QCOMPARE(scalar(tr, QString("SELECT COUNT(*) FROM WYDP WHERE WYDP_PK = %1").arg(later)).toInt(), 0);
     }
 
+    // "Fakturuj" again on a numbered invoice rebuilds its lines: without the right to change saved
+    // documents it is refused before anything changes (the lines were rebuilt while the stored
+    // totals stayed), and an invoice of another warehouse is refused too.
+    void reinvoicingNeedsTheRight()
+    {
+        test::TestDatabase db;
+        db::Transaction& tr = db.transaction();
+        RentalFixture f(tr);
+        const auto [list, party] = priced(f);
+        const int a = f.tool(QStringLiteral("WIERTARKA"));
+        const int wydPk = paid(tr, f.rental(party, {{a, "1", "2", "10", list}}));
+        const auto saved = save(tr, open(tr, wydPk).faPk);
+        exec(tr, QString("UPDATE WYDP SET NAJEM_ILOSC = 8 WHERE WYD_PK = %1").arg(wydPk));
+        const auto refusalWith = [&](bool right, int magPk) {
+            inv::RentalInvoiceRequest rq;
+            rq.wydPk = wydPk;
+            rq.magPk = magPk;
+            rq.today = QDate::currentDate();
+            rq.mayChangeIssued = right;
+            try {
+                inv::openRentalInvoice(tr, rq);
+            } catch (const stelmar::invoicing::InvoiceRefused& e) {
+                return e.text();
+            }
+            return QString();
+        };
+        QVERIFY(
+            refusalWith(false, 1).startsWith(QString("Faktura %1 jest już wystawiona").arg(saved.faktura)));
+        QVERIFY(refusalWith(true, 2).contains(QStringLiteral("innego magazynu")));
+        QCOMPARE(decimal(tr, QString("SELECT NAJEM_ILOSC FROM FA_PO WHERE FA_PK = %1").arg(saved.faPk)),
+                 d("2"));
+        QCOMPARE(refusalWith(true, 1), QString());
+        QCOMPARE(decimal(tr, QString("SELECT NAJEM_ILOSC FROM FA_PO WHERE FA_PK = %1").arg(saved.faPk)),
+                 d("8"));
+    }
+
     void reinvoicingKeepsDiscountsAndDescriptions()
     {
         test::TestDatabase db;

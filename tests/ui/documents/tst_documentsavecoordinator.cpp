@@ -207,11 +207,24 @@ private slots:
         });
         c->setReceiptHandler([](int) {});
         c->updateControls(false, true);
-        for (const char* b : {"btnFaktura", "btnNowaFaktura", "btnParagon"})
+        QVERIFY(c->button(QStringLiteral("btnParagon"))->isEnabled());
+        // The new contract of this opening is not saved yet and another one is shown: invoicing
+        // would save and bill the new one, not the one on the screen.
+        for (const char* b : {"btnFaktura", "btnNowaFaktura"})
+            QVERIFY2(!c->button(QString::fromLatin1(b))->isEnabled(), b);
+        QVERIFY(!c->invoice());
+        QVERIFY(!c->newInvoice());
+        QCOMPARE(invoiced, 0);
+        QVERIFY(m_f->messages().last().text.startsWith(
+            QStringLiteral("Nowy dokument tego okna nie jest zapisany")));
+        // The new contract shown: saved first, then invoiced.
+        QVERIFY(m_f->ctx().ds().qrWyd->locateKey(m_newDocument));
+        c->updateControls(false, true);
+        for (const char* b : {"btnFaktura", "btnNowaFaktura"})
             QVERIFY2(c->button(QString::fromLatin1(b))->isEnabled(), b);
         QSignalSpy finished(c, &ui::DocumentSaveCoordinator::finished);
         QTest::mouseClick(c->button(QStringLiteral("btnFaktura")), Qt::LeftButton);
-        QCOMPARE(invoiced, m_newDocument); // the new contract of this opening is saved first
+        QCOMPARE(invoiced, m_newDocument);
         QVERIFY(!newInvoice);
         QCOMPARE(numberThen, 2);
         QCOMPARE(finished.count(), 1);
