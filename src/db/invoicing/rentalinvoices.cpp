@@ -87,6 +87,15 @@ bool hasRentalInvoices(Transaction& tr, int magPk)
     return st.next();
 }
 
+QString issuedRentalInvoiceNumber(Transaction& tr, int wydPk)
+{
+    Statement st(tr, QStringLiteral("SELECT FIRST 1 FAKTURA FROM FA_FA WHERE WYD_PK = :ID AND NR > 0 AND "
+                                    "NAJEM_UMOWY_PK IS NOT NULL ORDER BY FA_PK DESC"));
+    st.bind(QStringLiteral("ID"), wydPk);
+    st.execute();
+    return st.next() ? st.value(0).toString().trimmed() : QString();
+}
+
 RentalInvoiceOpening openRentalInvoice(Transaction& tr, const RentalInvoiceRequest& rq)
 {
     const RentalDocument doc = readRentalDocument(tr, rq.wydPk);

@@ -22,6 +22,11 @@ namespace invoicing {
 
 // The newest invoice of a rental document (max FA_PK of FA_FA.WYD_PK), none when it has none.
 std::optional<int> rentalInvoiceOfDocument(Transaction& tr, int wydPk);
+// The number of the latest numbered invoice of the rental document, empty when it has none.
+QString issuedRentalInvoiceNumber(Transaction& tr, int wydPk);
+// Asked before "Nowa Faktura" makes a second invoice of a rental; followed by the first's number.
+inline constexpr char kSecondRentalInvoiceQuestion[] =
+    "Wynajem ma już fakturę %1. Czy na pewno wystawić kolejną fakturę tego wynajmu?";
 
 // Whether the warehouse has any rental invoice ("Podgląd faktur wynajmu" opens only then).
 bool hasRentalInvoices(Transaction& tr, int magPk);

@@ -48,6 +48,13 @@ int TfrmFakturaWynajem::invoiceRentalDocument(db::Session& session, int wydPk, b
     rq.mayChangeIssued = db::jestDostep(session, db::Right::PoprawianieIUsuwanieDokumentow, false);
     dbi::RentalInvoiceOpening opening;
     try {
+        // "Nowa Faktura" on a rental billed already: a second tax invoice of one rental, asked first.
+        if (newInvoice)
+            if (const QString billed = dbi::issuedRentalInvoiceNumber(tr.transaction(), wydPk);
+                !billed.isEmpty() &&
+                !session.messages().confirm(QString::fromUtf8(dbi::kSecondRentalInvoiceQuestion).arg(billed),
+                                            QStringLiteral("Nowa faktura wynajmu")))
+                return 0;
         opening = dbi::openRentalInvoice(tr.transaction(), rq);
     } catch (const stelmar::invoicing::InvoiceRefused& e) {
         giveUp(tr);

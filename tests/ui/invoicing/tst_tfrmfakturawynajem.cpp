@@ -9,6 +9,7 @@
 #include "db/app/session.h"
 #include "db/dataset/dataset.h"
 #include "db/firebird/statement.h"
+#include "db/invoicing/invoices.h"
 #include "db/invoicing/rentalinvoices.h"
 #include "print/reportrenderer.h"
 #include "support/fakemessages.h"
@@ -308,6 +309,48 @@ private slots:
                      .toString(),
                  QStringLiteral("z walizką"));
         QCOMPARE(m_printed.size(), 1);
+    }
+
+    // "Nowa Faktura" on a rental billed already asks first: "Nie" makes nothing, "Tak" the second
+    // invoice.
+    void secondInvoiceAsksFirst()
+    {
+        int wyd = 0;
+        QString first;
+        {
+            RentalFixture r(tr());
+            wyd = r.rental(m_party, {{m_drill, "1", "2", "10", m_list}}, true, QDate::currentDate());
+            db::Statement(tr(),
+                          QString("UPDATE NAJEM_UMOWY SET SPOSOB_ZAP_PK = 77 WHERE WYD_PK = %1").arg(wyd))
+                .execute();
+            stelmar::db::invoicing::RentalInvoiceRequest rq;
+            rq.wydPk = wyd;
+            rq.magPk = 1;
+            rq.today = QDate::currentDate();
+            stelmar::db::invoicing::InvoiceSaveRequest save;
+            save.mode = stelmar::db::invoicing::InvoiceMode::Rental;
+            save.faPk = stelmar::db::invoicing::openRentalInvoice(tr(), rq).faPk;
+            save.magPk = 1;
+            first = stelmar::db::invoicing::saveInvoice(tr(), save).faktura;
+            tr().commit();
+        }
+        m_messages.answer(Answer::No);
+        QCOMPARE(ui::TfrmFakturaWynajem::invoiceRentalDocument(*m_session, wyd, true, nullptr), 0);
+        QCOMPARE(m_messages.last().text,
+                 QString::fromUtf8(stelmar::db::invoicing::kSecondRentalInvoiceQuestion).arg(first));
+        QCOMPARE(committed("SELECT COUNT(*) FROM FA_FA").toInt(), 1);
+        QVERIFY(!m_session->trMain().hasPendingChanges());
+
+        m_messages.answer(Answer::Yes);
+        bool shown = false;
+        whenEditorShown([&](ui::TfrmFakturaWynajem* s) {
+            shown = true;
+            capturePrints(s);
+            QTest::keyClick(s, Qt::Key_F10);
+        });
+        ui::TfrmFakturaWynajem::invoiceRentalDocument(*m_session, wyd, true, nullptr);
+        QVERIFY(shown);
+        QCOMPARE(committed("SELECT COUNT(*) FROM FA_FA WHERE NR > 0").toInt(), 2);
     }
 
     // A rental line without any rate (no price list, a tool without a rate; the rates table
