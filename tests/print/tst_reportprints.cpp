@@ -4,10 +4,13 @@
 #include "core/reportchart.h"
 #include "db/firebird/statement.h"
 #include "db/inspections/inspectionreports.h"
+#include "db/invoicing/invoiceprintdata.h"
 #include "db/reports/reportregistry.h"
+#include "print/invoicing/invoiceprints.h"
 #include "print/reportrenderer.h"
 #include "print/reports/reportprints.h"
 #include "support/inspectionfixture.h"
+#include "support/invoicefixture.h"
 #include "support/pdftext.h"
 #include "support/reportfixture.h"
 #include "support/testdatabase.h"
@@ -216,6 +219,47 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Data wydruku 2024.06.30 drukował Kowalski Jan")),
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Zakład Narzędziowy Łódź")), qPrintable(text));
+    }
+
+    // The invoice register from the registry (stelmar-admin report rejestr-faktur) prints what its
+    // dialog prints for the same choices: the same rows, captions and "Razem:".
+    void invoiceRegisterFromTheRegistry()
+    {
+        test::TestDatabase db;
+        ReportFixture f(db.transaction());
+        test::InvoiceFixture fx(db.transaction());
+        const int t = fx.tool(1, "PODKŁADKA", 4);
+        const int lot = fx.stock(1, t, "100");
+        const int alfa = fx.buyer("ALFA O'NEIL");
+        const auto fv = fx.sales(1, alfa, kToday, {{t, "2", "10.005", "0", lot}});
+        fx.sales(1, fx.buyer("BETA"), kToday.addDays(-40), {{t, "1", "3", "0", lot}});
+        fx.correct(fv.faPk, "I", {"1"});
+        const ReportDefinition* report = findReport(QStringLiteral("rejestr-faktur"));
+        QVERIFY(report);
+        const ReportContext context = f.context(kToday);
+        ReportData data = gatherReport(
+            *report, db.transaction(), context,
+            parametersFor(*report, db.transaction(), context,
+                          {QStringLiteral("od_dnia=2024.06.01"), QStringLiteral("rodzaj_dokumentu=0")}));
+        data.set(QStringLiteral("data_wydruku"), kToday);
+        const QString fromRegistry = m_dir.filePath(QStringLiteral("rejestr-faktur.pdf"));
+        print::renderReport(*report, std::move(data), company())->writePdf(fromRegistry);
+
+        db::invoicing::RegisterFilter filter;
+        filter.from = QDate(2024, 6, 1);
+        filter.to = kToday;
+        filter.magPk = f.magPk;
+        const QString fromDialog = m_dir.filePath(QStringLiteral("rejestr-dialog.pdf"));
+        auto dialog = print::renderInvoiceRegister(
+            db::invoicing::invoiceRegister(db.transaction(), filter), filter, QStringLiteral("Wszystkie"),
+            QStringLiteral("Wszyscy"), QStringLiteral("MAGAZYN GŁÓWNY"), company());
+        dialog->writePdf(fromDialog);
+        const QRegularExpression printedOn(QStringLiteral("Data wydruku \\S+"));
+        const QString text = squeezed(test::pdfText(fromRegistry)).replace(printedOn, QString());
+        QCOMPARE(text, squeezed(test::pdfText(fromDialog)).replace(printedOn, QString()));
+        QVERIFY2(text.contains(QStringLiteral("ALFA O'NEIL")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("BETA")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Razem:")), qPrintable(text));
     }
 
     // The inspections' reports run from the registry as their own dialogs run them: the same rows
