@@ -490,6 +490,22 @@ RenderedReport::RenderedReport(const ReportTemplate& report, ReportData data, co
 
 RenderedReport::~RenderedReport() = default;
 
+namespace {
+
+thread_local LayoutProgress t_layoutProgress;
+
+} // namespace
+
+LayoutProgressScope::LayoutProgressScope(LayoutProgress progress) : m_previous(std::move(t_layoutProgress))
+{
+    t_layoutProgress = std::move(progress);
+}
+
+LayoutProgressScope::~LayoutProgressScope()
+{
+    t_layoutProgress = std::move(m_previous);
+}
+
 void RenderedReport::paginate()
 {
     Body& body = *m_body;
@@ -629,6 +645,8 @@ void RenderedReport::paginate()
                     remember(int(m_pages.size()) - 1, std::move(document), local);
                 first += fitted;
                 estimate = fitted + fitted / 4 + 4;
+                if (t_layoutProgress && !t_layoutProgress(first, count))
+                    throw PrintError(QString::fromUtf8(kLayoutStopped));
                 break;
             }
         }

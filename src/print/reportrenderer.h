@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -22,6 +23,26 @@ class QTextDocument;
 namespace stelmar::print {
 
 struct ReportSheet;
+
+// The progress of laying a printout out: called after each page with the body's items laid out so
+// far and their count. Returning false stops the layout: the RenderedReport being made throws
+// PrintError with kLayoutStopped.
+using LayoutProgress = std::function<bool(int done, int total)>;
+inline constexpr char kLayoutStopped[] = "Przerwano przygotowanie wydruku.";
+
+// While it lives, every RenderedReport made on this thread reports its layout to `progress` (the
+// screens show a progress window with "Przerwij" for long printouts). Scopes nest.
+class LayoutProgressScope
+{
+public:
+    explicit LayoutProgressScope(LayoutProgress progress);
+    ~LayoutProgressScope();
+    LayoutProgressScope(const LayoutProgressScope&) = delete;
+    LayoutProgressScope& operator=(const LayoutProgressScope&) = delete;
+
+private:
+    LayoutProgress m_previous;
+};
 
 // A report filled and laid out, ready to be painted page by page on the preview, the printer or a PDF
 // file. The body is cut into pages where a page may break (between top-level blocks and between

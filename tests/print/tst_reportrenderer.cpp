@@ -3,6 +3,7 @@
 #include "print/printerror.h"
 #include "print/reportpreview.h"
 #include "print/reportrenderer.h"
+#include "ui/base/printoutprogress.h"
 
 #include <QApplication>
 #include <QDate>
@@ -11,11 +12,13 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using stelmar::CompanyBlock;
 using stelmar::Decimal;
@@ -106,6 +109,8 @@ private slots:
     void threePagesRepeatHeaderAndNumberPages();
     void templateErrors_data();
     void templateErrors();
+    void layoutProgress();
+    void printoutProgressWindow();
     void sharedParts_data();
     void sharedParts();
     void valuesAndPictures();
@@ -202,6 +207,65 @@ void TestReportRenderer::templateErrors()
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         QVERIFY(e.message().contains(QStringLiteral("test.html")));
     }
+}
+
+// A printout's layout reports each page with the items laid out so far; a "stop" ends it with
+// PrintError kLayoutStopped; the scope ends with its block.
+void TestReportRenderer::layoutProgress()
+{
+    const ReportTemplate tmpl = ReportTemplate::load(kListTemplate);
+    QList<std::pair<int, int>> calls;
+    int pages = 0;
+    {
+        const LayoutProgressScope scope([&calls](int done, int total) {
+            calls.append({done, total});
+            return true;
+        });
+        pages = RenderedReport(tmpl, listData(300), company()).pageCount();
+    }
+    QCOMPARE(calls.size(), pages);
+    for (int i = 1; i < calls.size(); ++i)
+        QVERIFY(calls[i].first > calls[i - 1].first);
+    QCOMPARE(calls.last().first, calls.last().second);
+    RenderedReport(tmpl, listData(300), company()); // no scope: nothing reported
+    QCOMPARE(calls.size(), pages);
+
+    const LayoutProgressScope stop([](int, int) { return false; });
+    try {
+        RenderedReport report(tmpl, listData(300), company());
+        QFAIL("the layout went on");
+    } catch (const PrintError& e) {
+        QCOMPARE(e.message(), QString::fromUtf8(kLayoutStopped));
+    }
+}
+
+// A long printout shows "Przygotowanie wydruku…" over its window; "Przerwij" stops it.
+void TestReportRenderer::printoutProgressWindow()
+{
+    const ReportTemplate tmpl = ReportTemplate::load(kListTemplate);
+    QWidget owner;
+    owner.show();
+    bool shown = false;
+    QTimer press;
+    press.setInterval(5);
+    connect(&press, &QTimer::timeout, &owner, [&] {
+        if (auto* window = owner.findChild<QProgressDialog*>(QStringLiteral("frmPrzygotowanieWydruku"));
+            window && window->isVisible()) {
+            shown = true;
+            QCOMPARE(window->labelText(), QStringLiteral("Przygotowanie wydruku…"));
+            window->cancel();
+        }
+    });
+    press.start();
+    try {
+        const stelmar::ui::PrintoutProgress progress(&owner, 0);
+        RenderedReport report(tmpl, listData(6000), company());
+        QFAIL("the layout was not stopped");
+    } catch (const PrintError& e) {
+        QCOMPARE(e.message(), QString::fromUtf8(kLayoutStopped));
+    }
+    QVERIFY(shown);
+    QVERIFY(!owner.findChild<QProgressDialog*>(QStringLiteral("frmPrzygotowanieWydruku")));
 }
 
 // "{{> part}}" takes "_part.html" of the template's folder, which may include others; a part that

@@ -11,6 +11,8 @@
 #include "print/reports/reportprints.h"
 #include "print/tools/toolprints.h"
 #include "ui/base/basescreen.h"
+#include "ui/base/printoutprogress.h"
+#include "ui/base/printoutprogress.h"
 #include "ui/data/gridexport.h"
 
 #include <QApplication>
@@ -282,6 +284,7 @@ void ReportRun::gathered()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     std::shared_ptr<const print::RenderedReport> rendered;
     try {
+        const PrintoutProgress progress(&m_screen);
         rendered = print::renderReport(*m_report, std::move(data), print::companyBlock(m_screen.session()));
     } catch (const print::PrintError& e) {
         m_status->clear();

@@ -5,6 +5,7 @@
 #include "db/dataset/dataset.h"
 #include "db/firebird/dberror.h"
 #include "print/printerror.h"
+#include "ui/base/printoutprogress.h"
 #include "ui/base/tdictionary.h"
 
 #include <QWidget>
@@ -66,7 +67,11 @@ bool printReport(const std::function<std::shared_ptr<const print::RenderedReport
                  const ReportHandler& handler, Messages& messages, QWidget* parent)
 {
     try {
-        auto report = render();
+        std::shared_ptr<const print::RenderedReport> report;
+        {
+            const PrintoutProgress progress(parent);
+            report = render();
+        }
         if (handler)
             handler(report);
         else
