@@ -3,6 +3,7 @@
 #include "print/printerror.h"
 #include "print/reportpreview.h"
 #include "print/reportrenderer.h"
+#include "support/keyboard.h"
 #include "ui/base/printoutprogress.h"
 
 #include <QApplication>
@@ -253,6 +254,8 @@ void TestReportRenderer::printoutProgressWindow()
             window && window->isVisible()) {
             shown = true;
             QCOMPARE(window->labelText(), QStringLiteral("Przygotowanie wydruku…"));
+            if (window->value() > 0)
+                stelmar::test::screenshot(window, QStringLiteral("przygotowanie-wydruku.png"));
             window->cancel();
         }
     });
