@@ -105,6 +105,13 @@ WorkOrderDatasets createWorkOrderDatasets(Transaction& tr, QObject* parent, int 
     plan->setDefault(QStringLiteral("ILOSC"), QVariant::fromValue(Decimal::fromInt(1)));
     plan->setMaster(orders, {QStringLiteral("ZLECENIE_PK=ZLECENIE_PK")});
     plan->setRequired(QStringLiteral("NARZ_PK"), QStringLiteral("Narzędzie"));
+    // A plan row of nothing, or of less than nothing, would count in "Zużycia" as planned.
+    plan->setPostCheck([plan]() -> QString {
+        const QVariant v = plan->value(QStringLiteral("ILOSC"));
+        if (v.isNull() || !(v.value<Decimal>() > Decimal::fromInt(0)))
+            return QStringLiteral("Ilość planowana musi być większa od zera.");
+        return {};
+    });
     plan->setColumnTitle(QStringLiteral("ZLECENIE_PLAN"), QString(), -1);
     plan->setColumnTitle(QStringLiteral("NARZ_PK"), QString(), -1);
     plan->setColumnTitle(QStringLiteral("ZLECENIE_PK"), QString(), -1);

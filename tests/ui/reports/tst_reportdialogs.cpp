@@ -384,6 +384,14 @@ private slots:
         QCOMPARE(screen->plan()->rowCount(), 1);
         QCOMPARE(screen->plan()->value(QStringLiteral("INDEKS")).toString(), QStringLiteral("W-1"));
         test::screenshot(screen, QStringLiteral("zlecenia-plan"));
+        // A planned quantity of 0 is refused with the row kept; 2 is taken.
+        QVERIFY(screen->plan()->edit());
+        screen->plan()->setValue(QStringLiteral("ILOSC"), QVariant::fromValue(Decimal::fromInt(0)));
+        QVERIFY(!screen->plan()->post());
+        QCOMPARE(screen->plan()->lastErrorText(),
+                 QStringLiteral("Ilość planowana musi być większa od zera."));
+        screen->plan()->setValue(QStringLiteral("ILOSC"), QVariant::fromValue(Decimal::fromInt(2)));
+        QVERIFY(screen->plan()->post());
 
         m_messages.clear();
         press(screen, "btnZuzycia");
