@@ -5,6 +5,12 @@
 
 namespace stelmar::test {
 
+bool testServerGiven()
+{
+    return !qEnvironmentVariable("STELMAR_TEST_SERVER").isEmpty() &&
+           !qEnvironmentVariable("STELMAR_TEST_SERVER_DIR").isEmpty();
+}
+
 db::ConnectionParams serverParams(const QString& path)
 {
     db::ConnectionParams p;

@@ -12,6 +12,19 @@ class QProcess;
 
 namespace stelmar::test {
 
+// Whether the test script named its Firebird server (STELMAR_TEST_SERVER and its folder
+// STELMAR_TEST_SERVER_DIR).
+bool testServerGiven();
+
+// In a test slot: without a server the test is skipped (failed when the test script said it
+// started one, STELMAR_REQUIRE_SERVER).
+#define STELMAR_SKIP_WITHOUT_TEST_SERVER()                                                                   \
+    if (!stelmar::test::testServerGiven()) {                                                                 \
+        if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))                                             \
+            QFAIL("the test script started a Firebird server but did not say where");                        \
+        QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");             \
+    }
+
 // A database `path` on the test server (STELMAR_TEST_SERVER, its password from
 // STELMAR_TEST_SERVER_PASSWORD).
 db::ConnectionParams serverParams(const QString& path);

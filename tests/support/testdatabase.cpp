@@ -84,7 +84,7 @@ std::optional<db::ConnectionParams> testServerDatabase(const QString& prefix)
 {
     const QString server = qEnvironmentVariable("STELMAR_TEST_SERVER");
     const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
-    if (server.isEmpty() || dir.isEmpty())
+    if (!testServerGiven())
         return std::nullopt;
     db::ConnectionParams p;
     p.server = server;

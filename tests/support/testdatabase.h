@@ -2,6 +2,7 @@
 
 #include "db/firebird/attachment.h"
 #include "db/firebird/transaction.h"
+#include "support/serverworkers.h"
 
 #include <QTemporaryDir>
 #include <QVariant>
@@ -44,16 +45,12 @@ private:
 // none when there is no server.
 std::optional<db::ConnectionParams> testServerDatabase(const QString& prefix);
 
-// In a test slot: `var` becomes such a database's parameters, or the test is skipped (failed when
-// the test script said it started a server).
+// In a test slot: `var` becomes such a database's parameters, or the test is skipped as above.
 #define STELMAR_TEST_SERVER_DATABASE(var, prefix)                                                            \
+    STELMAR_SKIP_WITHOUT_TEST_SERVER();                                                                      \
     const std::optional<stelmar::db::ConnectionParams> var##OnServer =                                       \
         stelmar::test::testServerDatabase(prefix);                                                           \
-    if (!var##OnServer) {                                                                                    \
-        if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))                                             \
-            QFAIL("the test script started a Firebird server but did not say where");                        \
-        QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");             \
-    }                                                                                                        \
+    QVERIFY(var##OnServer);                                                                                  \
     stelmar::db::ConnectionParams var = *var##OnServer
 
 // The first column of the first row of `sql` in a database of its own attachment (committed work

@@ -72,12 +72,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariable("STELMAR_TEST_SERVER").isEmpty() ||
-            qEnvironmentVariable("STELMAR_TEST_SERVER_DIR").isEmpty()) {
-            if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))
-                QFAIL("the test script started a Firebird server but did not say where");
-            QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");
-        }
+        STELMAR_SKIP_WITHOUT_TEST_SERVER();
         m_path = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR") + "/inspections-" +
                  QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
     }

@@ -176,15 +176,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
-        if (qEnvironmentVariable("STELMAR_TEST_SERVER").isEmpty() || dir.isEmpty()) {
-            if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))
-                QFAIL("the test script started a Firebird server but did not say where");
-            QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");
-        }
-    }
+    void initTestCase() { STELMAR_SKIP_WITHOUT_TEST_SERVER(); }
 
     void init()
     {

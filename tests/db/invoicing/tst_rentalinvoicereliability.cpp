@@ -102,12 +102,8 @@ private:
 private slots:
     void init()
     {
+        STELMAR_SKIP_WITHOUT_TEST_SERVER();
         const QString dir = qEnvironmentVariable("STELMAR_TEST_SERVER_DIR");
-        if (qEnvironmentVariable("STELMAR_TEST_SERVER").isEmpty() || dir.isEmpty()) {
-            if (qEnvironmentVariableIsSet("STELMAR_REQUIRE_SERVER"))
-                QFAIL("the test script started a Firebird server but did not say where");
-            QSKIP("no Firebird server: run through scripts/test.sh, which starts one on 127.0.0.1");
-        }
         m_path = dir + "/rental-invoices-" + QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
         db::Attachment att = db::createDatabase(serverParams(m_path));
         db::Transaction tr(att);
