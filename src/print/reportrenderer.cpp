@@ -671,19 +671,19 @@ std::shared_ptr<QTextDocument> RenderedReport::pageDocument(int page, bool keep)
             return m_cache.front().second;
         }
     }
-    const Page& spec = m_pages[size_t(page)];
+    const Page& shown = m_pages[size_t(page)];
     std::shared_ptr<QTextDocument> document;
-    if (spec.kind == Page::Kind::Tall) {
+    if (shown.kind == Page::Kind::Tall) {
         const QString html =
-            spec.first < 0 ? m_body->wholeHtml : m_body->assemble(spec.first, spec.first + 1).html;
+            shown.first < 0 ? m_body->wholeHtml : m_body->assemble(shown.first, shown.first + 1).html;
         document = m_body->layOutWhole(html, nullptr);
     } else {
         // Only what the page shows: with the columns' widths fixed, the rows after the cut never
         // moved those before it.
-        document = m_body->layOut(m_body->assemble(spec.first, spec.first + spec.fitted), nullptr);
+        document = m_body->layOut(m_body->assemble(shown.first, shown.first + shown.fitted), nullptr);
     }
     if (keep)
-        remember(page, document, spec.fitted);
+        remember(page, document, shown.fitted);
     return document;
 }
 
@@ -737,15 +737,15 @@ void RenderedReport::paintPage(QPainter& painter, int page, double dpiX, double 
     };
     band(m_header, m_template.header(), m_headerTop);
 
-    const Page& spec = m_pages[size_t(page)];
-    if (spec.kind == Page::Kind::Chart) {
+    const Page& shown = m_pages[size_t(page)];
+    if (shown.kind == Page::Kind::Chart) {
         paintChartPage(painter, m_bodyRect, *m_chart);
-    } else if (spec.kind == Page::Kind::Tall || spec.measuredEnd > spec.first) {
+    } else if (shown.kind == Page::Kind::Tall || shown.measuredEnd > shown.first) {
         const std::shared_ptr<QTextDocument> document = pageDocument(page, m_keepPainted);
         const double height = m_bodyRect.height();
-        const QRectF view = spec.kind == Page::Kind::Tall
-                                ? QRectF(0, spec.tallPage * height, m_bodyRect.width(), height)
-                                : QRectF(0, 0, m_bodyRect.width(), qMin(spec.clip, height + 1));
+        const QRectF view = shown.kind == Page::Kind::Tall
+                                ? QRectF(0, shown.tallPage * height, m_bodyRect.width(), height)
+                                : QRectF(0, 0, m_bodyRect.width(), qMin(shown.clip, height + 1));
         painter.save();
         painter.translate(m_bodyRect.left(), m_bodyRect.top() - view.top());
         painter.setClipRect(view);

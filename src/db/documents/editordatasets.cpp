@@ -83,16 +83,17 @@ Dataset* createLotToolPicker(Transaction& tr, QObject* parent)
     // The card's other columns and the receipt number of the lot (a purchase correction tells
     // receipts apart by it) come by key from the row the procedure hands out (its stream outer:
     // LEFT JOIN).
-    auto* ds = make(tr, parent, "qrNarz",
-                    QStringLiteral(
-                        "SELECT P.BARCODE, P.NAZWA, P.INDEKS, P.OPIS, P.STAN, P.JM, P.CENA, W.NR_PRZYCHODU, "
-                        "N.POLOZENIE, N.NR_DKJ, N.NR_KATALOG, N.INDEKS_GMM, N.TERMIN_KONTR AS TERMIN_KONTROLI, "
-                        "N.ODCHYLKA_DOLNA, N.ODCHYLKA_GORNA, P.NARZ_PK, P.SKLADANE, P.UNIKATOWE, "
-                        "P.WYDP_PK_ZAKUP, P.KLUCZ FROM PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, :OD_NAZWY, "
-                        ":OD_NARZ_PK, :WSTECZ) P LEFT JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
-                        "LEFT JOIN WYDP L ON L.WYDP_PK = P.WYDP_PK_ZAKUP "
-                        "LEFT JOIN WYD W ON W.WYD_PK = L.WYD_PK"),
-                    "KLUCZ");
+    auto* ds =
+        make(tr, parent, "qrNarz",
+             QStringLiteral(
+                 "SELECT P.BARCODE, P.NAZWA, P.INDEKS, P.OPIS, P.STAN, P.JM, P.CENA, W.NR_PRZYCHODU, "
+                 "N.POLOZENIE, N.NR_DKJ, N.NR_KATALOG, N.INDEKS_GMM, N.TERMIN_KONTR AS TERMIN_KONTROLI, "
+                 "N.ODCHYLKA_DOLNA, N.ODCHYLKA_GORNA, P.NARZ_PK, P.SKLADANE, P.UNIKATOWE, "
+                 "P.WYDP_PK_ZAKUP, P.KLUCZ FROM PARTIE_MAGAZYNU_OD(:MAG_PK, :W, :Z, :OD_NAZWY, "
+                 ":OD_NARZ_PK, :WSTECZ) P LEFT JOIN NARZ N ON N.NARZ_PK = P.NARZ_PK "
+                 "LEFT JOIN WYDP L ON L.WYDP_PK = P.WYDP_PK_ZAKUP "
+                 "LEFT JOIN WYD W ON W.WYD_PK = L.WYD_PK"),
+             "KLUCZ");
     ds->setParam(QStringLiteral("W"), QStringLiteral("T"));
     ds->setParam(QStringLiteral("Z"), QStringLiteral("N"));
     setToolPickerWindow(ds);

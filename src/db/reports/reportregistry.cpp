@@ -230,12 +230,12 @@ ReportDefinition invoiceRegisterReport()
         f.kontPk = keyParameter(p, QStringLiteral("kontrahent"));
         f.magPk = c.warehouseKey;
         f.allWarehouses = flagParameter(p, QStringLiteral("wszystkie_mag"));
-        const QStringList kinds{kAllKinds, QStringLiteral("Faktury VAT"), QStringLiteral("Korekty faktur VAT")};
+        const QStringList kinds{kAllKinds, QStringLiteral("Faktury VAT"),
+                                QStringLiteral("Korekty faktur VAT")};
         const QString party = f.kontPk.isNull() ? kAllPeople : pickText(documentPartyItems(tr), f.kontPk);
-        ReportData data = invoicing::registerPrintData(invoicing::invoiceRegister(tr, f), f,
-                                                       kinds.value(f.kind, kAllKinds), party,
-                                                       f.allWarehouses ? kAllWarehouses : c.warehouseName,
-                                                       c.hideFooter);
+        ReportData data = invoicing::registerPrintData(
+            invoicing::invoiceRegister(tr, f), f, kinds.value(f.kind, kAllKinds), party,
+            f.allWarehouses ? kAllWarehouses : c.warehouseName, c.hideFooter);
         data.set(QStringLiteral("data_wydruku"), c.today);
         return data;
     };

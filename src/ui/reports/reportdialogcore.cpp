@@ -12,7 +12,6 @@
 #include "print/tools/toolprints.h"
 #include "ui/base/basescreen.h"
 #include "ui/base/printoutprogress.h"
-#include "ui/base/printoutprogress.h"
 #include "ui/data/gridexport.h"
 
 #include <QApplication>

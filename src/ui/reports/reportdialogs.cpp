@@ -40,28 +40,29 @@ QFormLayout* formLayout(QWidget* parent)
 
 } // namespace
 
-ReportDialog::ReportDialog(db::Session& session, QWidget* parent, ReportDialogSpec spec)
-    : TfrmDialog(session, parent), m_spec(std::move(spec))
+ReportDialog::ReportDialog(db::Session& session, QWidget* parent, ReportDialogDescription description)
+    : TfrmDialog(session, parent), m_description(std::move(description))
 {
-    setObjectName(m_spec.objectName);
-    setWindowTitle(m_spec.caption);
+    setObjectName(m_description.objectName);
+    setWindowTitle(m_description.caption);
     m_layout = formLayout(frame());
-    m_form = std::make_unique<ReportForm>(definition(m_spec.report).parameters, m_spec.objectNames, m_layout,
-                                          frame(), reportContext(session));
-    if (!m_spec.alternative.isEmpty()) {
-        m_alternative = new QCheckBox(m_spec.alternativeLabel, frame());
-        m_alternative->setObjectName(m_spec.alternativeObjectName);
+    m_form =
+        std::make_unique<ReportForm>(definition(m_description.report).parameters, m_description.objectNames,
+                                     m_layout, frame(), reportContext(session));
+    if (!m_description.alternative.isEmpty()) {
+        m_alternative = new QCheckBox(m_description.alternativeLabel, frame());
+        m_alternative->setObjectName(m_description.alternativeObjectName);
         m_layout->addRow(m_alternative);
         connect(m_alternative, &QCheckBox::toggled, this, &ReportDialog::alternativeToggled);
     }
-    if (!m_spec.exportLabel.isEmpty()) {
-        m_export = new QCheckBox(m_spec.exportLabel, frame());
+    if (!m_description.exportLabel.isEmpty()) {
+        m_export = new QCheckBox(m_description.exportLabel, frame());
         m_export->setObjectName(QStringLiteral("chkEksportowac"));
         m_layout->addRow(m_export);
     }
     m_run = new ReportRun(*this, m_layout);
     connect(m_run, &ReportRun::finished, this, [this](bool shown) {
-        if (shown && !m_spec.staysOpen)
+        if (shown && !m_description.staysOpen)
             accept();
     });
     const QSize fields = frame()->layout()->sizeHint();
@@ -75,13 +76,14 @@ void ReportDialog::setReportHandler(ReportHandler handler)
 
 const db::reports::ReportDefinition& ReportDialog::currentReport() const
 {
-    return definition(m_alternative && m_alternative->isChecked() ? m_spec.alternative : m_spec.report);
+    return definition(m_alternative && m_alternative->isChecked() ? m_description.alternative
+                                                                  : m_description.report);
 }
 
 void ReportDialog::alternativeToggled()
 {
     // "Szczegółowo" hides the export of the summary.
-    if (m_export && m_spec.exportOnlyWithoutAlternative)
+    if (m_export && m_description.exportOnlyWithoutAlternative)
         m_export->setVisible(!m_alternative->isChecked());
 }
 
@@ -100,12 +102,13 @@ void ReportDialog::ok()
 {
     if (m_run->isRunning())
         return;
-    const bool exporting = m_export && m_export->isVisible() && m_export->isChecked() && m_spec.exportTable;
+    const bool exporting =
+        m_export && m_export->isVisible() && m_export->isChecked() && m_description.exportTable;
     std::function<void(const ReportData&)> exporter;
     if (exporting)
         exporter = [this](const ReportData& data) {
-            const db::reports::ExportTable table = m_spec.exportTable(data);
-            askExportTable(session(), this, m_spec.exportName, table.titles, table.rows);
+            const db::reports::ExportTable table = m_description.exportTable(data);
+            askExportTable(session(), this, m_description.exportName, table.titles, table.rows);
         };
     m_run->run(currentReport(), m_form->values(), exporter);
 }
@@ -121,43 +124,43 @@ void ReportDialog::reject()
 }
 
 TfrmRejestrDokumentow::TfrmRejestrDokumentow(db::Session& session, QWidget* parent)
-    : ReportDialog(
-          session, parent,
-          ReportDialogSpec{QStringLiteral("Rejestr dokumentów"),
-                           QStringLiteral("frmRejestrDokumentow"),
-                           QStringLiteral("rejestr-dokumentow"),
-                           QStringLiteral("rejestr-dokumentow-szczegolowy"),
-                           QStringLiteral("Szczegółowo"),
-                           QStringLiteral("chbSzczeg"),
-                           {{QStringLiteral("od_dnia"), QStringLiteral("ebOdDnia")},
-                            {QStringLiteral("do_dnia"), QStringLiteral("ebDoDnia")},
-                            {QStringLiteral("rodzaj_dokumentu"), QStringLiteral("cbRodzajDok")},
-                            {QStringLiteral("kontrahent"), QStringLiteral("cbKontrahent")},
-                            {QStringLiteral("narzedzie"), QStringLiteral("cbTowary")},
-                            {QStringLiteral("rodzaj"), QStringLiteral("cbRodzaj")},
-                            {QStringLiteral("grupa"), QStringLiteral("cbGrupa")},
-                            {QStringLiteral("mpk"), QStringLiteral("cbMPK")},
-                            {QStringLiteral("wszystkie_mag"), QStringLiteral("chbAllMag")}},
-                           QStringLiteral("Eksportuj do Excela"),
-                           QStringLiteral("Rejestr.xlsx"),
-                           [](const ReportData& data) {
-                               return exportTable(
-                                   data, QStringLiteral("dokumenty"),
-                                   {{QStringLiteral("Data"), QStringLiteral("DATA")},
-                                    {QStringLiteral("Numer dokumentu"), QStringLiteral("NUMER")},
-                                    {QStringLiteral("Dokument dodatkowy"), QStringLiteral("NR_PRZYCH")},
-                                    {QStringLiteral("Pracownik/kontrahent"), QStringLiteral("NAZWA")},
-                                    {QStringLiteral("Wartość"), QStringLiteral("WARTOSC")},
-                                    {QStringLiteral("Koszt ubocz."), QStringLiteral("KOSZT_UBOCZNY")},
-                                    {QStringLiteral("Komentarz"), QStringLiteral("CEL")}});
-                           },
-                           true,
-                           false})
+    : ReportDialog(session, parent,
+                   ReportDialogDescription{
+                       QStringLiteral("Rejestr dokumentów"),
+                       QStringLiteral("frmRejestrDokumentow"),
+                       QStringLiteral("rejestr-dokumentow"),
+                       QStringLiteral("rejestr-dokumentow-szczegolowy"),
+                       QStringLiteral("Szczegółowo"),
+                       QStringLiteral("chbSzczeg"),
+                       {{QStringLiteral("od_dnia"), QStringLiteral("ebOdDnia")},
+                        {QStringLiteral("do_dnia"), QStringLiteral("ebDoDnia")},
+                        {QStringLiteral("rodzaj_dokumentu"), QStringLiteral("cbRodzajDok")},
+                        {QStringLiteral("kontrahent"), QStringLiteral("cbKontrahent")},
+                        {QStringLiteral("narzedzie"), QStringLiteral("cbTowary")},
+                        {QStringLiteral("rodzaj"), QStringLiteral("cbRodzaj")},
+                        {QStringLiteral("grupa"), QStringLiteral("cbGrupa")},
+                        {QStringLiteral("mpk"), QStringLiteral("cbMPK")},
+                        {QStringLiteral("wszystkie_mag"), QStringLiteral("chbAllMag")}},
+                       QStringLiteral("Eksportuj do Excela"),
+                       QStringLiteral("Rejestr.xlsx"),
+                       [](const ReportData& data) {
+                           return exportTable(
+                               data, QStringLiteral("dokumenty"),
+                               {{QStringLiteral("Data"), QStringLiteral("DATA")},
+                                {QStringLiteral("Numer dokumentu"), QStringLiteral("NUMER")},
+                                {QStringLiteral("Dokument dodatkowy"), QStringLiteral("NR_PRZYCH")},
+                                {QStringLiteral("Pracownik/kontrahent"), QStringLiteral("NAZWA")},
+                                {QStringLiteral("Wartość"), QStringLiteral("WARTOSC")},
+                                {QStringLiteral("Koszt ubocz."), QStringLiteral("KOSZT_UBOCZNY")},
+                                {QStringLiteral("Komentarz"), QStringLiteral("CEL")}});
+                       },
+                       true,
+                       false})
 {}
 
 TfrmToolTurnover::TfrmToolTurnover(db::Session& session, QWidget* parent)
     : ReportDialog(session, parent,
-                   ReportDialogSpec{
+                   ReportDialogDescription{
                        QStringLiteral("Obrót narzędziami"),
                        QStringLiteral("frmToolTurnover"),
                        QStringLiteral("obrot-narzedziami"),
@@ -193,80 +196,81 @@ TfrmToolTurnover::TfrmToolTurnover(db::Session& session, QWidget* parent)
 
 TfrmOverdueTools::TfrmOverdueTools(db::Session& session, QWidget* parent)
     : ReportDialog(session, parent,
-                   ReportDialogSpec{QStringLiteral("Narzędzia unikatowe przeterminowane"),
-                                    QStringLiteral("frmOverdueTools"),
-                                    QStringLiteral("narzedzia-przeterminowane"),
-                                    {},
-                                    {},
-                                    {},
-                                    {{QStringLiteral("na_dzien"), QStringLiteral("edStanNaDzien")},
-                                     {QStringLiteral("indeks"), QStringLiteral("ebIndeks")},
-                                     {QStringLiteral("rodzaj"), QStringLiteral("cbRodzaj")},
-                                     {QStringLiteral("grupa"), QStringLiteral("cbGrupa")},
-                                     {QStringLiteral("wszystkie_mag"), QStringLiteral("chbAllMag")}},
-                                    {},
-                                    {},
-                                    {},
-                                    false,
-                                    false})
+                   ReportDialogDescription{QStringLiteral("Narzędzia unikatowe przeterminowane"),
+                                           QStringLiteral("frmOverdueTools"),
+                                           QStringLiteral("narzedzia-przeterminowane"),
+                                           {},
+                                           {},
+                                           {},
+                                           {{QStringLiteral("na_dzien"), QStringLiteral("edStanNaDzien")},
+                                            {QStringLiteral("indeks"), QStringLiteral("ebIndeks")},
+                                            {QStringLiteral("rodzaj"), QStringLiteral("cbRodzaj")},
+                                            {QStringLiteral("grupa"), QStringLiteral("cbGrupa")},
+                                            {QStringLiteral("wszystkie_mag"), QStringLiteral("chbAllMag")}},
+                                           {},
+                                           {},
+                                           {},
+                                           false,
+                                           false})
 {}
 
 TfrmToolsOutside::TfrmToolsOutside(db::Session& session, QWidget* parent)
     : ReportDialog(session, parent,
-                   ReportDialogSpec{QStringLiteral("Przebieg lub zużycie narzędzi unikatowych"),
-                                    QStringLiteral("frmToolsOutside"),
-                                    QStringLiteral("przebieg-narzedzi"),
-                                    {},
-                                    {},
-                                    {},
-                                    {{QStringLiteral("indeks"), QStringLiteral("ebIndeks")},
-                                     {QStringLiteral("rodzaj"), QStringLiteral("cbRodzaj")},
-                                     {QStringLiteral("grupa"), QStringLiteral("cbGrupa")},
-                                     {QStringLiteral("wszystkie_mag"), QStringLiteral("chbAllMag")}},
-                                    {},
-                                    {},
-                                    {},
-                                    false,
-                                    false})
+                   ReportDialogDescription{QStringLiteral("Przebieg lub zużycie narzędzi unikatowych"),
+                                           QStringLiteral("frmToolsOutside"),
+                                           QStringLiteral("przebieg-narzedzi"),
+                                           {},
+                                           {},
+                                           {},
+                                           {{QStringLiteral("indeks"), QStringLiteral("ebIndeks")},
+                                            {QStringLiteral("rodzaj"), QStringLiteral("cbRodzaj")},
+                                            {QStringLiteral("grupa"), QStringLiteral("cbGrupa")},
+                                            {QStringLiteral("wszystkie_mag"), QStringLiteral("chbAllMag")}},
+                                           {},
+                                           {},
+                                           {},
+                                           false,
+                                           false})
 {}
 
 TfrmKosztyZlecen::TfrmKosztyZlecen(db::Session& session, QWidget* parent)
     : ReportDialog(session, parent,
-                   ReportDialogSpec{QStringLiteral("Zestawienie kosztów zleceń"),
-                                    QStringLiteral("frmKosztyZlecen"),
-                                    QStringLiteral("koszty-zlecen"),
-                                    {},
-                                    {},
-                                    {},
-                                    {{QStringLiteral("od_dnia"), QStringLiteral("edZakresOd")},
-                                     {QStringLiteral("do_dnia"), QStringLiteral("edZakresDo")},
-                                     {QStringLiteral("status"), QStringLiteral("cbStatus")},
-                                     {QStringLiteral("zamawiajacy"), QStringLiteral("cbZamawiajacy")}},
-                                    {},
-                                    {},
-                                    {},
-                                    false,
-                                    false})
+                   ReportDialogDescription{QStringLiteral("Zestawienie kosztów zleceń"),
+                                           QStringLiteral("frmKosztyZlecen"),
+                                           QStringLiteral("koszty-zlecen"),
+                                           {},
+                                           {},
+                                           {},
+                                           {{QStringLiteral("od_dnia"), QStringLiteral("edZakresOd")},
+                                            {QStringLiteral("do_dnia"), QStringLiteral("edZakresDo")},
+                                            {QStringLiteral("status"), QStringLiteral("cbStatus")},
+                                            {QStringLiteral("zamawiajacy"), QStringLiteral("cbZamawiajacy")}},
+                                           {},
+                                           {},
+                                           {},
+                                           false,
+                                           false})
 {}
 
 TfrmExchangeCardReport::TfrmExchangeCardReport(db::Session& session, QWidget* parent)
-    : ReportDialog(session, parent,
-                   ReportDialogSpec{QStringLiteral("Raport - zestawienie kart zwrotu"),
-                                    QStringLiteral("frmExchangeCardReport"),
-                                    QStringLiteral("karty-zwrotu"),
-                                    QStringLiteral("karty-zwrotu-zbiorczo"),
-                                    QStringLiteral("Raport zbiorczy"),
-                                    QStringLiteral("chbZbiorczy"),
-                                    {{QStringLiteral("od_dnia"), QStringLiteral("edDataOd")},
-                                     {QStringLiteral("do_dnia"), QStringLiteral("edDataDo")},
-                                     {QStringLiteral("rodzaj_zwrotu"), QStringLiteral("cbRodzajZwrotu")},
-                                     {QStringLiteral("pracownik"), QStringLiteral("cbPracownik")},
-                                     {QStringLiteral("rodzaj"), QStringLiteral("cbRodzaj")}},
-                                    {},
-                                    {},
-                                    {},
-                                    false,
-                                    true})
+    : ReportDialog(
+          session, parent,
+          ReportDialogDescription{QStringLiteral("Raport - zestawienie kart zwrotu"),
+                                  QStringLiteral("frmExchangeCardReport"),
+                                  QStringLiteral("karty-zwrotu"),
+                                  QStringLiteral("karty-zwrotu-zbiorczo"),
+                                  QStringLiteral("Raport zbiorczy"),
+                                  QStringLiteral("chbZbiorczy"),
+                                  {{QStringLiteral("od_dnia"), QStringLiteral("edDataOd")},
+                                   {QStringLiteral("do_dnia"), QStringLiteral("edDataDo")},
+                                   {QStringLiteral("rodzaj_zwrotu"), QStringLiteral("cbRodzajZwrotu")},
+                                   {QStringLiteral("pracownik"), QStringLiteral("cbPracownik")},
+                                   {QStringLiteral("rodzaj"), QStringLiteral("cbRodzaj")}},
+                                  {},
+                                  {},
+                                  {},
+                                  false,
+                                  true})
 {}
 
 ReportScreen::ReportScreen(db::Session& session, QWidget* parent) : TfrmMoja(session, parent)

@@ -16,7 +16,7 @@ namespace stelmar::ui {
 // What a report dialog on the dialog base shows and runs: its report (and the one a check box
 // chooses instead: "Szczegółowo", "Raport zbiorczy"), the object names of its fields, its own
 // export box and whether it stays open after a report (the worn-tool card report does).
-struct ReportDialogSpec
+struct ReportDialogDescription
 {
     QString caption;
     QString objectName;
@@ -40,7 +40,7 @@ class ReportDialog : public TfrmDialog
     Q_OBJECT
 
 public:
-    ReportDialog(db::Session& session, QWidget* parent, ReportDialogSpec spec);
+    ReportDialog(db::Session& session, QWidget* parent, ReportDialogDescription description);
 
     ReportForm& form() const { return *m_form; }
     QCheckBox* alternativeBox() const { return m_alternative; }
@@ -60,7 +60,7 @@ protected:
 private:
     void alternativeToggled();
 
-    ReportDialogSpec m_spec;
+    ReportDialogDescription m_description;
     std::unique_ptr<ReportForm> m_form;
     QFormLayout* m_layout = nullptr;
     QCheckBox* m_alternative = nullptr;

@@ -95,8 +95,8 @@ private slots:
         QTest::newRow("month form, warehouse 2")
             << "7/03/2005/2" << QDate(2005, 3, 14) << QDate(2005, 2, 1) << true;
         QTest::newRow("no date") << "7/FV/2005" << QDate(2005, 3, 14) << QDate() << true;
-        QTest::newRow("prefix form, another month") << "7/FV/2005" << QDate(2005, 3, 14) << QDate(2005, 4, 1)
-                                                    << false;
+        QTest::newRow("prefix form, another month")
+            << "7/FV/2005" << QDate(2005, 3, 14) << QDate(2005, 4, 1) << false;
     }
     void dateChanges()
     {

@@ -761,9 +761,9 @@ void TestSchema::extensionObjects_data()
                                 "select count(*) from rdb$relation_fields where rdb$relation_name = 'FA_PO' "
                                 "and rdb$field_name = '%1'")
                                 .arg(c);
-    for (const char* p : {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ", "STANY_NARZ",
-                          "PARTIE_MAGAZYNU_OD", "PARTIE_NARZ_KODU", "NARZ_DO_PRZELICZENIA_DODAJ",
-                          "WYPOZYCZENIA_DO_ZWROTU"})
+    for (const char* p :
+         {"PRZELICZ_STANY_PARTII", "PARTIE_MAGAZYNU", "PARTIE_NARZ", "STANY_NARZ", "PARTIE_MAGAZYNU_OD",
+          "PARTIE_NARZ_KODU", "NARZ_DO_PRZELICZENIA_DODAJ", "WYPOZYCZENIA_DO_ZWROTU"})
         QTest::newRow(p)
             << QString("select count(*) from rdb$procedures where rdb$procedure_name = '%1'").arg(p);
     QTest::newRow("inspection numbers")
@@ -781,8 +781,7 @@ void TestSchema::extensionObjects_data()
           std::tuple{"PRZE_BADANIA_IDX_NARZ_DATA", "PRZE_BADANIA", 1},
           std::tuple{"NARZ_IDX_TERMIN_KONTR", "NARZ", 0}, std::tuple{"FA_FA_IDX_NR_DESC", "FA_FA", 1},
           std::tuple{"FA_FA_IDX_KOREKTA", "FA_FA", 0}, std::tuple{"FA_FA_IDX_WYD", "FA_FA", 0},
-          std::tuple{"FA_PO_IDX_WYDP", "FA_PO", 0},
-          std::tuple{"WYD_IDX_DATA_MALEJACO", "WYD", 1}})
+          std::tuple{"FA_PO_IDX_WYDP", "FA_PO", 0}, std::tuple{"WYD_IDX_DATA_MALEJACO", "WYD", 1}})
         QTest::newRow(index) << QString("select count(*) from rdb$indices where rdb$index_name = '%1' "
                                         "and rdb$relation_name = '%2' and coalesce(rdb$index_type, 0) = %3")
                                     .arg(index, table)
