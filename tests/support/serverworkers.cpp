@@ -1,7 +1,10 @@
 #include "serverworkers.h"
 
+#include "db/firebird/dberror.h"
+
 #include <QCoreApplication>
 #include <QProcess>
+#include <cstdio>
 
 namespace stelmar::test {
 
@@ -28,6 +31,26 @@ QProcess* startWorker(QObject* parent, const char* variable, const QString& valu
     p->setProcessEnvironment(env);
     p->start(QCoreApplication::applicationFilePath(), {});
     return p;
+}
+
+int printSaves(const QString& path, int count,
+               const std::function<std::pair<int, int>(db::Attachment&)>& saveOne)
+{
+    try {
+        db::Attachment att = db::Attachment::connect(serverParams(path));
+        for (int i = 0; count == 0 || i < count; ++i) {
+            const auto [key, number] = saveOne(att);
+            std::printf("saved %d %d\n", key, number);
+            std::fflush(stdout);
+        }
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
 }
 
 QList<QPair<int, int>> savedLines(const QByteArray& output)

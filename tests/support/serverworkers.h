@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
+#include <utility>
 
 class QObject;
 class QProcess;
@@ -32,6 +34,12 @@ db::ConnectionParams serverParams(const QString& path);
 // Starts this test executable again as a worker: `variable`=`value` in its environment tells its
 // main() what to do instead of running the tests. Returns the started process (owned by `parent`).
 QProcess* startWorker(QObject* parent, const char* variable, const QString& value);
+
+// A worker's loop: `count` saves (0: until it is killed) on an attachment of its own to `path` on
+// the test server, each made and committed by `saveOne`, which returns (key, number); each printed
+// as "saved KEY NUMBER" once committed. A failure is printed on stderr: exit code 1, else 0.
+int printSaves(const QString& path, int count,
+               const std::function<std::pair<int, int>(db::Attachment&)>& saveOne);
 
 // The lines "saved KEY NUMBER" a worker printed, as (key, number) pairs in their order.
 QList<QPair<int, int>> savedLines(const QByteArray& output);

@@ -73,19 +73,9 @@ int saveDocuments()
     const QStringList args = qEnvironmentVariable("STELMAR_SAVE_WORKER").split(u' ');
     if (args.size() != 4)
         return 2;
-    try {
-        db::Attachment att = db::Attachment::connect(serverParams(args[0]));
-        const int count = args[3].toInt();
-        for (int i = 0; count == 0 || i < count; ++i) {
-            const auto [key, number] = saveOneDocument(att, args[1].toInt(), args[2].toInt());
-            std::printf("saved %d %d\n", key, number);
-            std::fflush(stdout);
-        }
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    }
-    return 0;
+    return test::printSaves(args[0], args[3].toInt(), [&](db::Attachment& att) {
+        return saveOneDocument(att, args[1].toInt(), args[2].toInt());
+    });
 }
 
 // A stock worker's saves: COUNT documents, each written by `write` in its own transaction and

@@ -83,23 +83,10 @@ int saveInvoices()
     const QStringList a = qEnvironmentVariable("STELMAR_INVOICE_WORKER").split(u' ');
     if (a.size() != 8)
         return 2;
-    try {
-        db::Attachment att = db::Attachment::connect(serverParams(a[0]));
-        const int count = a[7].toInt();
-        for (int i = 0; count == 0 || i < count; ++i) {
-            const auto [key, number] = saveOneInvoice(att, a[1].toInt(), a[2].toInt(), a[3].toInt(),
-                                                      a[4].toInt(), a[5].toInt(), a[6].toInt());
-            std::printf("saved %d %d\n", key, number);
-            std::fflush(stdout);
-        }
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    } catch (const stelmar::invoicing::InvoiceRefused& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
-        return 1;
-    }
-    return 0;
+    return test::printSaves(a[0], a[7].toInt(), [&](db::Attachment& att) {
+        return saveOneInvoice(att, a[1].toInt(), a[2].toInt(), a[3].toInt(), a[4].toInt(), a[5].toInt(),
+                              a[6].toInt());
+    });
 }
 
 } // namespace

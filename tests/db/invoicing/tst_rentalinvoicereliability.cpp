@@ -67,24 +67,9 @@ int workerMain()
     const QStringList a = qEnvironmentVariable("STELMAR_RENTAL_INVOICE_WORKER").split(u' ');
     if (a.size() != 5)
         return 2;
-    try {
-        db::Attachment att = db::Attachment::connect(serverParams(a[0]));
-        for (int i = 0; i < a[4].toInt(); ++i) {
-            const auto [key, number] = rentAndInvoice(att, a[1].toInt(), a[2].toInt(), a[3].toInt());
-            std::printf("saved %d %d\n", key, number);
-            std::fflush(stdout);
-        }
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    } catch (const stelmar::invoicing::InvoiceRefused& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return test::printSaves(a[0], a[4].toInt(), [&](db::Attachment& att) {
+        return rentAndInvoice(att, a[1].toInt(), a[2].toInt(), a[3].toInt());
+    });
 }
 
 } // namespace
