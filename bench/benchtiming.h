@@ -2,6 +2,7 @@
 
 // What the benchmark programs print their timings with.
 
+#include "core/app/messages.h"
 #include "db/firebird/statement.h"
 #include "db/firebird/transaction.h"
 
@@ -9,9 +10,35 @@
 #include <QString>
 #include <QTextStream>
 #include <algorithm>
+#include <sys/resource.h>
 #include <vector>
 
 namespace stelmar::bench {
+
+// The peak memory of this process so far, in KiB.
+inline long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Messages of the screens a benchmark drives, printed to `out`: "Tak" to the questions (leaving a
+// screen without saving), OK to the rest.
+class PrintedMessages : public Messages
+{
+public:
+    explicit PrintedMessages(QTextStream& out) : m_out(out) {}
+    Answer show(Kind, const QString&, const QString& text, Buttons buttons, Answer) override
+    {
+        m_out << "message: " << text << Qt::endl;
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes
+                                                                            : escapeAnswer(buttons);
+    }
+
+private:
+    QTextStream& m_out;
+};
 
 inline double ms(const QElapsedTimer& t)
 {

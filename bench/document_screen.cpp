@@ -63,18 +63,6 @@ namespace {
 
 QTextStream out(stdout);
 
-class PrintedMessages : public Messages
-{
-public:
-    Answer show(Kind, const QString&, const QString& text, Buttons buttons, Answer) override
-    {
-        out << "message: " << text << Qt::endl;
-        // "Tak" to the questions (leaving a screen without saving); OK to the rest.
-        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes
-                                                                            : escapeAnswer(buttons);
-    }
-};
-
 using bench::Figures;
 using bench::ms;
 
@@ -533,7 +521,7 @@ int main(int argc, char** argv)
     params.path = args[1];
     db::Attachment att = db::Attachment::connect(params);
     db::Transaction trMain(att);
-    PrintedMessages messages;
+    bench::PrintedMessages messages(out);
     db::Session session(att, trMain, messages);
     QTemporaryDir dir;
     session.workingDirectory = dir.path();

@@ -67,25 +67,12 @@ namespace {
 
 QTextStream out(stdout);
 
-class PrintedMessages : public Messages
-{
-public:
-    Answer show(Kind, const QString&, const QString& text, Buttons buttons, Answer) override
-    {
-        out << "message: " << text << Qt::endl;
-        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes
-                                                                            : escapeAnswer(buttons);
-    }
-};
-
 using bench::Figures;
 using bench::ms;
 
 long peakMiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    return bench::peakKiB() / 1024;
 }
 
 void report(const QString& name, const Figures& f, const Figures* floor = nullptr)
@@ -594,7 +581,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    PrintedMessages messages;
+    bench::PrintedMessages messages(out);
     db::Session session(att, trMain, messages);
     QTemporaryDir dir;
     session.workingDirectory = dir.path();

@@ -53,7 +53,8 @@ QVariant value(db::Transaction& tr, const QString& sql)
     return st.next() ? st.value(0) : QVariant();
 }
 
-class PrintedMessages : public Messages
+// Messages printed to stdout, each answered with its default (a question: "Tak").
+class DefaultAnswers : public Messages
 {
 public:
     Answer show(Kind, const QString&, const QString& text, Buttons, Answer defaultAnswer) override
@@ -160,7 +161,7 @@ int main(int argc, char** argv)
     params.path = args[1];
     db::Attachment att = db::Attachment::connect(params);
     db::Transaction trMain(att);
-    PrintedMessages messages;
+    DefaultAnswers messages;
     db::Session session(att, trMain, messages);
     session.warehouseKey = 1;
     session.company = QVariantMap{{QStringLiteral("FIRMY_ID"), 1}};

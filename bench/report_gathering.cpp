@@ -7,6 +7,7 @@
 // first N records of each list of the data before rendering (a 1 000-row printout of a template).
 // magazyn=NR picks the warehouse (number 1 by default). bench/report_gathering.sh runs every
 // report so, beside its final SQL in isql-fb.
+#include "benchtiming.h"
 #include "core/reportchart.h"
 #include "db/app/parameters.h"
 #include "db/firebird/attachment.h"
@@ -31,13 +32,6 @@
 using namespace stelmar;
 
 namespace {
-
-long peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 void hashRecord(QCryptographicHash& hash, const ReportRecord& record, qint64& rows)
 {
@@ -159,6 +153,6 @@ int main(int argc, char** argv)
         }
         layOut(std::move(data), chart ? "with the chart: " : "");
     }
-    std::printf("peak memory %ld KiB\n", peakKiB());
+    std::printf("peak memory %ld KiB\n", bench::peakKiB());
     return 0;
 }

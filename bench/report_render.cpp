@@ -1,5 +1,6 @@
 // Renders a generated list report of N lines (default 1000) to PDF through the generic list template
 // and prints the time of each step and the peak memory of the process; a second argument keeps the PDF.
+#include "benchtiming.h"
 #include "core/decimal.h"
 #include "print/reportrenderer.h"
 
@@ -13,22 +14,13 @@
 
 using namespace stelmar;
 
-namespace {
-
-long peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
-    const long before = peakKiB();
+    const long before = bench::peakKiB();
 
     QElapsedTimer timer;
     timer.start();
@@ -67,7 +59,7 @@ int main(int argc, char** argv)
         print::ReportTemplate::load(QStringLiteral(":/print/templates/zestawienie.html"));
     print::RenderedReport report(tmpl, std::move(data), company);
     const qint64 laidOut = timer.restart();
-    const long afterLayout = peakKiB();
+    const long afterLayout = bench::peakKiB();
 
     QTemporaryDir dir;
     const QString pdf =
@@ -79,7 +71,7 @@ int main(int argc, char** argv)
                 QFileInfo(pdf).size() / 1024);
     std::printf("gather data %lld ms, fill and lay out %lld ms, write PDF %lld ms, total %lld ms\n", gathered,
                 laidOut, written, gathered + laidOut + written);
-    std::printf("peak memory %ld KiB (%ld KiB at start, +%ld KiB; +%ld KiB after the layout)\n", peakKiB(),
-                before, peakKiB() - before, afterLayout - before);
+    std::printf("peak memory %ld KiB (%ld KiB at start, +%ld KiB; +%ld KiB after the layout)\n",
+                bench::peakKiB(), before, bench::peakKiB() - before, afterLayout - before);
     return 0;
 }
