@@ -1,5 +1,7 @@
 #include "core/decimal.h"
 
+#include "core/decimaltext.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -62,45 +64,10 @@ Decimal::Decimal(qint64 units, int scale) : m_units(units), m_scale(scale)
 
 std::optional<Decimal> Decimal::fromString(QStringView text)
 {
-    text = text.trimmed();
-    if (text.isEmpty())
+    const auto parsed = parseDecimalText<qint64>(text, kMaxScale);
+    if (!parsed)
         return std::nullopt;
-    bool negative = false;
-    qsizetype i = 0;
-    if (text[0] == u'-' || text[0] == u'+') {
-        negative = text[0] == u'-';
-        ++i;
-    }
-    qint64 units = 0;
-    int scale = 0;
-    int digits = 0;
-    bool separator = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'.' || c == u',') {
-            if (separator)
-                return std::nullopt;
-            separator = true;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int digit = c.unicode() - u'0';
-        // Accumulate negatively so that the most negative value parses too.
-        if (__builtin_mul_overflow(units, 10, &units) || __builtin_sub_overflow(units, digit, &units))
-            return std::nullopt;
-        ++digits;
-        if (separator && ++scale > kMaxScale)
-            return std::nullopt;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (!negative) {
-        if (units == std::numeric_limits<qint64>::min())
-            return std::nullopt;
-        units = -units;
-    }
-    return Decimal(units, scale);
+    return Decimal(parsed->first, parsed->second);
 }
 
 QString Decimal::toString() const

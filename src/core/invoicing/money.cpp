@@ -1,5 +1,7 @@
 #include "core/invoicing/money.h"
 
+#include "core/decimaltext.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -81,39 +83,12 @@ Money::Money(const Decimal& value) : m_units(value.units()), m_scale(value.scale
 
 std::optional<Money> Money::fromString(QStringView text)
 {
-    text = text.trimmed();
-    if (text.isEmpty())
+    const auto parsed = parseDecimalText<MoneyUnits>(text, kMaxScale);
+    // The most negative count has no positive counterpart: kept out, as every operation negates.
+    MoneyUnits negated = 0;
+    if (!parsed || __builtin_mul_overflow(parsed->first, MoneyUnits(-1), &negated))
         return std::nullopt;
-    bool negative = false;
-    qsizetype i = 0;
-    if (text[0] == u'-' || text[0] == u'+') {
-        negative = text[0] == u'-';
-        ++i;
-    }
-    MoneyUnits units = 0;
-    int scale = 0;
-    int digits = 0;
-    bool separator = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'.' || c == u',') {
-            if (separator)
-                return std::nullopt;
-            separator = true;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        if (__builtin_mul_overflow(units, MoneyUnits(10), &units) ||
-            __builtin_add_overflow(units, MoneyUnits(c.unicode() - u'0'), &units))
-            return std::nullopt;
-        ++digits;
-        if (separator && ++scale > kMaxScale)
-            return std::nullopt;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    return Money(negative ? -units : units, scale);
+    return Money(parsed->first, parsed->second);
 }
 
 QString Money::toString() const
